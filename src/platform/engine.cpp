@@ -1,0 +1,87 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+
+#include "platform/loader.h"
+#include "platform/resources.h"
+
+namespace pq {
+
+Engine::Engine(EngineSettings settings)
+    : random_(settings.seed),
+      input_(settings.input ? std::move(settings.input) : std::make_unique<ScriptedInput>()),
+      preferences_(settings.preferences ? std::move(settings.preferences) : std::make_unique<MemoryPreferences>()),
+      resources_(std::make_unique<Resources>(*this, settings.assetsFolder)),
+      routines_(*this),
+      scene_(std::make_unique<Scene>(*this)) {}
+
+Engine::~Engine() {
+  // The scene goes first, while the services its components may call in OnDestroy still exist.
+  scene_->Clear();
+}
+
+void Engine::ReportMissingReference(const Component& where, const char* what, const std::exception& e) {
+  ++missingReferences_;
+  log_.Warn(std::string(what) + " of " + where.type().name + " on \"" + where.object().name() + "\" ended: " + e.what());
+}
+
+void Engine::Frame(float realSeconds) {
+  // 1. Time.
+  const float real = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
+  time_.unscaledDeltaTime = real;
+  time_.deltaTime = real * time_.timeScale;
+  time_.gameTime += time_.deltaTime;
+  time_.timeSinceSceneLoad += time_.deltaTime;
+  time_.realTimeSinceStartup += real;
+  ++time_.frameCount;
+
+  // 2. Input.
+  input_.Update(real);
+
+  // 3. Start point.
+  scene_->RunStartPoint();
+
+  // 4. Fixed steps.
+  RunFixedSteps();
+
+  // 5. Frame hooks.
+  scene_->RunFrameHooks();
+
+  // 6. Routines.
+  routines_.ResumeDue(time_.gameTime);
+
+  // 7. Animation and the IK pass.
+  RunAnimation();
+
+  // 8. Drawing.
+  if (onDraw) onDraw();
+
+  // 9. End of frame.
+  scene_->RunEndOfFrame(time_.gameTime);
+}
+
+void Engine::RunFixedSteps() {
+  fixedAccumulator_ += time_.deltaTime;
+  const double step = time_.fixedDeltaTime;
+  // The same tolerance as routine waits: 0.02 summed from frame steps falls a hair short.
+  while (fixedAccumulator_ + 1e-7 >= step) {
+    fixedAccumulator_ -= step;
+    time_.fixedTime += step;
+    scene_->RunStartPoint();
+    // Physics steps here: sync moved shapes, step the world, copy bodies back, deliver contacts.
+  }
+}
+
+void Engine::RunAnimation() {
+  // Animators advance here, before the IK pass.
+  scene_->RunIkHooks();
+}
+
+void Engine::LoadScene(const std::filesystem::path& file) {
+  ObjectTree tree = LoadObjectFile(*this, file, false);  // throws before anything changes
+  scene_->Clear();
+  time_.timeSinceSceneLoad = 0;
+  scene_->Attach(std::move(tree));
+}
+
+}  // namespace pq

@@ -1,0 +1,97 @@
+#pragma once
+// The engine: one scene, its clock and services, and the frame that drives them.
+//
+// Frame order (one Frame call):
+//   1. time   2. input   3. start point   4. fixed steps (start point, physics)   5. OnFrame
+//   6. routines   7. animation and the IK pass   8. drawing (front ends)   9. end of frame:
+//   queued destructions and component removals take effect.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/device.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+#include "platform/random.h"
+#include "platform/ref.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace pq {
+
+class Resources;
+
+struct EngineSettings {
+  std::filesystem::path assetsFolder = PQ_ASSETS_DIR;
+  std::unique_ptr<Preferences> preferences;  // in memory when not given
+  std::unique_ptr<InputBackend> input;       // scripted when not given
+  uint64_t seed = 1;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineSettings settings = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // One frame of `realSeconds` of wall time (capped at a third of a second, then scaled).
+  void Frame(float realSeconds);
+
+  // Replaces the scene with the file's; on a broken file throws LoadError and keeps the old one.
+  void LoadScene(const std::filesystem::path& file);
+
+  Scene& scene() { return *scene_; }
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  Preferences& preferences() { return *preferences_; }
+  // For stores that report to the engine's log, which must exist first.
+  void SetPreferences(std::unique_ptr<Preferences> store) { preferences_ = std::move(store); }
+  Device& device() { return device_; }
+  Random& random() { return random_; }
+  Log& log() { return log_; }
+  Resources& resources() { return *resources_; }
+  ObjectRegistry& registry() { return registry_; }
+  RoutineScheduler& routines() { return routines_; }
+
+  // Runs one engine call to a component (a hook, a routine step, a listener) inside the net for
+  // missing references: such a call ends, is counted and logged, and everything else goes on.
+  template <class F>
+  void Guarded(const Component& where, const char* what, F&& call) {
+    try {
+      call();
+    } catch (const MissingReference& e) {
+      ReportMissingReference(where, what, e);
+    }
+  }
+  void ReportMissingReference(const Component& where, const char* what, const std::exception& e);
+  // Calls that ended on a missing reference since the engine started (tests assert on it).
+  int missingReferenceCount() const { return missingReferences_; }
+
+  // Front ends draw here (step 8 of the frame).
+  std::function<void()> onDraw;
+
+ private:
+  void RunFixedSteps();
+  void RunAnimation();
+
+  ObjectRegistry registry_;  // first: everything below holds handles into it
+  Time time_;
+  Log log_;
+  Device device_;
+  Random random_;
+  Input input_;
+  std::unique_ptr<Preferences> preferences_;
+  std::unique_ptr<Resources> resources_;
+  RoutineScheduler routines_;
+  std::unique_ptr<Scene> scene_;
+  double fixedAccumulator_ = 0;
+  int missingReferences_ = 0;
+};
+
+}  // namespace pq

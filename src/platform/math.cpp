@@ -1,0 +1,56 @@
+#include "platform/math.h"
+
+#include <cmath>
+
+namespace pq {
+
+Quat EulerToQuat(const Vec3& e) {
+  const Vec3 r = glm::radians(e);
+  const Quat yaw = glm::angleAxis(r.y, kUp);
+  const Quat pitch = glm::angleAxis(r.x, kRight);
+  const Quat roll = glm::angleAxis(r.z, kForward);
+  return yaw * pitch * roll;  // roll applied first, yaw last
+}
+
+float WrapDegrees(float degrees) {
+  float d = std::fmod(degrees, 360.0f);
+  if (d < 0) d += 360.0f;
+  if (d >= 360.0f) d -= 360.0f;  // fmod of a tiny negative can round up to 360
+  return d;
+}
+
+Vec3 QuatToEuler(const Quat& q) {
+  // With R = Ry·Rx·Rz: forward = (cx·sy, −sx, cx·cy), right.y = cx·sz, up.y = cx·cz.
+  const Vec3 f = q * kForward;
+  const Vec3 r = q * kRight;
+  const Vec3 u = q * kUp;
+  const float sinPitch = glm::clamp(-f.y, -1.0f, 1.0f);
+  const float pitch = std::asin(sinPitch);
+  float yaw, roll;
+  if (std::abs(sinPitch) < 0.99999f) {
+    yaw = std::atan2(f.x, f.z);
+    roll = std::atan2(r.y, u.y);
+  } else {
+    // Looking straight up or down: yaw and roll turn about the same axis; keep it all in yaw.
+    roll = 0;
+    yaw = std::atan2(-r.z, r.x);
+  }
+  return {WrapDegrees(glm::degrees(pitch)), WrapDegrees(glm::degrees(yaw)), WrapDegrees(glm::degrees(roll))};
+}
+
+Quat LookRotation(const Vec3& forward, const Vec3& up) {
+  const float len = glm::length(forward);
+  if (len < 1e-12f) return kIdentityRotation;
+  const Vec3 f = forward / len;
+  Vec3 right = glm::cross(up, f);
+  if (glm::dot(right, right) < 1e-12f) {
+    // Forward along up: any right perpendicular to forward will do; choose one from world axes.
+    right = glm::cross(std::abs(f.x) < 0.9f ? kRight : kForward, f);
+  }
+  right = glm::normalize(right);
+  const Vec3 trueUp = glm::cross(f, right);
+  glm::mat3 m(right, trueUp, f);  // columns: local x, y, z in world space
+  return glm::normalize(glm::quat_cast(m));
+}
+
+}  // namespace pq

@@ -1,0 +1,55 @@
+#pragma once
+// Templates by resource path: "Characters/Character" is assets/resources/Characters/Character.json.
+// A template is a detached object tree: registered for Refs but never in the scene, so it gets no
+// hooks. Each is loaded once and kept for the engine's lifetime.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/scene_object.h"
+#include "platform/template_ref.h"
+
+namespace pq {
+
+class Engine;
+
+class Template {
+ public:
+  Template(std::string path, ObjectTree tree) : path_(std::move(path)), tree_(std::move(tree)) {}
+  const std::string& path() const { return path_; }
+  SceneObject& root() const { return *tree_.root(); }
+
+ private:
+  std::string path_;
+  ObjectTree tree_;
+};
+
+class Resources {
+ public:
+  Resources(Engine& engine, std::filesystem::path assetsFolder);
+  ~Resources();
+
+  // Game code's way in: a missing or broken template logs one warning naming the file and the
+  // problem, and gives an empty reference (Instantiate of which ends the calling hook).
+  TemplateRef Load(std::string_view path);
+  // The loader's way in: throws LoadError.
+  const Template& LoadOrThrow(std::string_view path);
+  // A template built in code (tests, tools), under a resource path.
+  const Template& Add(std::string path, ObjectTree tree);
+
+  // Loaded already, added in code, or present as a file.
+  bool Exists(std::string_view path) const;
+  std::filesystem::path FileOf(std::string_view path) const;
+  const std::filesystem::path& assetsFolder() const { return assetsFolder_; }
+
+ private:
+  Engine& engine_;
+  std::filesystem::path assetsFolder_;
+  std::map<std::string, std::unique_ptr<Template>, std::less<>> cache_;
+  std::map<std::string, bool, std::less<>> loading_;  // paths being loaded: a cycle is an error
+};
+
+}  // namespace pq
