@@ -1,0 +1,127 @@
+// Node poses: Euler conventions, hierarchy and re-parenting.
+
+#include <gtest/gtest.h>
+
+#include "support/test_world.h"
+
+namespace pq::test {
+namespace {
+
+void ExpectNear(const Vec3& actual, const Vec3& expected, const char* what) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
+  EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
+  EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
+}
+
+TEST(Node, EulerAnglesGiveForwardRightAndUp) {
+  const float h = std::sqrt(0.5f);
+  struct Case {
+    Vec3 euler;  // pitch, yaw, roll in degrees
+    Vec3 forward, right, up;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+      {{0, 90, 0}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},    // positive yaw turns +z towards +x
+      {{0, -90, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 180, 0}, {0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+      {{0, 45, 0}, {h, 0, h}, {h, 0, -h}, {0, 1, 0}},
+      {{90, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},    // positive pitch looks down
+      {{-45, 0, 0}, {0, h, h}, {1, 0, 0}, {0, h, -h}},
+      {{0, 0, 90}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},    // positive roll tips right up
+      {{90, 90, 0}, {0, -1, 0}, {0, 0, -1}, {1, 0, 0}},  // roll first, then pitch, then yaw
+      {{0, 90, 90}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+  };
+  TestWorld w;
+  Node& n = w.Create().node();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "euler " << c.euler.x << ", " << c.euler.y << ", " << c.euler.z);
+    n.SetEulerAngles(c.euler);
+    ExpectNear(n.forward(), c.forward, "forward");
+    ExpectNear(n.right(), c.right, "right");
+    ExpectNear(n.up(), c.up, "up");
+    // Reading the angles back gives the same rotation.
+    const Quat back = EulerToQuat(n.eulerAngles());
+    EXPECT_NEAR(std::abs(glm::dot(back, n.rotation())), 1.0f, 1e-5f);
+  }
+}
+
+TEST(Node, EulerAnglesReadBackInTheUsualRange) {
+  TestWorld w;
+  Node& n = w.Create().node();
+  n.SetEulerAngles({10, -30, 5});
+  ExpectNear(n.eulerAngles(), {10, 330, 5}, "angles");
+}
+
+TEST(Node, ChildrenFollowAndReparentingKeepsTheWorldPose) {
+  TestWorld w;
+  Node& parent = w.Create("parent", {10, 0, 0}).node();
+  parent.SetEulerAngles({0, 90, 0});
+  Node& child = w.Create("child", Vec3(0), &parent).node();
+  child.SetLocalPosition({0, 0, 2});  // two metres ahead of the parent: +x in the world
+  ExpectNear(child.position(), {12, 0, 0}, "child position");
+  ExpectNear(child.forward(), {1, 0, 0}, "child forward");
+
+  parent.SetPosition({0, 5, 0});
+  ExpectNear(child.position(), {2, 5, 0}, "after the parent moved");
+
+  child.SetParent(nullptr);
+  ExpectNear(child.position(), {2, 5, 0}, "world pose kept");
+  ExpectNear(child.forward(), {1, 0, 0}, "world rotation kept");
+  EXPECT_EQ(child.parent(), nullptr);
+  EXPECT_EQ(parent.childCount(), 0u);
+
+  child.SetParent(&parent, false);  // keeps the local pose instead
+  ExpectNear(child.localPosition(), {2, 5, 0}, "local kept");
+}
+
+TEST(Node, PointAndDirectionTransformsAreInverses) {
+  TestWorld w;
+  Node& n = w.Create("n", {1, 2, 3}).node();
+  n.SetEulerAngles({20, 70, -10});
+  n.SetLocalScale(Vec3(2));
+  const Vec3 p{0.5f, -1, 4};
+  ExpectNear(n.InverseTransformPoint(n.TransformPoint(p)), p, "point");
+  ExpectNear(n.InverseTransformDirection(n.TransformDirection(p)), p, "direction");
+  ExpectNear(n.TransformPoint({0, 0, 1}), n.position() + 2.0f * n.forward(), "scaled forward point");
+}
+
+TEST(Node, LookAtAndRotate) {
+  TestWorld w;
+  Node& n = w.Create("n", {0, 0, 0}).node();
+  n.LookAt({5, 0, 5});
+  EXPECT_NEAR(n.eulerAngles().y, 45, 1e-4f);
+  n.LookAt({0, 0, 0});  // looking at its own position changes nothing
+  EXPECT_NEAR(n.eulerAngles().y, 45, 1e-4f);
+  n.Rotate({0, 45, 0});
+  ExpectNear(n.forward(), {1, 0, 0}, "rotated about its own up");
+  n.SetForward({0, 0, -3});
+  ExpectNear(n.forward(), {0, 0, -1}, "forward set");
+}
+
+TEST(Node, SiblingIndexAndRefusedCycles) {
+  TestWorld w;
+  Node& root = w.Create("root").node();
+  Node& a = w.Create("a", Vec3(0), &root).node();
+  Node& b = w.Create("b", Vec3(0), &root).node();
+  EXPECT_EQ(a.siblingIndex(), 0);
+  EXPECT_EQ(b.siblingIndex(), 1);
+  b.SetSiblingIndex(0);
+  EXPECT_EQ(a.siblingIndex(), 1);
+  EXPECT_EQ(root.Find("b"), &b);
+  EXPECT_FALSE(root.SetParent(&a));  // under its own child
+  EXPECT_EQ(root.parent(), nullptr);
+}
+
+TEST(Node, DeactivatingAParentHidesTheSubtree) {
+  TestWorld w;
+  SceneObject& parent = w.Create("parent");
+  SceneObject& child = w.Create("child", Vec3(0), &parent.node());
+  parent.SetActive(false);
+  EXPECT_TRUE(child.activeSelf());
+  EXPECT_FALSE(child.activeInHierarchy());
+  child.node().SetParent(nullptr);
+  EXPECT_TRUE(child.activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace pq::test
