@@ -1,0 +1,77 @@
+#pragma once
+// The player's saved settings: a flat set of named integers and floats that outlives the process.
+// Keys are compared byte for byte; reads never fail (a missing key reads 0) so the game can ask
+// for a setting before it was ever written.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pq {
+
+enum class PreferenceType { Int, Float };
+
+// A stored value as seen through both getters: `intValue` and `floatValue` each hold the stored
+// number converted as GetInt / GetFloat would return it.
+struct PreferenceEntry {
+  std::string key;
+  PreferenceType type = PreferenceType::Int;
+  int intValue = 0;
+  float floatValue = 0;
+};
+
+// Float to int as GetInt reads a float key: truncated towards zero, clamped to the int range, and
+// NaN reads 0 (a plain cast of these is undefined behaviour).
+int PreferenceFloatToInt(float value);
+
+class Preferences {
+ public:
+  virtual ~Preferences();
+
+  // 0 for a missing key. A float key reads through PreferenceFloatToInt.
+  virtual int GetInt(std::string_view key) const = 0;
+  // 0 for a missing key. An int key reads as the nearest float (exact up to 2^24).
+  virtual float GetFloat(std::string_view key) const = 0;
+  // Both setters replace the key's value and its type. Once a setter returns, reads see the new
+  // value; a persistent store has also handed it to storage (see the store's own notes).
+  virtual void SetInt(std::string_view key, int value) = 0;
+  virtual void SetFloat(std::string_view key, float value) = 0;
+  virtual bool HasKey(std::string_view key) const = 0;
+  // Deleting a missing key does nothing.
+  virtual void DeleteKey(std::string_view key) = 0;
+  // Every key, sorted by key (byte order).
+  virtual std::vector<PreferenceEntry> List() const = 0;
+};
+
+// Kept in memory only: for tests, and the cache behind the persistent store.
+class MemoryPreferences final : public Preferences {
+ public:
+  int GetInt(std::string_view key) const override;
+  float GetFloat(std::string_view key) const override;
+  void SetInt(std::string_view key, int value) override;
+  void SetFloat(std::string_view key, float value) override;
+  bool HasKey(std::string_view key) const override;
+  void DeleteKey(std::string_view key) override;
+  std::vector<PreferenceEntry> List() const override;
+
+  // True when the key already holds exactly this value with this type; floats compare bit for
+  // bit, so -0 differs from 0 and a NaN matches the same NaN.
+  bool HoldsInt(std::string_view key, int value) const;
+  bool HoldsFloat(std::string_view key, float value) const;
+
+ private:
+  struct Value {
+    PreferenceType type = PreferenceType::Int;
+    int intValue = 0;
+    float floatValue = 0;
+  };
+
+  std::optional<Value> Find(std::string_view key) const;
+
+  // std::less<> lets string_view keys look up without building a std::string.
+  std::map<std::string, Value, std::less<>> values_;
+};
+
+}  // namespace pq
