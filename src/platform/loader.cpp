@@ -243,7 +243,7 @@ class FileLoader final : public ReadContext {
 
     ObjectTree tree;
     for (auto& owned : created_) {
-      if (owned->node().parent()) continue;
+      if (!owned || owned->node().parent()) continue;  // taken with its root already, or not a root
       AppendSubtree(*owned, tree);
     }
     if (requireSingleRoot) {

@@ -195,6 +195,19 @@ SceneObject& Scene::Instantiate(const Template& source, const Vec3& position, co
 
 SceneObject& Scene::Instantiate(const Template& source, Node* parent) { return Instantiate(source.root(), parent); }
 
+namespace {
+const Template& Target(const TemplateRef& ref) {
+  if (!ref) throw MissingReference("template \"" + ref.path + "\" is not loaded");
+  return *ref.target;
+}
+}  // namespace
+
+SceneObject& Scene::Instantiate(const TemplateRef& source, const Vec3& position, const Quat& rotation, Node* parent) {
+  return Instantiate(Target(source), position, rotation, parent);
+}
+
+SceneObject& Scene::Instantiate(const TemplateRef& source, Node* parent) { return Instantiate(Target(source), parent); }
+
 // --- finding -------------------------------------------------------------------------------------
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {

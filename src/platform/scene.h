@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scene_object.h"
+#include "platform/template_ref.h"
 
 namespace pq {
 
@@ -66,6 +67,10 @@ class Scene {
   SceneObject& Instantiate(const Template& source, const Vec3& position, const Quat& rotation,
                            Node* parent = nullptr);
   SceneObject& Instantiate(const Template& source, Node* parent = nullptr);
+  // An empty template reference throws MissingReference, which ends the calling hook.
+  SceneObject& Instantiate(const TemplateRef& source, const Vec3& position, const Quat& rotation,
+                           Node* parent = nullptr);
+  SceneObject& Instantiate(const TemplateRef& source, Node* parent = nullptr);
 
   // Destruction takes effect at the end of the frame (or `seconds` of game time later); Refs stay
   // set until then. DestroyNow is for editing commands.

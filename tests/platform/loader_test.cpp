@@ -1,0 +1,223 @@
+// Scene and template files, and copying object trees.
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "probe_components.h"
+#include "support/test_world.h"
+
+namespace pq::test {
+namespace {
+
+constexpr const char* kGunTemplate = R"({"objects": [
+  {"id": "gun", "name": "Gun", "components": [{"type": "Probe", "value": 3, "label": "gun",
+     "other": "gun.Muzzle", "partner": "gun.Muzzle/Probe", "points": ["gun.Muzzle", "gun"]}]},
+  {"id": "muzzle", "name": "Muzzle", "parent": "gun", "position": [0, 0, 0.5],
+   "components": [{"type": "LoudProbe", "volume": 5}]}
+]})";
+
+TEST(Loader, ReadsEveryKindOfFieldAndWiresReferences) {
+  TestWorld w;
+  SceneObject* first = w.Load(R"({"objects": [
+    {"id": "hub", "name": "Hub", "tag": "GameController", "layer": 6, "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "components": [{"type": "Probe", "value": 4, "speed": 2.5, "label": "hi", "other": "player",
+                     "partner": "player/LoudProbe", "offset": [1, 0, -1], "tint": "#ff000080"}]},
+    {"id": "player", "active": false, "components": [{"type": "LoudProbe", "value": 1, "volume": 3, "tint": [0, 1, 0]}]}
+  ]})");
+  ASSERT_NE(first, nullptr);
+  SceneObject* hub = w.scene().FindWithTag("GameController");
+  ASSERT_EQ(hub, first);
+  EXPECT_EQ(hub->name(), "Hub");
+  EXPECT_EQ(hub->layer(), 6);
+  EXPECT_NEAR(hub->node().forward().x, 1, 1e-5f);
+  const Probe& p = *hub->GetComponent<Probe>();
+  EXPECT_EQ(p.value, 4);
+  EXPECT_FLOAT_EQ(p.speed, 2.5f);
+  EXPECT_EQ(p.label, "hi");
+  EXPECT_EQ(p.offset, Vec3(1, 0, -1));
+  EXPECT_EQ(p.tint, (Color{1, 0, 0, 128 / 255.0f}));
+  ASSERT_TRUE(p.other);
+  EXPECT_FALSE(p.other->activeSelf());
+  ASSERT_TRUE(p.partner);
+  EXPECT_EQ(static_cast<LoudProbe*>(p.partner.get())->volume, 3);
+  EXPECT_EQ(p.creates, 1);
+}
+
+TEST(Loader, InstantiateCopiesFieldsAndRepointsReferencesInsideTheCopy) {
+  TestWorld w;
+  const Template& gun = w.AddTemplate("Items/Gun", kGunTemplate);
+  SceneObject& outside = w.Create("outside");
+  gun.root().GetComponent<Probe>()->points.push_back(Ref<Node>(&outside.node()));  // leads outside
+
+  SceneObject& holder = w.Create("holder", {10, 0, 0});
+  SceneObject& copy = w.scene().Instantiate(gun, {10, 1, 0}, EulerToQuat({0, 90, 0}), &holder.node());
+  EXPECT_EQ(copy.node().parent(), &holder.node());
+  EXPECT_NEAR(glm::distance(copy.node().position(), Vec3(10, 1, 0)), 0, 1e-5f);
+  Node* muzzle = copy.node().Find("Muzzle");
+  ASSERT_NE(muzzle, nullptr);
+  EXPECT_NEAR(glm::distance(muzzle->position(), Vec3(10.5f, 1, 0)), 0, 1e-5f);  // turned with its root
+
+  const Probe& p = *copy.GetComponent<Probe>();
+  EXPECT_EQ(p.value, 3);
+  EXPECT_EQ(p.label, "gun");
+  EXPECT_EQ(p.other.get(), &muzzle->object());              // into the copy, not the template
+  EXPECT_EQ(p.partner.get(), muzzle->object().GetComponent<Probe>());
+  EXPECT_EQ(static_cast<LoudProbe*>(p.partner.get())->volume, 5);
+  ASSERT_EQ(p.points.size(), 3u);
+  EXPECT_EQ(p.points[0].get(), muzzle);
+  EXPECT_EQ(p.points[1].get(), &copy.node());
+  EXPECT_EQ(p.points[2].get(), &outside.node());             // outside the tree: kept
+
+  // A live object copies the same way, and the copy is independent.
+  SceneObject& second = w.scene().Instantiate(copy, nullptr);
+  EXPECT_NE(second.GetComponent<Probe>()->other.get(), p.other.get());
+  EXPECT_EQ(second.GetComponent<Probe>()->other->node().parent(), &second.node());
+}
+
+TEST(Loader, SceneFilesPlaceTemplatesWithOverrides) {
+  TestWorld w;
+  w.AddTemplate("Items/Gun", kGunTemplate);
+  w.Load(R"({"objects": [
+    {"id": "player", "components": [{"type": "Probe", "partner": "gun/Probe", "other": "gun.Muzzle"}]},
+    {"id": "gun", "template": "@Items/Gun", "parent": "player", "name": "Held",
+     "components": [{"type": "Probe", "value": 9}]}
+  ]})");
+  Probe* player = w.scene().FindAll<Probe>()[0];
+  ASSERT_TRUE(player->partner);
+  EXPECT_EQ(player->partner->value, 9);             // the override
+  EXPECT_EQ(player->partner->label, "gun");         // the template's own value
+  EXPECT_EQ(player->partner->object().name(), "Held");
+  EXPECT_EQ(player->other->name(), "Muzzle");
+  EXPECT_EQ(player->partner->other.get(), player->other.get());  // the instance's own muzzle
+}
+
+TEST(Loader, BrokenFilesAreRefusedWithOneMessageAndNothingIsLoaded) {
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* problem;  // part of the message
+    int line;
+  };
+  const Case cases[] = {
+      {"bad JSON", "{\"objects\": [\n  {\"id\": \"a\",,}\n]}", "bad JSON", 2},
+      {"unknown type", "{\"objects\": [\n {\"id\": \"a\",\n  \"components\": [{\"type\": \"Nope\"}]}]}",
+       "unknown component type \"Nope\"", 3},
+      {"unknown field", "{\"objects\": [{\"id\": \"a\", \"components\": [\n{\"type\": \"Probe\",\n \"valu\": 1}]}]}",
+       "unknown field \"valu\" on Probe", 3},
+      {"wrong value type", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n\n \"value\": \"x\"}]}]}",
+       "expected an integer, found string", 3},
+      {"wrong vector", "{\"objects\": [{\"id\": \"a\",\n \"position\": [1, 2]}]}", "expected [x, y, z]", 2},
+      {"unknown id", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"other\": \"ghost\"}]}]}",
+       "unknown id \"ghost\"", 2},
+      {"missing component on id",
+       "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"partner\": \"a/LoudProbe\"}]}]}",
+       "\"a\" has no LoudProbe", 2},
+      {"missing template", "{\"objects\": [\n{\"id\": \"a\", \"template\": \"@Items/Nothing\"}]}",
+       "missing template \"Items/Nothing\"", 2},
+      {"unknown parent", "{\"objects\": [{\"id\": \"a\",\n \"parent\": \"b\"}]}", "unknown id \"b\"", 2},
+      {"duplicate id", "{\"objects\": [{\"id\": \"a\"},\n {\"id\": \"a\"}]}", "duplicate id \"a\"", 2},
+      {"not a scene", "[1, 2]", "\"objects\"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld w;
+    w.Create("existing");
+    const size_t registered = w.engine().registry().LiveCount();
+    try {
+      w.Load(c.json, "broken.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const LoadError& e) {
+      EXPECT_EQ(e.file(), "broken.json");
+      EXPECT_NE(e.problem().find(c.problem), std::string::npos) << e.what();
+      EXPECT_EQ(e.line(), c.line) << e.what();
+      EXPECT_NE(std::string(e.what()).find("broken.json:" + std::to_string(c.line) + ":"), std::string::npos);
+    }
+    EXPECT_EQ(w.scene().objectCount(), 1u);
+    EXPECT_EQ(w.engine().registry().LiveCount(), registered);  // nothing half-built is left behind
+  }
+}
+
+TEST(Loader, ABrokenTemplateFileNamesItselfAndGameCodeGetsAnEmptyReference) {
+  const auto folder = std::filesystem::temp_directory_path() / ("pq_loader_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "resources/Items");
+  std::ofstream(folder / "resources/Items/Bad.json") << "{\"objects\": [{\"id\": \"x\", \"components\": [{\"type\": 5}]}]}";
+  {
+    EngineSettings settings;
+    settings.assetsFolder = folder;
+    Engine engine(std::move(settings));
+    EXPECT_FALSE(engine.resources().Load("Items/Bad"));
+    EXPECT_FALSE(engine.resources().Load("Items/Missing"));
+    ASSERT_EQ(engine.log().Lines().size(), 2u);
+    EXPECT_NE(engine.log().Lines()[0].text.find("Bad.json:1:"), std::string::npos) << engine.log().Lines()[0].text;
+    EXPECT_THROW(engine.scene().Instantiate(engine.resources().Load("Items/Bad")), MissingReference);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Loader, PointerLocationsAreLinesAndColumns) {
+  const std::string text = "{\n  \"objects\": [\n    {\"id\": \"a\"},\n    {\"id\": \"b\", \"x\": [1, 2]}\n  ]\n}";
+  EXPECT_EQ(LocateJsonPointer(text, "/objects/1/x"), std::make_pair(4, 22));
+  EXPECT_EQ(LocateJsonPointer(text, "/objects/1/x/1"), std::make_pair(4, 26));
+  EXPECT_EQ(LocateJsonPointer(text, "/objects/0/id"), std::make_pair(3, 12));
+  EXPECT_EQ(LocateJsonPointer(text, "/objects/7"), std::make_pair(2, 14));  // the nearest that exists
+}
+
+// A button wired in the scene to methods of other components.
+class Button : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "TestButton";
+  using Base = Component;
+  Event onClick;
+  static void Reflect(TypeBuilder<Button>& t) { t.Field("onClick", &Button::onClick); }
+};
+const TypeRegistration<Button> kButtonType;
+
+TEST(Events, SceneBoundListenersCallMethodsWithTheirArguments) {
+  TestWorld w;
+  w.Load(R"({"objects": [
+    {"id": "target", "components": [{"type": "Probe"}]},
+    {"id": "button", "components": [{"type": "TestButton", "onClick": [
+        {"target": "target/Probe", "method": "SetLabel", "argument": "Fire"},
+        {"target": "target/Probe", "method": "Poke"}]}]}
+  ]})");
+  Probe& target = *w.scene().FindAll<Probe>()[0];
+  Button& button = *w.scene().FindAll<Button>()[0];
+  button.onClick.Invoke();
+  EXPECT_EQ(target.label, "Fire");
+  EXPECT_EQ(target.value, 1);
+  w.scene().DestroyNow(target.object());
+  button.onClick.Invoke();  // a listener whose target is gone is skipped
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
+
+  EXPECT_THROW(w.Load(R"({"objects": [{"id": "t", "components": [{"type": "Probe"}, {"type": "TestButton",
+      "onClick": [{"target": "t/Probe", "method": "Poke", "argument": "x"}]}]}]})"), LoadError);
+  EXPECT_THROW(w.Load(R"({"objects": [{"id": "t", "components": [{"type": "Probe"}, {"type": "TestButton",
+      "onClick": [{"target": "t/Probe", "method": "Explode"}]}]}]})"), LoadError);
+}
+
+TEST(Events, NotificationsRunInOrderAndRemoveOneMatchingEntry) {
+  struct Listener {
+    std::vector<int>* log;
+    int id;
+    void Heard(int amount) { log->push_back(id * 100 + amount); }
+  };
+  std::vector<int> log;
+  Listener a{&log, 1}, b{&log, 2};
+  Notification<int> cashChange;
+  cashChange.Add(&a, &Listener::Heard);
+  cashChange.Add(&b, &Listener::Heard);
+  cashChange.Add(&a, &Listener::Heard);
+  cashChange.Invoke(5);
+  EXPECT_EQ(log, (std::vector<int>{105, 205, 105}));
+  log.clear();
+  cashChange.Remove(&a, &Listener::Heard);  // only the last of the two
+  cashChange.Invoke(1);
+  EXPECT_EQ(log, (std::vector<int>{101, 201}));
+  cashChange.Remove(&b, &Listener::Heard);
+  cashChange.Remove(&b, &Listener::Heard);  // nothing left to match: harmless
+  EXPECT_EQ(cashChange.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pq::test
