@@ -1,0 +1,114 @@
+// The engine core: frames of many components, copying templates, routines.
+
+#include <benchmark/benchmark.h>
+
+#include "alloc_counter.h"
+#include "platform/engine.h"
+#include "platform/resources.h"
+
+namespace pq::bench {
+namespace {
+
+class EmptyTick : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "BenchEmptyTick";
+  using Base = Component;
+  void OnFrame() override {}
+};
+const TypeRegistration<EmptyTick> kEmptyTickType;
+
+class Sleeper : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "BenchSleeper";
+  using Base = Component;
+  int64_t* steps = nullptr;
+  Routine Loop(float every) {
+    for (;;) {
+      co_await Wait(every);
+      ++*steps;
+    }
+  }
+};
+const TypeRegistration<Sleeper> kSleeperType;
+
+class Carried : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "BenchCarried";
+  using Base = Component;
+  float weight = 1;
+  Ref<SceneObject> holder;
+  static void Reflect(TypeBuilder<Carried>& t) { t.Field("weight", &Carried::weight).Field("holder", &Carried::holder); }
+};
+const TypeRegistration<Carried> kCarriedType;
+
+// 10,000 components with an empty frame hook, on 1,000 objects of 10 each.
+void BM_FrameOfTenThousandComponents(benchmark::State& state) {
+  Engine engine;
+  for (int i = 0; i < 1000; ++i) {
+    SceneObject& o = engine.scene().CreateObject("o");
+    for (int j = 0; j < 10; ++j) o.AddComponent<EmptyTick>();
+  }
+  engine.Frame(1 / 60.0f);  // starts everything
+  engine.Frame(1 / 60.0f);
+  const uint64_t before = AllocationCount();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    engine.Frame(1 / 60.0f);
+    ++frames;
+  }
+  state.counters["allocs/frame"] = double(AllocationCount() - before) / double(frames);
+  state.SetItemsProcessed(frames * 10000);
+}
+BENCHMARK(BM_FrameOfTenThousandComponents)->Unit(benchmark::kMicrosecond);
+
+// A 50-object template: a root with 49 children, each with a component pointing back at the root.
+void BM_InstantiateFiftyObjectTemplate(benchmark::State& state) {
+  Engine engine;
+  ObjectTree tree;
+  tree.objects.push_back(std::make_unique<SceneObject>(engine, "root"));
+  SceneObject& root = *tree.objects.front();
+  for (int i = 0; i < 49; ++i) {
+    tree.objects.push_back(std::make_unique<SceneObject>(engine, "part"));
+    SceneObject& part = *tree.objects.back();
+    part.node().SetParent(&root.node(), false);
+    part.AddComponent<Carried>().holder = Ref<SceneObject>(&root);
+  }
+  const Template& t = engine.resources().Add("Bench/Fifty", std::move(tree));
+  for (auto _ : state) {
+    SceneObject& copy = engine.scene().Instantiate(t, Vec3(1, 2, 3), kIdentityRotation);
+    benchmark::DoNotOptimize(&copy);
+    state.PauseTiming();
+    engine.scene().DestroyNow(copy);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 50);
+}
+BENCHMARK(BM_InstantiateFiftyObjectTemplate)->Unit(benchmark::kMicrosecond);
+
+// 10,000 routines, each waking every 0.1 s: at 60 frames per second about a sixth wake per frame.
+void BM_TenThousandRoutines(benchmark::State& state) {
+  Engine engine;
+  int64_t steps = 0;
+  for (int i = 0; i < 1000; ++i) {
+    SceneObject& o = engine.scene().CreateObject("o");
+    for (int j = 0; j < 10; ++j) {
+      Sleeper& s = o.AddComponent<Sleeper>();
+      s.steps = &steps;
+      s.StartRoutine(s.Loop(0.1f));
+    }
+  }
+  for (int i = 0; i < 10; ++i) engine.Frame(1 / 60.0f);
+  const uint64_t before = AllocationCount();
+  int64_t frames = 0;
+  steps = 0;
+  for (auto _ : state) {
+    engine.Frame(1 / 60.0f);
+    ++frames;
+  }
+  state.counters["resumes/frame"] = double(steps) / double(frames);
+  state.counters["allocs/frame"] = double(AllocationCount() - before) / double(frames);
+}
+BENCHMARK(BM_TenThousandRoutines)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pq::bench

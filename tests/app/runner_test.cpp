@@ -1,0 +1,89 @@
+// The executable as a player or a developer runs it.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace pq::test {
+namespace {
+
+struct Outcome {
+  int exitCode;
+  std::string out, err;
+};
+
+class Runner : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("pq_runner_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  Outcome Start(const std::string& args) {
+    const auto out = folder_ / "out.txt", err = folder_ / "err.txt";
+    const std::string command = std::string(PQ_EXECUTABLE) + " " + args + " >" + out.string() + " 2>" + err.string();
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    const auto path = folder_ / name;
+    std::ofstream(path) << text;
+    return path.string();
+  }
+  static std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dataDir() const { return (folder_ / "data").string(); }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(Runner, RunsASceneHeadlessAndExitsZero) {
+  const std::string scene = Write("ok.json", R"({"objects": [{"id": "a"}, {"id": "b", "parent": "a"}]})");
+  const Outcome r = Start("--headless --scene " + scene + " --seconds 2 --fps 30 --data-dir " + dataDir());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("t     2.0 s"), std::string::npos) << r.out;  // the last status line
+  EXPECT_NE(r.out.find("objects     2"), std::string::npos) << r.out;
+}
+
+TEST_F(Runner, ABrokenSceneExitsTwoWithOneMessageNamingTheFile) {
+  const std::string scene = Write("broken.json", "{\"objects\": [\n {\"id\": \"a\", \"components\": [{\"type\": \"Nope\"}]}]}");
+  const Outcome r = Start("--headless --scene " + scene + " --seconds 5 --data-dir " + dataDir());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("broken.json:2:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("unknown component type \"Nope\""), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out.find(" s |"), std::string::npos) << "no frame ran: " << r.out;
+}
+
+TEST_F(Runner, PrefsCommandEditsTheStoreTheGameUses) {
+  EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " set TotalCash 1250").exitCode, 0);
+  EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " get TotalCash").out, "1250\n");
+  const Outcome list = Start("prefs --data-dir " + dataDir() + " list");
+  EXPECT_NE(list.out.find("TotalCash"), std::string::npos) << list.out;
+  EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " delete TotalCash").exitCode, 0);
+  EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " get TotalCash").out, "0\n");
+  EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " set TotalCash lots").exitCode, 2);
+}
+
+TEST_F(Runner, HelpDescribesBothCommands) {
+  const Outcome main = Start("--help");
+  EXPECT_EQ(main.exitCode, 0);
+  EXPECT_NE(main.out.find("--headless"), std::string::npos);
+  EXPECT_NE(main.out.find("prefs"), std::string::npos);
+  const Outcome prefs = Start("prefs --help");
+  EXPECT_EQ(prefs.exitCode, 0);
+  EXPECT_NE(prefs.out.find("--data-dir"), std::string::npos) << prefs.out;
+}
+
+}  // namespace
+}  // namespace pq::test
