@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/animator.h"
+#include "platform/audio.h"
 #include "platform/loader.h"
 #include "platform/resources.h"
 
@@ -13,11 +15,16 @@ Engine::Engine(EngineSettings settings)
       preferences_(settings.preferences ? std::move(settings.preferences) : std::make_unique<MemoryPreferences>()),
       resources_(std::make_unique<Resources>(*this, settings.assetsFolder)),
       routines_(*this),
+      audio_(std::make_unique<SilentAudio>()),
       scene_(std::make_unique<Scene>(*this)) {}
 
 Engine::~Engine() {
   // The scene goes first, while the services its components may call in OnDestroy still exist.
   scene_->Clear();
+}
+
+void Engine::SetAudio(std::unique_ptr<AudioBackend> backend) {
+  audio_ = backend ? std::move(backend) : std::make_unique<SilentAudio>();
 }
 
 void Engine::ReportMissingReference(const Component& where, const char* what, const std::exception& e) {
@@ -73,8 +80,15 @@ void Engine::RunFixedSteps() {
 }
 
 void Engine::RunAnimation() {
-  // Animators advance here, before the IK pass.
+  const float dt = time_.deltaTime;
+  scene_->ForEach<Animator>([&](Animator& a) {
+    if (a.IsLive()) Guarded(a, "Advance", [&] { a.Advance(dt); });
+  });
   scene_->RunIkHooks();
+  // Goals set during the IK pass count in this frame's pose.
+  scene_->ForEach<Animator>([&](Animator& a) {
+    if (a.IsLive()) Guarded(a, "RefreshIk", [&] { a.RefreshIk(); });
+  });
 }
 
 void Engine::LoadScene(const std::filesystem::path& file) {

@@ -19,11 +19,13 @@
 #include "platform/ref.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/screen.h"
 #include "platform/time.h"
 
 namespace pq {
 
 class Resources;
+class AudioBackend;
 
 struct EngineSettings {
   std::filesystem::path assetsFolder = PQ_ASSETS_DIR;
@@ -58,6 +60,12 @@ class Engine {
   Resources& resources() { return *resources_; }
   ObjectRegistry& registry() { return registry_; }
   RoutineScheduler& routines() { return routines_; }
+  // The picture's size in pixels; front ends keep it current, headless runs keep 1280×720.
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  // Where sounds go: SilentAudio until a front end installs its mixer (null puts SilentAudio back).
+  AudioBackend& audio() { return *audio_; }
+  void SetAudio(std::unique_ptr<AudioBackend> backend);
 
   // Runs one engine call to a component (a hook, a routine step, a listener) inside the net for
   // missing references: such a call ends, is counted and logged, and everything else goes on.
@@ -89,6 +97,8 @@ class Engine {
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<Resources> resources_;
   RoutineScheduler routines_;
+  Screen screen_;
+  std::unique_ptr<AudioBackend> audio_;  // before the scene: OnDestroy hooks may still play sounds
   std::unique_ptr<Scene> scene_;
   double fixedAccumulator_ = 0;
   int missingReferences_ = 0;

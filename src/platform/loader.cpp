@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
+#include "platform/renderer.h"
 #include "platform/resources.h"
 
 namespace pq {
@@ -192,6 +193,21 @@ class FileLoader final : public ReadContext {
       Fail("expected a template reference (\"@Resource/Path\")");
     const std::string path = value.get<std::string>().substr(1);
     return {&LoadTemplate(path), path};
+  }
+
+  MaterialRef ResolveMaterial(const json& value) override {
+    if (value.is_null()) return nullptr;
+    if (value.is_object()) {
+      auto material = std::make_shared<Material>();
+      ReadMaterial(*material, value, *this);
+      return material;
+    }
+    if (!value.is_string() || value.get<std::string>().rfind('@', 0) != 0)
+      Fail("expected a material (\"@Materials/Name\" or a material object)");
+    const std::string path = value.get<std::string>().substr(1);
+    // As with templates: a missing file is this file's fault, a broken one names its own file.
+    if (!engine_.resources().Exists(path)) Fail("missing material \"" + path + "\"");
+    return engine_.resources().LoadMaterialOrThrow(path);
   }
 
  private:

@@ -40,6 +40,12 @@ class Resources {
   // A template built in code (tests, tools), under a resource path.
   const Template& Add(std::string path, ObjectTree tree);
 
+  // Materials by resource path ("Materials/Brick"), each read once and shared. Game code's way:
+  // a missing or broken file logs one warning and gives null. The loader's way throws LoadError
+  // naming the material's own file.
+  MaterialRef LoadMaterial(std::string_view path);
+  MaterialRef LoadMaterialOrThrow(std::string_view path);
+
   // Loaded already, added in code, or present as a file.
   bool Exists(std::string_view path) const;
   std::filesystem::path FileOf(std::string_view path) const;
@@ -50,6 +56,7 @@ class Resources {
   std::filesystem::path assetsFolder_;
   std::map<std::string, std::unique_ptr<Template>, std::less<>> cache_;
   std::map<std::string, bool, std::less<>> loading_;  // paths being loaded: a cycle is an error
+  std::map<std::string, MaterialRef, std::less<>> materials_;
 };
 
 }  // namespace pq

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 
@@ -255,7 +256,11 @@ void Scene::RunFrameHooks() {
 
 void Scene::RunIkHooks() {
   ikList_.ForEach([this](Component& c) {
-    if (c.live_ && c.started_) engine_.Guarded(c, "OnIkPass", [&c] { c.OnIkPass(); });
+    if (!c.live_ || !c.started_) return;
+    // The pass belongs to animators: only components beside a live one take part.
+    const Animator* animator = c.object().GetComponent<Animator>();
+    if (!animator || !animator->IsLive()) return;
+    engine_.Guarded(c, "OnIkPass", [&c] { c.OnIkPass(); });
   });
 }
 

@@ -4,6 +4,7 @@
 // events and arrays of these.
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,10 @@ class FieldError : public std::runtime_error {
   std::string pointer_;
 };
 
+struct Material;
+// Materials are shared assets: every renderer naming one file holds the same one.
+using MaterialRef = std::shared_ptr<Material>;
+
 // What reading a field may ask of the file being loaded.
 class ReadContext {
  public:
@@ -39,6 +44,8 @@ class ReadContext {
   virtual Handle ResolveReference(const nlohmann::json& value, const TypeInfo* componentType) = 0;
   // "@Items/Gun", or null.
   virtual TemplateRef ResolveTemplate(const nlohmann::json& value) = 0;
+  // "@Materials/Brick", an inline material object, or null. Contexts without materials refuse them.
+  virtual MaterialRef ResolveMaterial(const nlohmann::json& /*value*/) { Fail("no material can be named here"); }
 
   // The JSON position of the value being read, as a JSON pointer.
   void Push(std::string_view key) { path_.push_back("/" + std::string(key)); }
