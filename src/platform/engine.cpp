@@ -5,6 +5,7 @@
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/loader.h"
+#include "platform/physics.h"
 #include "platform/resources.h"
 
 namespace pq {
@@ -16,6 +17,7 @@ Engine::Engine(EngineSettings settings)
       resources_(std::make_unique<Resources>(*this, settings.assetsFolder)),
       routines_(*this),
       audio_(std::make_unique<SilentAudio>()),
+      physics_(std::make_unique<PhysicsWorld>(*this)),
       scene_(std::make_unique<Scene>(*this)) {}
 
 Engine::~Engine() {
@@ -75,7 +77,7 @@ void Engine::RunFixedSteps() {
     fixedAccumulator_ -= step;
     time_.fixedTime += step;
     scene_->RunStartPoint();
-    // Physics steps here: sync moved shapes, step the world, copy bodies back, deliver contacts.
+    physics_->Step(float(step));
   }
 }
 

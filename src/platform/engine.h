@@ -25,6 +25,7 @@
 namespace pq {
 
 class Resources;
+class PhysicsWorld;
 class AudioBackend;
 
 struct EngineSettings {
@@ -66,6 +67,7 @@ class Engine {
   // Where sounds go: SilentAudio until a front end installs its mixer (null puts SilentAudio back).
   AudioBackend& audio() { return *audio_; }
   void SetAudio(std::unique_ptr<AudioBackend> backend);
+  PhysicsWorld& physics() { return *physics_; }
 
   // Runs one engine call to a component (a hook, a routine step, a listener) inside the net for
   // missing references: such a call ends, is counted and logged, and everything else goes on.
@@ -99,6 +101,7 @@ class Engine {
   RoutineScheduler routines_;
   Screen screen_;
   std::unique_ptr<AudioBackend> audio_;  // before the scene: OnDestroy hooks may still play sounds
+  std::unique_ptr<PhysicsWorld> physics_;  // before the scene: shapes leave it while the scene clears
   std::unique_ptr<Scene> scene_;
   double fixedAccumulator_ = 0;
   int missingReferences_ = 0;

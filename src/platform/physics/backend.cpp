@@ -1,0 +1,679 @@
+// Membership, the fixed step and event delivery of the Bullet-backed physics world.
+
+#include "platform/physics/backend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pq::physics_detail {
+
+namespace {
+
+// Contact points no further apart than this (metres) count as touching: Bullet also keeps points
+// a little apart (its breaking distance), which must not start contacts or trigger stays.
+constexpr float kTouchSlop = 1e-3f;
+constexpr float kMinMass = 1e-3f;  // kg
+constexpr int kAllGroups = -1;     // the pair filter decides; Bullet's group bits stay all-on
+
+uint64_t KeyOf(const CollisionShape& s) {
+  const Handle& h = s.handle();
+  return (uint64_t(h.index) << 32) | h.generation;
+}
+
+btTransform NodePose(const Node& n) { return btTransform(ToBt(n.rotation()), ToBt(n.position())); }
+
+bool NearlyEqual(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() < 1e-12f &&
+         std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
+}
+
+// Bullet's damping is the fraction of velocity lost per second.
+float DampingOf(float drag) { return std::clamp(1 - std::exp(-std::max(drag, 0.0f)), 0.0f, 1.0f); }
+
+}  // namespace
+
+// --- helpers -------------------------------------------------------------------------------------
+
+ShapeProxy* ShapeOf(const btCollisionObject* object, int child) {
+  ObjectTag* tag = TagOf(object);
+  if (!tag) return nullptr;
+  if (tag->kind != ObjectKind::Body) return tag->shape;
+  const auto& children = tag->body->children;
+  if (tag->body->direct) return children.front();
+  return child >= 0 && child < int(children.size()) ? children[child] : nullptr;
+}
+
+float UniformScale(const Vec3& s) { return std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)}); }
+
+ShapeGeometry Scaled(const ShapeGeometry& g, const Vec3& scale) {
+  const Vec3 s = glm::abs(scale);
+  ShapeGeometry out = g;
+  out.halfExtents = g.halfExtents * s;
+  out.radius = g.radius * (g.kind == ShapeKind::Capsule ? std::max(s.x, s.z) : UniformScale(s));
+  out.height = std::max(g.height * s.y, 2 * out.radius);
+  return out;
+}
+
+std::unique_ptr<btCollisionShape> MakeBulletShape(const ShapeGeometry& g) {
+  constexpr float kTiny = 1e-4f;  // Bullet misbehaves on zero sizes
+  switch (g.kind) {
+    case ShapeKind::Box: {
+      const Vec3 half = glm::max(g.halfExtents, Vec3(kTiny));
+      auto box = std::make_unique<btBoxShape>(ToBt(half));
+      // The margin is inside the box; thin panes need a thinner one than Bullet's 4 cm default.
+      box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+      return box;
+    }
+    case ShapeKind::Sphere:
+      return std::make_unique<btSphereShape>(std::max(g.radius, kTiny));
+    case ShapeKind::Capsule: {
+      const float r = std::max(g.radius, kTiny);
+      return std::make_unique<btCapsuleShape>(r, std::max(g.height - 2 * r, 0.0f));  // Bullet's height: the middle part
+    }
+  }
+  return nullptr;
+}
+
+float SmallestExtent(const ShapeGeometry& g) {
+  if (g.kind == ShapeKind::Box) return 2 * std::min({g.halfExtents.x, g.halfExtents.y, g.halfExtents.z});
+  return 2 * g.radius;
+}
+
+btTransform WorldPoseOf(const CollisionShape& shape, bool upright) {
+  const Node& n = shape.node();
+  if (upright) return btTransform(btQuaternion::getIdentity(), ToBt(n.position() + shape.center * n.lossyScale()));
+  return btTransform(ToBt(n.rotation()), ToBt(n.TransformPoint(shape.center)));
+}
+
+// --- the world -----------------------------------------------------------------------------------
+
+Backend::Backend(Engine& engine) : engine_(engine) {
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_->setGravity(ToBt(gravity_));
+  // Static shapes sleep; the ones the game moves get their bounds refreshed one by one.
+  world_->setForceUpdateAllAabbs(false);
+  world_->getPairCache()->setOverlapFilterCallback(&filter_);
+  querySphere_ = std::make_unique<btSphereShape>(1.0f);
+  queryObject_ = std::make_unique<btCollisionObject>();
+  queryObject_->setCollisionShape(querySphere_.get());
+}
+
+Backend::~Backend() {
+  // Normally empty by now (the scene clears first); Bullet must not keep pointers to freed objects.
+  for (auto& b : bodies_) RemoveRigid(*b);
+  for (auto& s : shapes_) RemoveObject(*s);
+}
+
+bool Backend::PairWanted(const ObjectTag& a, const ObjectTag& b) const {
+  if (!layers_.Collides(a.layer, b.layer)) return false;
+  if (a.kind == ObjectKind::Trigger && b.kind == ObjectKind::Trigger) return false;
+  // Two plain static shapes never move against each other and report nothing.
+  return !(a.kind == ObjectKind::Static && b.kind == ObjectKind::Static);
+}
+
+bool Backend::Filter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+  const ObjectTag* ta = TagOf(static_cast<btCollisionObject*>(a->m_clientObject));
+  const ObjectTag* tb = TagOf(static_cast<btCollisionObject*>(b->m_clientObject));
+  if (!ta || !tb) return true;
+  if (ta->body && ta->body == tb->body) return false;  // a trigger riding its own body
+  return backend.PairWanted(*ta, *tb);
+}
+
+void Backend::SetGravity(const Vec3& g) {
+  gravity_ = g;
+  world_->setGravity(ToBt(g));
+  for (auto& b : bodies_)
+    if (!b->useGravity) b->rigid->setGravity(btVector3(0, 0, 0));
+}
+
+int Backend::shapeCount() const {
+  return int(std::count_if(shapes_.begin(), shapes_.end(),
+                           [](const auto& p) { return p->inBulletWorld || (p->body && !p->object); }));
+}
+
+// --- membership ----------------------------------------------------------------------------------
+
+BodyProxy* Backend::NearestBody(const CollisionShape& shape) const {
+  for (const Node* n = &shape.node(); n; n = n->parent())
+    if (const PhysicsBody* b = n->object().GetComponent<PhysicsBody>(); b && b->proxy_) return b->proxy_;
+  return nullptr;
+}
+
+void Backend::AddShape(CollisionShape& shape) {
+  if (shape.proxy_) return;
+  auto owned = std::make_unique<ShapeProxy>();
+  ShapeProxy& p = *owned;
+  p.shape = &shape;
+  p.controller = shape.type().IsA(TypeOf<CapsuleController>());
+  p.slot = shapes_.size();
+  shapes_.push_back(std::move(owned));
+  shape.proxy_ = &p;
+  p.built = Scaled(shape.geometry(), shape.node().lossyScale());
+  p.bullet = MakeBulletShape(p.built);
+  p.bullet->setUserPointer(&p);
+  AttachShape(p);
+}
+
+void Backend::RemoveShape(CollisionShape& shape) {
+  ShapeProxy* p = shape.proxy_;
+  if (!p) return;
+  DetachShape(*p);
+  shape.proxy_ = nullptr;
+  const size_t slot = p->slot;
+  if (slot + 1 != shapes_.size()) {
+    std::swap(shapes_[slot], shapes_.back());
+    shapes_[slot]->slot = slot;
+  }
+  shapes_.pop_back();
+}
+
+void Backend::AttachShape(ShapeProxy& p) {
+  CollisionShape& s = *p.shape;
+  p.trigger = s.isTrigger && !p.controller;
+  BodyProxy* body = p.controller ? nullptr : NearestBody(s);
+  p.body = body;
+  p.seenPose = s.node().poseVersion();
+  if (body && !p.trigger) {
+    body->children.push_back(&p);
+    RebuildBody(*body);
+    return;
+  }
+  p.object = std::make_unique<btCollisionObject>();
+  btCollisionObject& o = *p.object;
+  o.setCollisionShape(p.bullet.get());
+  p.tag = {};
+  p.tag.kind = p.controller ? ObjectKind::Controller : (p.trigger ? ObjectKind::Trigger : ObjectKind::Static);
+  p.tag.layer = s.object().layer();
+  p.tag.shape = &p;
+  p.tag.body = body;
+  o.setUserPointer(&p.tag);
+  if (p.tag.kind == ObjectKind::Static) {
+    o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    o.setActivationState(ISLAND_SLEEPING);
+  } else {
+    // Triggers and characters must be looked at every step, whatever sleeps around them.
+    int flags = p.tag.kind == ObjectKind::Trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+    flags |= (p.controller || body) ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    o.setCollisionFlags(flags);
+    o.forceActivationState(DISABLE_DEACTIVATION);
+  }
+  o.setWorldTransform(WorldPoseOf(s, p.controller));
+  if (body) body->riders.push_back(&p);
+  const bool solid = !p.controller || static_cast<CapsuleController&>(s).collisionEnabled();
+  if (solid) AddObject(p);
+}
+
+void Backend::DetachShape(ShapeProxy& p) {
+  RemoveObject(p);
+  const bool wasChild = p.body && !p.object;
+  p.object.reset();
+  if (BodyProxy* b = p.body) {
+    std::erase(b->children, &p);
+    std::erase(b->riders, &p);
+    p.body = nullptr;
+    if (wasChild) RebuildBody(*b);
+  }
+}
+
+void Backend::AddObject(ShapeProxy& p) {
+  if (p.inBulletWorld || !p.object) return;
+  world_->addCollisionObject(p.object.get(), kAllGroups, kAllGroups);
+  p.inBulletWorld = true;
+}
+
+void Backend::RemoveObject(ShapeProxy& p) {
+  if (!p.inBulletWorld) return;
+  world_->removeCollisionObject(p.object.get());
+  p.inBulletWorld = false;
+}
+
+void Backend::SetControllerCollision(CapsuleController& c, bool enabled) {
+  ShapeProxy* p = c.proxy_;
+  if (!p || !p->object) return;
+  if (!enabled) {
+    RemoveObject(*p);
+    return;
+  }
+  p->object->setWorldTransform(WorldPoseOf(c, true));
+  p->seenPose = c.node().poseVersion();
+  AddObject(*p);
+}
+
+void Backend::AddBody(PhysicsBody& body) {
+  if (body.proxy_) return;
+  auto owned = std::make_unique<BodyProxy>();
+  BodyProxy& b = *owned;
+  b.body = &body;
+  b.slot = bodies_.size();
+  bodies_.push_back(std::move(owned));
+  body.proxy_ = &b;
+  b.empty = std::make_unique<btEmptyShape>();
+  b.rigid = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, b.empty.get()));
+  b.tag.kind = ObjectKind::Body;
+  b.tag.body = &b;
+  b.rigid->setUserPointer(&b.tag);
+  b.rigid->setLinearVelocity(ToBt(body.velocity_));
+  b.rigid->setAngularVelocity(ToBt(body.angularVelocity_));
+  // Shapes already in the world below this body that have no nearer body now belong to it.
+  std::vector<CollisionShape*> below;
+  body.object().GetComponentsInChildren(below);
+  for (CollisionShape* s : below) {
+    ShapeProxy* p = s->proxy_;
+    if (!p || p->controller || NearestBody(*s) != &b) continue;
+    DetachShape(*p);
+    AttachShape(*p);
+  }
+  RebuildBody(b);
+}
+
+void Backend::RemoveBody(PhysicsBody& body) {
+  BodyProxy* b = body.proxy_;
+  if (!b) return;
+  body.velocity_ = ToVec(b->rigid->getLinearVelocity());
+  body.angularVelocity_ = ToVec(b->rigid->getAngularVelocity());
+  RemoveRigid(*b);
+  body.proxy_ = nullptr;
+  std::vector<ShapeProxy*> orphans = b->children;
+  orphans.insert(orphans.end(), b->riders.begin(), b->riders.end());
+  b->children.clear();
+  b->riders.clear();
+  // Keep the proxy alive until its shapes have found their new place.
+  std::unique_ptr<BodyProxy> owned = std::move(bodies_[b->slot]);
+  if (b->slot + 1 != bodies_.size()) {
+    bodies_[b->slot] = std::move(bodies_.back());
+    bodies_[b->slot]->slot = b->slot;
+  }
+  bodies_.pop_back();
+  for (ShapeProxy* p : orphans) {
+    RemoveObject(*p);
+    p->object.reset();
+    p->body = nullptr;
+    AttachShape(*p);
+  }
+}
+
+void Backend::RemoveRigid(BodyProxy& b) {
+  if (b.rigid->isInWorld()) world_->removeRigidBody(b.rigid.get());
+}
+
+void Backend::RebuildBody(BodyProxy& b) {
+  RemoveRigid(b);
+  const Node& n = b.body->node();
+  const btTransform pose = NodePose(n);
+  const btTransform toBody = pose.inverse();
+  auto compound = std::make_unique<btCompoundShape>(true, int(b.children.size()));
+  float smallest = std::numeric_limits<float>::max();
+  for (ShapeProxy* p : b.children) {
+    p->local = toBody * WorldPoseOf(*p->shape, false);
+    compound->addChildShape(p->local, p->bullet.get());
+    p->seenPose = p->shape->node().poseVersion();
+    smallest = std::min(smallest, SmallestExtent(p->built));
+  }
+  b.smallestExtent = b.children.empty() ? 0 : smallest;
+  b.direct = b.children.size() == 1 && NearlyEqual(b.children.front()->local, btTransform::getIdentity()) &&
+             b.children.front()->bullet->isConvex();
+  btCollisionShape* shape = compound.get();
+  if (b.children.empty()) shape = b.empty.get();
+  if (b.direct) shape = b.children.front()->bullet.get();
+  b.rigid->setCollisionShape(shape);
+  b.compound = std::move(compound);
+  b.rigid->setWorldTransform(pose);
+  b.rigid->setInterpolationWorldTransform(pose);
+  b.seenPose = n.poseVersion();
+  b.tag.layer = b.body->object().layer();
+  ApplyBodySettings(b);
+  for (ShapeProxy* p : b.riders) {
+    p->object->setWorldTransform(WorldPoseOf(*p->shape, false));
+    if (p->inBulletWorld) world_->updateSingleAabb(p->object.get());
+  }
+}
+
+void Backend::ApplyBodySettings(BodyProxy& b) {
+  const PhysicsBody& c = *b.body;
+  btRigidBody& r = *b.rigid;
+  b.mass = std::max(c.mass, kMinMass);
+  b.kinematic = c.isKinematic;
+  b.useGravity = c.useGravity;
+  b.drag = c.drag;
+  b.angularDrag = c.angularDrag;
+  b.freezeRotation = c.freezeRotation;
+  int flags = r.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b.kinematic) {
+    r.setMassProps(0, btVector3(0, 0, 0));
+    r.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    r.setLinearVelocity(btVector3(0, 0, 0));
+    r.setAngularVelocity(btVector3(0, 0, 0));
+  } else {
+    btVector3 inertia(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);  // stand-in while there is no shape
+    if (!b.children.empty()) r.getCollisionShape()->calculateLocalInertia(b.mass, inertia);
+    r.setCollisionFlags(flags);
+    r.setMassProps(b.mass, inertia);
+  }
+  r.updateInertiaTensor();
+  r.setDamping(DampingOf(b.drag), DampingOf(b.angularDrag));
+  r.setAngularFactor(b.freezeRotation ? 0.0f : 1.0f);
+  // Bullet's own sweep stops fast small bodies at what they would pass through; ours reports it.
+  if (b.smallestExtent > 0) {
+    r.setCcdMotionThreshold(0.5f * b.smallestExtent);
+    r.setCcdSweptSphereRadius(0.45f * b.smallestExtent);
+  }
+  world_->addRigidBody(&r, kAllGroups, kAllGroups);
+  r.setFlags(b.useGravity ? r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  r.setGravity(b.useGravity && !b.kinematic ? ToBt(gravity_) : btVector3(0, 0, 0));
+  r.forceActivationState(b.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  r.activate(true);
+}
+
+// --- bodies --------------------------------------------------------------------------------------
+
+Vec3 Backend::Velocity(const PhysicsBody& b) const { return ToVec(b.proxy_->rigid->getLinearVelocity()); }
+
+void Backend::SetVelocity(PhysicsBody& b, const Vec3& v) {
+  if (b.proxy_->kinematic) return;
+  b.proxy_->rigid->setLinearVelocity(ToBt(v));
+  b.proxy_->rigid->activate(true);
+}
+
+Vec3 Backend::AngularVelocity(const PhysicsBody& b) const { return ToVec(b.proxy_->rigid->getAngularVelocity()); }
+
+void Backend::SetAngularVelocity(PhysicsBody& b, const Vec3& w) {
+  if (b.proxy_->kinematic) return;
+  b.proxy_->rigid->setAngularVelocity(ToBt(w));
+  b.proxy_->rigid->activate(true);
+}
+
+void Backend::AddForce(PhysicsBody& b, const Vec3& f, ForceMode mode) {
+  BodyProxy& p = *b.proxy_;
+  if (p.kinematic) return;
+  btRigidBody& r = *p.rigid;
+  // The field, not what Bullet was last told: a new mass reaches Bullet before the step does.
+  const float mass = std::max(b.mass, kMinMass);
+  switch (mode) {
+    case ForceMode::Force:
+      r.applyCentralForce(ToBt(f));  // Bullet clears it after the next step
+      break;
+    case ForceMode::Acceleration:
+      r.applyCentralForce(ToBt(f * mass));
+      break;
+    case ForceMode::Impulse:
+      r.setLinearVelocity(r.getLinearVelocity() + ToBt(f / mass));
+      break;
+    case ForceMode::VelocityChange:
+      r.setLinearVelocity(r.getLinearVelocity() + ToBt(f));
+      break;
+  }
+  r.activate(true);
+}
+
+bool Backend::IsSleeping(const PhysicsBody& b) const {
+  return b.proxy_->rigid->getActivationState() == ISLAND_SLEEPING && !b.proxy_->kinematic;
+}
+
+void Backend::WakeUp(PhysicsBody& b) { b.proxy_->rigid->activate(true); }
+
+// --- the step ------------------------------------------------------------------------------------
+
+void Backend::Step(float dt) {
+  if (!(dt > 0)) return;
+  SyncFromNodes();
+  SweepFastBodies(dt);
+  world_->stepSimulation(dt, 0, dt);
+  WriteBack();
+  CollectEvents();
+  DeliverEvents();
+}
+
+void Backend::SyncFromNodes() {
+  // Bodies first: their shapes' poses are kept relative to them.
+  for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
+  for (size_t i = 0; i < shapes_.size(); ++i) SyncShape(*shapes_[i]);
+}
+
+void Backend::SyncBody(BodyProxy& b) {
+  const PhysicsBody& c = *b.body;
+  const bool changed = std::max(c.mass, kMinMass) != b.mass || c.isKinematic != b.kinematic ||
+                       c.useGravity != b.useGravity || c.drag != b.drag || c.angularDrag != b.angularDrag ||
+                       c.freezeRotation != b.freezeRotation || c.object().layer() != b.tag.layer;
+  if (changed) {
+    const btVector3 v = b.rigid->getLinearVelocity();
+    const btVector3 w = b.rigid->getAngularVelocity();
+    RebuildBody(b);
+    if (!b.kinematic) {
+      b.rigid->setLinearVelocity(v);
+      b.rigid->setAngularVelocity(w);
+    }
+    return;
+  }
+  const Node& n = c.node();
+  if (n.poseVersion() == b.seenPose) return;
+  b.seenPose = n.poseVersion();
+  const btTransform pose = NodePose(n);
+  b.rigid->setWorldTransform(pose);
+  // A kinematic body keeps its last pose as the interpolation pose: Bullet takes its velocity
+  // from the difference. A dynamic one is teleported.
+  if (!b.kinematic) {
+    b.rigid->setInterpolationWorldTransform(pose);
+    b.rigid->activate(true);
+  }
+  world_->updateSingleAabb(b.rigid.get());
+}
+
+void Backend::SyncShape(ShapeProxy& p) {
+  CollisionShape& s = *p.shape;
+  const Node& n = s.node();
+  const ShapeGeometry g = Scaled(s.geometry(), n.lossyScale());
+  const bool trigger = s.isTrigger && !p.controller;
+  const bool moved = n.poseVersion() != p.seenPose;
+  const bool rehome = trigger != p.trigger || (moved && !p.controller && NearestBody(s) != p.body);
+  if (g != p.built) {
+    // A new Bullet shape; the old one goes only after nothing refers to it.
+    std::unique_ptr<btCollisionShape> old = std::move(p.bullet);
+    p.built = g;
+    p.bullet = MakeBulletShape(g);
+    p.bullet->setUserPointer(&p);
+    DetachShape(p);
+    AttachShape(p);
+    return;
+  }
+  if (rehome) {
+    DetachShape(p);
+    AttachShape(p);
+    return;
+  }
+  if (p.object && s.object().layer() != p.tag.layer) {
+    p.tag.layer = s.object().layer();
+    if (p.inBulletWorld) {  // re-adding drops the pairs the old layer allowed
+      RemoveObject(p);
+      AddObject(p);
+    }
+  }
+  if (!moved) return;
+  p.seenPose = n.poseVersion();
+  if (p.object) {
+    p.object->setWorldTransform(WorldPoseOf(s, p.controller));
+    if (p.inBulletWorld) world_->updateSingleAabb(p.object.get());
+    return;
+  }
+  BodyProxy& b = *p.body;
+  const btTransform local = NodePose(b.body->node()).inverse() * WorldPoseOf(s, false);
+  if (NearlyEqual(local, p.local)) return;
+  if (b.direct) {  // no longer centred: it needs the compound
+    RebuildBody(b);
+    return;
+  }
+  p.local = local;
+  const auto it = std::find(b.children.begin(), b.children.end(), &p);
+  b.compound->updateChildTransform(int(it - b.children.begin()), local);
+  world_->updateSingleAabb(b.rigid.get());
+}
+
+namespace {
+
+// The first solid thing a fast body would reach during the step.
+struct FastSweep final : btCollisionWorld::ClosestConvexResultCallback {
+  FastSweep(const Backend& b, const btRigidBody& self, const btTransform& from, const btTransform& to)
+      : ClosestConvexResultCallback(from.getOrigin(), to.getOrigin()), backend(b), me(self) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const ObjectTag* tag = TagOf(o);
+    if (o == &me || !tag || tag->kind == ObjectKind::Trigger) return false;
+    return backend.PairWanted(*TagOf(&me), *tag);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    ShapeProxy* p = ShapeOf(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+    if (!p || p->trigger) return m_closestHitFraction;
+    hit = p;
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+  }
+  const Backend& backend;
+  const btRigidBody& me;
+  ShapeProxy* hit = nullptr;
+};
+
+}  // namespace
+
+void Backend::SweepFastBodies(float dt) {
+  swept_.clear();
+  for (const auto& owned : bodies_) {
+    BodyProxy& b = *owned;
+    if (b.kinematic || b.children.size() != 1 || !b.rigid->isActive()) continue;
+    ShapeProxy& p = *b.children.front();
+    if (!p.bullet->isConvex()) continue;
+    const btRigidBody& r = *b.rigid;
+    // Where the step will take it: the velocity after this step's forces and gravity.
+    const btVector3 v = r.getLinearVelocity() + (r.getTotalForce() * r.getInvMass() + r.getGravity()) * dt;
+    const btVector3 motion = v * dt;
+    if (motion.length() <= 0.5f * b.smallestExtent) continue;
+    const btTransform from = r.getWorldTransform() * p.local;
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + motion);
+    FastSweep sweep(*this, r, from, to);
+    world_->convexSweepTest(static_cast<const btConvexShape*>(p.bullet.get()), from, to, sweep, 0);
+    if (!sweep.hasHit() || !sweep.hit) continue;
+    BeginEvent e;
+    const uint64_t ka = KeyOf(*p.shape), kb = KeyOf(*sweep.hit->shape);
+    e.key = {std::min(ka, kb), std::max(ka, kb)};
+    e.a = Ref<CollisionShape>(p.shape);
+    e.b = Ref<CollisionShape>(sweep.hit->shape);
+    e.point = ToVec(sweep.m_hitPointWorld);
+    Vec3 normal = glm::normalize(ToVec(sweep.m_hitNormalWorld));
+    if (glm::dot(normal, ToVec(motion)) > 0) normal = -normal;  // from the surface hit towards the body
+    e.normalOnB = normal;
+    swept_.push_back(e);
+  }
+}
+
+void Backend::WriteBack() {
+  for (const auto& owned : bodies_) {
+    BodyProxy& b = *owned;
+    if (b.kinematic || !b.rigid->isActive()) continue;
+    const btTransform& t = b.rigid->getWorldTransform();
+    Node& n = b.body->node();
+    n.SetPositionAndRotation(ToVec(t.getOrigin()), ToQuat(t.getRotation()));
+    // Moved by the simulation, not by the game: nothing to bring back at the next step.
+    b.seenPose = n.poseVersion();
+    for (ShapeProxy* p : b.children) p->seenPose = p->shape->node().poseVersion();
+    for (ShapeProxy* p : b.riders) {
+      p->object->setWorldTransform(WorldPoseOf(*p->shape, false));
+      if (p->inBulletWorld) world_->updateSingleAabb(p->object.get());
+      p->seenPose = p->shape->node().poseVersion();
+    }
+  }
+}
+
+void Backend::CollectEvents() {
+  begins_.clear();
+  triggers_.clear();
+  nextTouching_.clear();
+  near_.clear();
+  const int manifolds = dispatcher_->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold& m = *dispatcher_->getManifoldByIndexInternal(i);
+    for (int j = 0; j < m.getNumContacts(); ++j) {
+      const btManifoldPoint& pt = m.getContactPoint(j);
+      ShapeProxy* s0 = ShapeOf(m.getBody0(), pt.m_index0);
+      ShapeProxy* s1 = ShapeOf(m.getBody1(), pt.m_index1);
+      if (!s0 || !s1) continue;
+      const bool touching = pt.getDistance() <= kTouchSlop;
+      if (s0->trigger != s1->trigger) {
+        if (!touching) continue;
+        ShapeProxy* t = s0->trigger ? s0 : s1;
+        ShapeProxy* o = s0->trigger ? s1 : s0;
+        triggers_.push_back({{KeyOf(*t->shape), KeyOf(*o->shape)}, Ref<CollisionShape>(t->shape), Ref<CollisionShape>(o->shape)});
+        continue;
+      }
+      if (s0->trigger) continue;
+      const auto eventful = [](const ShapeProxy& s) { return s.body != nullptr || s.controller; };
+      if (!eventful(*s0) && !eventful(*s1)) continue;
+      const uint64_t k0 = KeyOf(*s0->shape), k1 = KeyOf(*s1->shape);
+      const PairKey key{std::min(k0, k1), std::max(k0, k1)};
+      if (!touching) {
+        near_.push_back(key);
+        continue;
+      }
+      nextTouching_.push_back(key);
+      if (std::binary_search(touching_.begin(), touching_.end(), key)) continue;
+      BeginEvent e;
+      e.key = key;
+      e.a = Ref<CollisionShape>(s0->shape);
+      e.b = Ref<CollisionShape>(s1->shape);
+      e.point = ToVec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+      e.normalOnB = ToVec(pt.m_normalWorldOnB);
+      begins_.push_back(e);
+    }
+  }
+  for (const BeginEvent& e : swept_) {
+    nextTouching_.push_back(e.key);
+    if (!std::binary_search(touching_.begin(), touching_.end(), e.key)) begins_.push_back(e);
+  }
+  // A pair stays in contact while Bullet still keeps points for it, so a resting body that hovers
+  // around zero distance does not begin again and again.
+  for (const PairKey& k : near_)
+    if (std::binary_search(touching_.begin(), touching_.end(), k)) nextTouching_.push_back(k);
+  std::sort(nextTouching_.begin(), nextTouching_.end());
+  nextTouching_.erase(std::unique(nextTouching_.begin(), nextTouching_.end()), nextTouching_.end());
+  std::swap(touching_, nextTouching_);
+
+  const auto byKey = [](const auto& a, const auto& b) { return a.key < b.key; };
+  const auto sameKey = [](const auto& a, const auto& b) { return a.key == b.key; };
+  std::stable_sort(begins_.begin(), begins_.end(), byKey);
+  begins_.erase(std::unique(begins_.begin(), begins_.end(), sameKey), begins_.end());
+  std::stable_sort(triggers_.begin(), triggers_.end(), byKey);
+  triggers_.erase(std::unique(triggers_.begin(), triggers_.end(), sameKey), triggers_.end());
+}
+
+void Backend::DeliverEvents() {
+  // Handlers may deactivate, destroy or create anything: every target is looked up again from its
+  // Ref just before it is called, and nothing Bullet owns is touched from here on.
+  for (const TriggerEvent& e : triggers_) {
+    CollisionShape* t = e.trigger.get();
+    if (!t || !t->inWorld() || !e.other || !e.other->inWorld()) continue;
+    const auto stay = [&e](Component& c) {
+      if (CollisionShape* other = e.other.get()) c.OnTriggerStay(*other);
+    };
+    DeliverToObject(engine_, t->object(), "OnTriggerStay", stay);
+    if (const PhysicsBody* b = t->body(); b && &b->object() != &t->object())
+      DeliverToObject(engine_, b->object(), "OnTriggerStay", stay);
+  }
+  for (const BeginEvent& e : begins_) {
+    const auto deliver = [this](const Ref<CollisionShape>& me, const Ref<CollisionShape>& other, const BeginEvent& ev,
+                                const Vec3& normal) {
+      CollisionShape* a = me.get();
+      CollisionShape* b = other.get();
+      if (!a || !b || !a->inWorld() || !b->inWorld()) return;
+      const Contact contact{a, b, &b->object(), b->body(), ev.point, normal};
+      DeliverToObject(engine_, a->object(), "OnCollisionBegin", [&](Component& c) { c.OnCollisionBegin(contact); });
+      if (const PhysicsBody* body = a->body(); body && &body->object() != &a->object())
+        DeliverToObject(engine_, body->object(), "OnCollisionBegin", [&](Component& c) { c.OnCollisionBegin(contact); });
+    };
+    deliver(e.a, e.b, e, e.normalOnB);
+    deliver(e.b, e.a, e, -e.normalOnB);
+  }
+}
+
+}  // namespace pq::physics_detail

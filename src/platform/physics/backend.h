@@ -1,0 +1,241 @@
+#pragma once
+// The Bullet side of the physics world. Private to src/platform/physics.
+//
+// Every shape has a proxy. Static shapes, triggers and controllers each own one Bullet collision
+// object; the solid shapes of a body are children of the body's compound. Bullet shapes carry
+// their proxy in their user pointer and Bullet objects an ObjectTag, so every Bullet result (ray,
+// sweep, contact point) leads back to a CollisionShape, compound children through their index.
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics.h"
+#include "platform/ref.h"
+
+namespace pq::physics_detail {
+
+enum class ObjectKind { Static, Trigger, Controller, Body };
+
+// What every Bullet collision object's user pointer leads to.
+struct ObjectTag {
+  ObjectKind kind = ObjectKind::Static;
+  int layer = 0;
+  ShapeProxy* shape = nullptr;  // for objects made of one shape
+  BodyProxy* body = nullptr;    // for bodies (and triggers riding on one)
+};
+
+struct ShapeProxy {
+  CollisionShape* shape = nullptr;
+  std::unique_ptr<btCollisionShape> bullet;  // user pointer: this proxy
+  ShapeGeometry built;                       // scaled geometry `bullet` was made from
+  BodyProxy* body = nullptr;                 // the body that moves it (solid child or riding trigger)
+  std::unique_ptr<btCollisionObject> object;  // own object; null for solid children of a body
+  ObjectTag tag;
+  btTransform local = btTransform::getIdentity();  // solid children: pose in the body's frame
+  uint32_t seenPose = ~0u;
+  size_t slot = 0;  // place in Backend::shapes_
+  bool inBulletWorld = false;
+  bool controller = false;
+  bool trigger = false;  // as placed; a change of isTrigger re-places the shape
+};
+
+struct BodyProxy {
+  PhysicsBody* body = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btEmptyShape> empty;  // stands in while the body has no solid shape
+  std::unique_ptr<btRigidBody> rigid;
+  ObjectTag tag;
+  std::vector<ShapeProxy*> children;  // compound order
+  // One shape centred on the body is used as the body's shape itself, no compound: Bullet clamps
+  // the motion of fast bodies only when their shape is convex.
+  bool direct = false;
+  std::vector<ShapeProxy*> riders;    // triggers moved along with the body
+  uint32_t seenPose = ~0u;
+  size_t slot = 0;
+  float smallestExtent = 0;  // metres, over the solid children, for the fast-body sweep
+  // Field values the Bullet body was last set up with.
+  float mass = 0;
+  bool kinematic = false;
+  bool useGravity = true;
+  float drag = -1;
+  float angularDrag = -1;
+  bool freezeRotation = false;
+  bool dirty = true;  // membership or kind changed: rebuild before the next step
+};
+
+class LayerMatrix {
+ public:
+  LayerMatrix() { rows_.fill(kAllLayers); }
+  bool Collides(int a, int b) const { return (rows_[a] >> b) & 1u; }
+  void Set(int a, int b, bool on) {
+    Bit(a, b, on);
+    Bit(b, a, on);
+  }
+
+ private:
+  void Bit(int a, int b, bool on) { rows_[a] = on ? rows_[a] | LayerBit(b) : rows_[a] & ~LayerBit(b); }
+  std::array<uint32_t, kLayerCount> rows_{};
+};
+
+inline ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
+
+// The shape behind a Bullet object, `child` picking a compound's child.
+ShapeProxy* ShapeOf(const btCollisionObject* object, int child);
+// The shape a result wrapper stands for: compound children come as their own shape.
+inline ShapeProxy* ShapeOfWrapper(const btCollisionObjectWrapper* w) {
+  return static_cast<ShapeProxy*>(w->getCollisionShape()->getUserPointer());
+}
+
+inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 ToVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat ToQuat(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+// Largest absolute component: the one scale round shapes and the mover's distances take.
+float UniformScale(const Vec3& s);
+// Boxes scale per axis; spheres by the largest axis; capsules by y along and the larger of x, z across.
+ShapeGeometry Scaled(const ShapeGeometry& g, const Vec3& scale);
+std::unique_ptr<btCollisionShape> MakeBulletShape(const ShapeGeometry& g);
+// Smallest full extent of the shape, metres.
+float SmallestExtent(const ShapeGeometry& g);
+
+// A shape's pose in the world: its node's pose with `center` applied (controllers stay upright).
+btTransform WorldPoseOf(const CollisionShape& shape, bool upright);
+
+class Backend {
+ public:
+  explicit Backend(Engine& engine);
+  ~Backend();
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  // --- membership ---
+  void AddShape(CollisionShape& shape);
+  void RemoveShape(CollisionShape& shape);
+  void AddBody(PhysicsBody& body);
+  void RemoveBody(PhysicsBody& body);
+  void SetControllerCollision(CapsuleController& c, bool enabled);
+
+  // --- bodies ---
+  Vec3 Velocity(const PhysicsBody& b) const;
+  void SetVelocity(PhysicsBody& b, const Vec3& v);
+  Vec3 AngularVelocity(const PhysicsBody& b) const;
+  void SetAngularVelocity(PhysicsBody& b, const Vec3& w);
+  void AddForce(PhysicsBody& b, const Vec3& f, ForceMode mode);
+  bool IsSleeping(const PhysicsBody& b) const;
+  void WakeUp(PhysicsBody& b);
+
+  // --- the step and the queries ---
+  void Step(float dt);
+  void SetLayerCollision(int a, int b, bool on) { layers_.Set(a, b, on); }
+  bool LayersCollide(int a, int b) const { return layers_.Collides(a, b); }
+  void SetGravity(const Vec3& g);
+  Vec3 gravity() const { return gravity_; }
+  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* nearest,
+               std::vector<RaycastHit>* all, uint32_t mask, bool triggers) const;
+  int OverlapSphere(const Vec3& centre, float radius, std::vector<CollisionShape*>& out, uint32_t mask,
+                    bool triggers) const;
+  int shapeCount() const;
+  int bodyCount() const { return int(bodies_.size()); }
+
+  // --- the mover (capsule_mover.cpp) ---
+  void Move(CapsuleController& c, const Vec3& displacement);
+
+  // Whether Bullet should look at this pair at all: the layer matrix and the kinds of the two.
+  bool PairWanted(const ObjectTag& a, const ObjectTag& b) const;
+  btCollisionWorld& collisionWorld() const { return *world_; }
+  Engine& engine() const { return engine_; }
+
+ private:
+  struct Filter final : btOverlapFilterCallback {
+    explicit Filter(const Backend& b) : backend(b) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+    const Backend& backend;
+  };
+  struct PairKey {
+    uint64_t a = 0, b = 0;
+    friend auto operator<=>(const PairKey&, const PairKey&) = default;
+  };
+  struct BeginEvent {
+    PairKey key;
+    Ref<CollisionShape> a, b;
+    Vec3 point{0};
+    Vec3 normalOnB{0, 1, 0};  // from b towards a
+  };
+  struct TriggerEvent {
+    PairKey key;
+    Ref<CollisionShape> trigger, other;
+  };
+
+  // Membership helpers.
+  BodyProxy* NearestBody(const CollisionShape& shape) const;
+  void AttachShape(ShapeProxy& p);
+  void DetachShape(ShapeProxy& p);
+  void AddObject(ShapeProxy& p);
+  void RemoveObject(ShapeProxy& p);
+  void RebuildBody(BodyProxy& b);
+  void ApplyBodySettings(BodyProxy& b);
+  void RemoveRigid(BodyProxy& b);
+
+  // Step phases.
+  void SyncFromNodes();
+  void SyncShape(ShapeProxy& p);
+  void SyncBody(BodyProxy& b);
+  void SweepFastBodies(float dt);
+  void WriteBack();
+  void CollectEvents();
+  void DeliverEvents();
+
+  Engine& engine_;
+  LayerMatrix layers_;
+  Filter filter_{*this};
+  Vec3 gravity_ = kDefaultGravity;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::vector<std::unique_ptr<ShapeProxy>> shapes_;
+  std::vector<std::unique_ptr<BodyProxy>> bodies_;
+  std::vector<BodyProxy*> rebuilds_;
+
+  // Contact state and the buffers events go through, reused from step to step.
+  std::vector<PairKey> touching_;      // pairs touching after the last step, sorted
+  std::vector<PairKey> nextTouching_;
+  std::vector<PairKey> near_;          // pairs with points within Bullet's breaking distance only
+  std::vector<BeginEvent> begins_;
+  std::vector<BeginEvent> swept_;
+  std::vector<TriggerEvent> triggers_;
+
+  // Query scratch: a sphere object for overlaps.
+  std::unique_ptr<btSphereShape> querySphere_;
+  std::unique_ptr<btCollisionObject> queryObject_;
+};
+
+// Calls `hook` on every live component of `object`, each inside the engine's net. Components added
+// by a handler are called too; the object's components are walked by index, so nothing is missed.
+template <class F>
+void DeliverToObject(Engine& engine, SceneObject& object, const char* what, F&& hook);
+
+}  // namespace pq::physics_detail
+
+#include "platform/engine.h"
+#include "platform/scene_object.h"
+
+namespace pq::physics_detail {
+
+template <class F>
+void DeliverToObject(Engine& engine, SceneObject& object, const char* what, F&& hook) {
+  const Ref<SceneObject> keep(&object);
+  for (size_t i = 0; keep && i < object.components().size(); ++i) {
+    Component& c = *object.components()[i];
+    if (c.IsLive()) engine.Guarded(c, what, [&] { hook(c); });
+  }
+}
+
+}  // namespace pq::physics_detail

@@ -1,0 +1,298 @@
+// The character mover: collide and slide on Bullet convex sweeps of the controller's capsule.
+//
+// One Move: push out of anything the capsule is already inside, move sideways (and up) sliding
+// along what is in the way, stepping onto ledges no higher than stepOffset, then move down onto
+// the ground, and push out once more. The capsule keeps `skinWidth` of air between itself and what
+// it stops against, so the next sweep starts clear of it and standing still does not jitter.
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "platform/physics/backend.h"
+
+namespace pq::physics_detail {
+
+namespace {
+
+constexpr int kSlideIterations = 4;
+constexpr int kRecoverIterations = 4;
+constexpr float kMinMove = 1e-5f;     // metres; shorter moves are not swept
+constexpr float kGrazing = 1e-3f;     // hits this close to parallel to the motion do not block
+constexpr float kPushOutSlack = 1e-3f;  // metres beyond the contact a push-out goes
+
+enum class Phase { Lateral, Up, Down };
+
+bool Solid(const Backend& b, const btCollisionObject& self, const btCollisionObject* o) {
+  const ObjectTag* tag = TagOf(o);
+  return o != &self && tag && tag->kind != ObjectKind::Trigger && b.PairWanted(*TagOf(&self), *tag);
+}
+
+struct CapsuleSweep final : btCollisionWorld::ClosestConvexResultCallback {
+  CapsuleSweep(const Backend& b, const btCollisionObject& self, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), backend(b), self(self), direction((to - from).normalized()) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return Solid(backend, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    ShapeProxy* p = ShapeOf(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+    if (!p || p->trigger) return m_closestHitFraction;
+    // Bullet's normal points out of what was hit, towards the capsule.
+    const btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                      : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(direction) > -kGrazing) return m_closestHitFraction;  // sliding along or leaving it
+    hit = p;
+    normal = n.normalized();
+    return ClosestConvexResultCallback::addSingleResult(r, true);
+  }
+  const Backend& backend;
+  const btCollisionObject& self;
+  btVector3 direction;
+  ShapeProxy* hit = nullptr;
+  btVector3 normal{0, 1, 0};
+};
+
+struct Penetrations final : btCollisionWorld::ContactResultCallback {
+  Penetrations(const Backend& b, const btCollisionObject& self) : backend(b), self(self) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return Solid(backend, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                           const btCollisionObjectWrapper* w1, int, int) override {
+    const bool selfIsA = w0->getCollisionObject() == &self;
+    ShapeProxy* p = ShapeOfWrapper(selfIsA ? w1 : w0);
+    if (!p || p->trigger || cp.getDistance() >= deepest) return 0;
+    deepest = cp.getDistance();
+    // Bullet's normal points from B towards A; the push must carry the capsule out.
+    push = selfIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    point = selfIsA ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
+    shape = p;
+    return 0;
+  }
+  const Backend& backend;
+  const btCollisionObject& self;
+  float deepest = -1e-4f;  // shallower overlaps are left to the skin
+  btVector3 push{0, 0, 0};
+  btVector3 point{0, 0, 0};
+  ShapeProxy* shape = nullptr;
+};
+
+struct ProbeRay final : btCollisionWorld::ClosestRayResultCallback {
+  ProbeRay(const Backend& b, const btCollisionObject& self, const btVector3& from, const btVector3& to)
+      : ClosestRayResultCallback(from, to), backend(b), self(self) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return Solid(backend, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+  }
+  const Backend& backend;
+  const btCollisionObject& self;
+};
+
+struct Hit {
+  bool hit = false;
+  float distance = 0;  // metres along the sweep
+  Vec3 normal{0, 1, 0};
+  Vec3 point{0};
+  ShapeProxy* shape = nullptr;
+};
+
+struct TouchRecord {
+  Ref<CollisionShape> shape;
+  Vec3 point{0};
+  Vec3 normal{0, 1, 0};
+  float moveLength = 0;
+};
+
+class Mover {
+ public:
+  Mover(Backend& backend, CapsuleController& c, ShapeProxy& p, std::vector<TouchRecord>& touches)
+      : backend_(backend), self_(*p.object), shape_(static_cast<const btConvexShape&>(*p.bullet)), touches_(touches) {
+    const float scale = UniformScale(c.node().lossyScale());
+    skin_ = std::max(c.skinWidth * scale, 1e-4f);
+    step_ = std::max(c.stepOffset * scale, 0.0f);
+    minWalkableY_ = std::cos(glm::radians(std::clamp(c.slopeLimit, 0.0f, 90.0f))) - 1e-4f;
+    scale_ = scale;
+  }
+
+  bool grounded() const { return grounded_; }
+
+  Vec3 Recover(Vec3 pos) {
+    for (int i = 0; i < kRecoverIterations; ++i) {
+      Place(pos);
+      Penetrations found(backend_, self_);
+      backend_.collisionWorld().contactTest(&self_, found);
+      if (!found.shape) break;
+      pos += ToVec(found.push) * (-found.deepest + kPushOutSlack);
+      Touch({true, 0, ToVec(found.push), ToVec(found.point), found.shape});
+    }
+    return pos;
+  }
+
+  Vec3 Lateral(const Vec3& pos, const Vec3& lateral) {
+    bool blocked = false;
+    const float travelledBefore = travelled_;
+    const Vec3 direct = Slide(pos, lateral, Phase::Lateral, &blocked);
+    const Vec3 flat(lateral.x, 0, lateral.z);
+    if (!blocked || step_ <= 0 || lateral.y > 0 || glm::length(flat) < kMinMove) return direct;
+    const size_t mark = touches_.size();
+    const float travelledDirect = travelled_;
+    travelled_ = travelledBefore;
+    if (const auto stepped = Step(pos, flat, direct)) return *stepped;
+    touches_.resize(mark);
+    travelled_ = travelledDirect;
+    return direct;
+  }
+
+  Vec3 Slide(Vec3 pos, const Vec3& delta, Phase phase, bool* blocked) {
+    Vec3 remaining = delta;
+    Vec3 lastPlane(0);
+    bool hasPlane = false;
+    for (int i = 0; i < kSlideIterations; ++i) {
+      const float len = glm::length(remaining);
+      if (len < kMinMove) break;
+      const Vec3 dir = remaining / len;
+      const Hit h = Sweep(pos, dir * (len + skin_));
+      if (!h.hit) {
+        pos += remaining;
+        travelled_ += len;
+        break;
+      }
+      // Stop where the gap to the surface, measured along its normal, is the skin; when it is
+      // already less, back away along the normal.
+      const float facing = -glm::dot(dir, h.normal);
+      const float travel = std::clamp(h.distance - skin_ / std::max(facing, 0.1f), 0.0f, len);
+      pos += dir * travel;
+      travelled_ += travel;
+      const float gap = (h.distance - travel) * facing;
+      if (gap < skin_) pos += h.normal * (skin_ - gap);
+      Touch(h);
+      Vec3 n = h.normal;
+      const bool walkable = n.y >= minWalkableY_;
+      if (phase == Phase::Up) break;  // a ceiling ends the rise
+      if (phase == Phase::Down && (walkable || OnLedge(h, pos))) {
+        grounded_ = true;
+        break;
+      }
+      if (phase == Phase::Lateral && !walkable) {
+        // Too steep to stand on: a wall, which sideways motion may not climb.
+        const Vec3 flat(n.x, 0, n.z);
+        if (glm::length(flat) > 1e-4f) n = glm::normalize(flat);
+        if (blocked) *blocked = true;
+      }
+      remaining = dir * (len - travel);
+      remaining -= n * glm::dot(remaining, n);
+      if (hasPlane && glm::dot(remaining, lastPlane) < 0) {
+        // Into the corner of two planes: only along their crease.
+        const Vec3 crease = glm::cross(lastPlane, n);
+        const float creaseLength = glm::length(crease);
+        remaining = creaseLength > 1e-4f ? crease / creaseLength * glm::dot(remaining, crease / creaseLength) : Vec3(0);
+      }
+      lastPlane = n;
+      hasPlane = true;
+      if (glm::dot(remaining, delta) <= 0) break;  // never back against the requested move
+    }
+    return pos;
+  }
+
+  void Touch(const Hit& h) {
+    const Ref<CollisionShape> shape(h.shape->shape);
+    for (const TouchRecord& t : touches_)
+      if (t.shape == shape) return;
+    touches_.push_back({shape, h.point, h.normal, travelled_});
+  }
+
+ private:
+  // Up by the step height, across, then down onto what is there: taken only when it lands on
+  // walkable ground and gets further than the plain move did.
+  std::optional<Vec3> Step(const Vec3& pos, const Vec3& flat, const Vec3& direct) {
+    const Vec3 up = Slide(pos, Vec3(0, step_, 0), Phase::Up, nullptr);
+    const float raised = up.y - pos.y;
+    if (raised < 1e-4f) return std::nullopt;
+    const Vec3 ahead = Slide(up, flat, Phase::Lateral, nullptr);
+    const Hit land = Sweep(ahead, Vec3(0, -(raised + skin_), 0));
+    if (!land.hit) return std::nullopt;
+    const Vec3 landed = ahead - Vec3(0, std::max(land.distance - skin_ / std::max(land.normal.y, 0.1f), 0.0f), 0);
+    const Vec3 across = glm::normalize(flat);
+    const bool better = glm::dot(landed - pos, across) > glm::dot(direct - pos, across) + 1e-4f;
+    if (!better || !(land.normal.y >= minWalkableY_ || OnLedge(land, landed))) return std::nullopt;
+    Touch(land);
+    return landed;
+  }
+
+  // A capsule resting on a ledge's edge touches it with a slanted normal; it stands there when
+  // the ground just past the edge, away from the capsule's axis, is walkable. On a steep slope
+  // that ground is the slope itself.
+  bool OnLedge(const Hit& h, const Vec3& centre) const {
+    Vec3 across(h.point.x - centre.x, 0, h.point.z - centre.z);
+    const float length = glm::length(across);
+    if (h.normal.y <= 0 || length < 1e-4f) return false;
+    across /= length;
+    const Vec3 top = h.point + across * (0.05f * scale_) + Vec3(0, step_ + skin_, 0);
+    const btVector3 from = ToBt(top), to = ToBt(top - Vec3(0, 2 * (step_ + skin_), 0));
+    ProbeRay ray(backend_, self_, from, to);
+    backend_.collisionWorld().rayTest(from, to, ray);
+    return ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= minWalkableY_;
+  }
+
+  Hit Sweep(const Vec3& from, const Vec3& delta) const {
+    const btVector3 a = ToBt(from), b = ToBt(from + delta);
+    CapsuleSweep sweep(backend_, self_, a, b);
+    backend_.collisionWorld().convexSweepTest(&shape_, btTransform(btQuaternion::getIdentity(), a),
+                                              btTransform(btQuaternion::getIdentity(), b), sweep, 0);
+    if (!sweep.hit) return {};
+    return {true, sweep.m_closestHitFraction * glm::length(delta), ToVec(sweep.normal), ToVec(sweep.m_hitPointWorld),
+            sweep.hit};
+  }
+
+  void Place(const Vec3& pos) { self_.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos))); }
+
+  Backend& backend_;
+  btCollisionObject& self_;
+  const btConvexShape& shape_;
+  std::vector<TouchRecord>& touches_;
+  float skin_ = 0.08f;
+  float step_ = 0.3f;
+  float minWalkableY_ = 0.7f;
+  float scale_ = 1;
+  float travelled_ = 0;
+  bool grounded_ = false;
+};
+
+}  // namespace
+
+void Backend::Move(CapsuleController& c, const Vec3& displacement) {
+  Node& node = c.node();
+  ShapeProxy* p = c.proxy_;
+  const Vec3 offset = c.center * node.lossyScale();
+  if (!p || !p->inBulletWorld) {
+    node.SetPosition(node.position() + displacement);
+    c.grounded_ = false;
+    if (p && p->object) {
+      p->object->setWorldTransform(WorldPoseOf(c, true));
+      p->seenPose = node.poseVersion();
+    }
+    return;
+  }
+  std::vector<TouchRecord> touches;
+  Mover mover(*this, c, *p, touches);
+  Vec3 pos = mover.Recover(node.position() + offset);
+  const Vec3 lateral(displacement.x, std::max(displacement.y, 0.0f), displacement.z);
+  if (glm::length(lateral) > kMinMove) pos = mover.Lateral(pos, lateral);
+  if (displacement.y < 0) pos = mover.Slide(pos, Vec3(0, displacement.y, 0), Phase::Down, nullptr);
+  pos = mover.Recover(pos);
+  c.grounded_ = mover.grounded();
+  node.SetPosition(pos - offset);
+  p->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
+  world_->updateSingleAabb(p->object.get());
+  p->seenPose = node.poseVersion();
+
+  const float length = glm::length(displacement);
+  const Vec3 direction = length > 0 ? displacement / length : Vec3(0);
+  for (const TouchRecord& t : touches) {
+    CollisionShape* shape = t.shape.get();
+    if (!shape) continue;
+    const ControllerTouch touch{shape, &shape->object(), shape->body(), t.point, t.normal, direction, t.moveLength};
+    DeliverToObject(engine_, c.object(), "OnControllerTouch", [&touch](Component& x) { x.OnControllerTouch(touch); });
+  }
+}
+
+}  // namespace pq::physics_detail

@@ -1,0 +1,153 @@
+// The character mover: standing, sliding, stepping, slopes, and switching collision off.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics/physics_support.h"
+
+namespace pq::test {
+namespace {
+
+constexpr float kDt = TestWorld::kFrame;
+
+TEST(CapsuleControllerTest, StandsOnGroundUnderHeavyGravityWithoutSinkingOrJitter) {
+  TestWorld w;
+  AddGround(w);
+  CapsuleController& hero = AddCharacter(w, "Hero", Vec3(0, 1.5f, 0));
+  auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+  const Vec3 push(0, -49 * kDt, 0);
+  for (int i = 0; i < 30; ++i) {
+    hero.Move(push);
+    w.Step();
+  }
+  const float rest = hero.node().position().y;
+  EXPECT_NEAR(rest, 1 + hero.skinWidth, 0.01f);
+  for (int i = 0; i < 600; ++i) {
+    rec.Clear();
+    hero.Move(push);
+    ASSERT_NEAR(hero.node().position().y, rest, 1e-3f) << "frame " << i;
+    ASSERT_TRUE(hero.isGrounded()) << "frame " << i;
+    ASSERT_EQ(rec.touches.size(), 1u) << "frame " << i;
+    ASSERT_EQ(rec.touches[0].object, "Ground");
+    w.Step();
+  }
+  EXPECT_GT(rec.touches[0].normal.y, 0.99f);
+  EXPECT_NEAR(rec.touches[0].moveDirection.y, -1, 1e-5f);
+}
+
+TEST(CapsuleControllerTest, SlidesAlongAWallItIsPushedIntoAtAnAngle) {
+  struct Case {
+    float degreesIntoWall;  // between the move and the wall's face
+  };
+  for (const Case c : {Case{20}, Case{45}, Case{80}}) {
+    SCOPED_TRACE(c.degreesIntoWall);
+    TestWorld w;
+    AddGround(w);
+    AddBox(w, "Wall", Vec3(2.5f, 2, 0), Vec3(1, 4, 40));  // its face at x = 2
+    CapsuleController& hero = AddCharacter(w, "Hero", Vec3(0, 1.08f, 0));
+    auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+    const float a = glm::radians(c.degreesIntoWall);
+    const Vec3 walk = Vec3(std::sin(a), 0, std::cos(a)) * (5 * kDt);
+    float lastZ = hero.node().position().z;
+    for (int i = 0; i < 120; ++i) {
+      hero.Move(walk + Vec3(0, -9.81f * kDt, 0));
+      w.Step();
+      const Vec3 p = hero.node().position();
+      ASSERT_LE(p.x, 2 - hero.radius + 1e-3f) << "frame " << i;
+      ASSERT_GE(p.z, lastZ - 1e-4f) << "frame " << i;
+      lastZ = p.z;
+    }
+    const Vec3 p = hero.node().position();
+    EXPECT_NEAR(p.x, 2 - hero.radius - hero.skinWidth, 0.005f);
+    // Along the wall it keeps the part of the walk that runs parallel to it.
+    EXPECT_GT(p.z, 0.9f * 10 * std::cos(a) - 0.2f);
+    EXPECT_GT(rec.TouchesOf("Wall"), 0);
+  }
+}
+
+// A slope rising towards +x whose surface leaves the ground at x = 2.
+SceneObject& AddSlope(TestWorld& w, float degrees) {
+  const float a = glm::radians(degrees), length = 10, thickness = 0.4f;
+  const Vec3 along(std::cos(a), std::sin(a), 0), up(-std::sin(a), std::cos(a), 0);
+  SceneObject& o = AddBox(w, "Obstacle", Vec3(2, 0, 0) + along * (length / 2) - up * (thickness / 2),
+                          Vec3(length, thickness, 4));
+  o.node().SetRotation(glm::angleAxis(a, Vec3(0, 0, 1)));
+  return o;
+}
+
+TEST(CapsuleControllerTest, StepsOntoLowLedgesAndWalkableSlopesOnly) {
+  struct Case {
+    const char* name;
+    float ledgeHeight;  // 0: a slope instead
+    float slopeDegrees;
+    bool climbs;
+  };
+  const Case cases[] = {
+      {"ledge at the step offset", 0.3f, 0, true},
+      {"low ledge", 0.15f, 0, true},
+      {"ledge above the step offset", 0.5f, 0, false},
+      {"30 degree slope", 0, 30, true},
+      {"60 degree slope", 0, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld w;
+    AddGround(w);
+    if (c.ledgeHeight > 0)
+      AddBox(w, "Obstacle", Vec3(12, c.ledgeHeight / 2, 0), Vec3(20, c.ledgeHeight, 4));
+    else
+      AddSlope(w, c.slopeDegrees);
+    CapsuleController& hero = AddCharacter(w, "Hero", Vec3(0, 1.08f, 0));
+    auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+    for (int i = 0; i < 90; ++i) {
+      hero.Move(Vec3(4 * kDt, -9.81f * kDt, 0));
+      w.Step();
+    }
+    const Vec3 p = hero.node().position();
+    EXPECT_GT(rec.TouchesOf("Obstacle"), 0);
+    if (c.ledgeHeight > 0 && c.climbs) {
+      EXPECT_GT(p.x, 3);
+      EXPECT_NEAR(p.y, c.ledgeHeight + 1 + hero.skinWidth, 0.02f);
+      EXPECT_TRUE(hero.isGrounded());
+    } else if (c.climbs) {
+      EXPECT_GT(p.y, 2.5f);  // well up the slope
+      EXPECT_TRUE(hero.isGrounded());
+    } else {
+      EXPECT_LT(p.x, 2);
+      EXPECT_NEAR(p.y, 1 + hero.skinWidth, 0.05f);
+    }
+  }
+}
+
+TEST(CapsuleControllerTest, WithCollisionOffItFallsThroughTheFloorAndNothingSeesIt) {
+  TestWorld w;
+  AddGround(w);
+  SceneObject& zone = AddBox(w, "Zone", Vec3(0, -4, 0), Vec3(4, 4, 4));
+  zone.GetComponent<BoxShape>()->isTrigger = true;
+  auto& zoneRec = zone.AddComponent<PhysicsRecorder>();
+  CapsuleController& hero = AddCharacter(w, "Hero", Vec3(0, 1.08f, 0));
+  auto& heroRec = hero.object().AddComponent<PhysicsRecorder>();
+  hero.SetCollisionEnabled(false);
+  EXPECT_FALSE(hero.collisionEnabled());
+  for (int i = 0; i < 60; ++i) {
+    hero.Move(Vec3(0, -0.1f, 0));
+    StepFixed(w);
+    EXPECT_FALSE(hero.isGrounded());
+  }
+  EXPECT_NEAR(hero.node().position().y, 1.08f - 6, 1e-4f);
+  EXPECT_TRUE(zoneRec.stays.empty());
+  EXPECT_TRUE(heroRec.touches.empty());
+  RaycastHit hit;
+  EXPECT_FALSE(w.engine().physics().Raycast(Vec3(0, -2.5f, 0), Vec3(0, -1, 0), 10, hit));
+  std::vector<CollisionShape*> found;
+  w.engine().physics().OverlapSphere(hero.node().position(), 0.3f, found, kAllLayers, true);
+  EXPECT_EQ(std::count(found.begin(), found.end(), &hero), 0);
+
+  hero.SetCollisionEnabled(true);
+  StepFixed(w);
+  EXPECT_EQ(zoneRec.StaysOf("Hero"), 1);
+}
+
+}  // namespace
+}  // namespace pq::test

@@ -1,0 +1,118 @@
+// Ray casts and sphere overlaps: masks, nearest hits, triggers, inactive objects.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "physics/physics_support.h"
+
+namespace pq::test {
+namespace {
+
+// Three walls across the +x axis at 2, 4 and 6 m, on layer 0, layer 5 and the ignore-raycast layer.
+struct Range {
+  Range() {
+    AddBox(w, "Third", Vec3(6, 0, 0), Vec3(0.2f, 2, 2)).SetLayer(kIgnoreRaycastLayer);
+    AddBox(w, "Second", Vec3(4, 0, 0), Vec3(0.2f, 2, 2)).SetLayer(5);
+    first = &AddBox(w, "First", Vec3(2, 0, 0), Vec3(0.2f, 2, 2));
+  }
+  std::string FirstHit(uint32_t mask, bool triggers = false) {
+    RaycastHit hit;
+    if (!w.engine().physics().Raycast(Vec3(0), Vec3(1, 0, 0), 100, hit, mask, triggers)) return "";
+    return hit.object->name();
+  }
+  TestWorld w;
+  SceneObject* first = nullptr;
+};
+
+TEST(QueryTest, RaycastsHonourLayerMasksAndTheNearestHitWins) {
+  struct Case {
+    uint32_t mask;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {kDefaultQueryMask, "First"},
+      {LayerBit(5), "Second"},
+      {LayerBit(kIgnoreRaycastLayer), "Third"},
+      {LayerBit(5) | LayerBit(kIgnoreRaycastLayer), "Second"},
+      {kAllLayers, "First"},
+      {LayerBit(7), ""},
+  };
+  Range r;
+  for (const Case& c : cases) EXPECT_EQ(r.FirstHit(c.mask), c.expected) << std::hex << c.mask;
+}
+
+TEST(QueryTest, RaycastReportsWhereAndWhatItHit) {
+  TestWorld w;
+  SceneObject& crate = AddBox(w, "Crate", Vec3(0, 0.5f, 3), Vec3(1));
+  crate.AddComponent<PhysicsBody>().isKinematic = true;
+  RaycastHit hit;
+  ASSERT_TRUE(w.engine().physics().Raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 2), 10, hit));
+  EXPECT_EQ(hit.object, &crate);
+  EXPECT_EQ(hit.shape, crate.GetComponent<BoxShape>());
+  EXPECT_EQ(hit.body, crate.GetComponent<PhysicsBody>());
+  EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
+  EXPECT_NEAR(hit.point.z, 2.5f, 1e-3f);
+  EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
+  EXPECT_FALSE(w.engine().physics().Raycast(Vec3(0, 0.5f, 0), Vec3(0, 0, 1), 2.4f, hit));  // too short
+  EXPECT_FALSE(w.engine().physics().Raycast(Vec3(0, 0.5f, 0), Vec3(0), 10, hit));          // no direction
+}
+
+TEST(QueryTest, RaycastAllListsEveryHitNearestFirst) {
+  Range r;
+  std::vector<RaycastHit> hits;
+  ASSERT_EQ(r.w.engine().physics().RaycastAll(Vec3(0), Vec3(1, 0, 0), 100, hits, kAllLayers), 3);
+  EXPECT_EQ(hits[0].object->name(), "First");
+  EXPECT_EQ(hits[1].object->name(), "Second");
+  EXPECT_EQ(hits[2].object->name(), "Third");
+  EXPECT_LT(hits[0].distance, hits[1].distance);
+}
+
+TEST(QueryTest, TriggersAreLeftOutUnlessAsked) {
+  Range r;
+  SceneObject& zone = AddBox(r.w, "Zone", Vec3(1, 0, 0), Vec3(0.5f));
+  zone.GetComponent<BoxShape>()->isTrigger = true;
+  StepFixed(r.w);  // field changes reach the world at the next step
+  EXPECT_EQ(r.FirstHit(kDefaultQueryMask), "First");
+  EXPECT_EQ(r.FirstHit(kDefaultQueryMask, true), "Zone");
+  std::vector<CollisionShape*> found;
+  EXPECT_EQ(r.w.engine().physics().OverlapSphere(Vec3(1, 0, 0), 0.5f, found), 0);
+  EXPECT_EQ(r.w.engine().physics().OverlapSphere(Vec3(1, 0, 0), 0.5f, found, kDefaultQueryMask, true), 1);
+}
+
+TEST(QueryTest, DeactivatedObjectsAreNeverHitAndComeBackWhenReactivated) {
+  Range r;
+  SceneObject& first = *r.first;
+  first.SetActive(false);
+  EXPECT_EQ(r.FirstHit(kDefaultQueryMask), "Second");
+  std::vector<CollisionShape*> found;
+  EXPECT_EQ(r.w.engine().physics().OverlapSphere(Vec3(2, 0, 0), 0.5f, found), 0);
+  first.SetActive(true);
+  EXPECT_EQ(r.FirstHit(kDefaultQueryMask), "First");
+  first.GetComponent<BoxShape>()->SetEnabled(false);
+  EXPECT_EQ(r.FirstHit(kDefaultQueryMask), "Second");
+}
+
+TEST(QueryTest, OverlapSphereFindsWhatItTouchesOnTheLayersAsked) {
+  TestWorld w;
+  AddBox(w, "Box", Vec3(1, 0, 0), Vec3(1)).SetLayer(3);
+  AddSphere(w, "Ball", Vec3(-1.5f, 0, 0), 0.5f).AddComponent<PhysicsBody>().useGravity = false;
+  CapsuleController& hero = AddCharacter(w, "Hero", Vec3(0, 0, 1.5f));
+  AddBox(w, "Away", Vec3(0, 0, -3), Vec3(1));
+  std::vector<CollisionShape*> found;
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (CollisionShape* s : found) n.push_back(s->object().name());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  EXPECT_EQ(w.engine().physics().OverlapSphere(Vec3(0), 1.05f, found), 3);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ball", "Box", "Hero"}));
+  EXPECT_EQ(w.engine().physics().OverlapSphere(Vec3(0), 1.05f, found, ~LayerBit(3)), 2);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ball", "Hero"}));
+  EXPECT_EQ(w.engine().physics().OverlapSphere(Vec3(0), 0.4f, found), 0);
+  EXPECT_TRUE(std::count(found.begin(), found.end(), &hero) == 0);
+}
+
+}  // namespace
+}  // namespace pq::test
