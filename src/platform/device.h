@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/number_format.h"
+
 namespace pq {
 
 class Device {
@@ -18,6 +20,10 @@ class Device {
   // For the few iOS-only behaviours; false unless set.
   bool IsIos() const { return ios_; }
   void SetIos(bool ios) { ios_ = ios; }
+
+  // How the player reads numbers (digit groups); from the environment's locale unless set.
+  const NumberCulture& numberCulture() const { return culture_; }
+  void SetNumberCulture(NumberCulture culture) { culture_ = std::move(culture); }
 
   // The folder for data that outlives the process (preferences, saves). Not created here: call
   // CreateFolder before writing. DefaultDataPath() unless SetPersistentDataPath was called.
@@ -40,6 +46,7 @@ class Device {
   bool handheld_ = false;
   bool ios_ = false;
   std::optional<std::filesystem::path> dataPath_;
+  NumberCulture culture_ = NumberCulture::FromEnvironment();
 };
 
 }  // namespace pq

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/analytics.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -25,8 +26,8 @@
 namespace pq {
 
 class Resources;
-class PhysicsWorld;
 class AudioBackend;
+class PhysicsWorld;
 
 struct EngineSettings {
   std::filesystem::path assetsFolder = PQ_ASSETS_DIR;
@@ -61,6 +62,7 @@ class Engine {
   Resources& resources() { return *resources_; }
   ObjectRegistry& registry() { return registry_; }
   RoutineScheduler& routines() { return routines_; }
+  AnalyticsService& analytics() { return analytics_; }
   // The picture's size in pixels; front ends keep it current, headless runs keep 1280×720.
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
@@ -96,6 +98,7 @@ class Engine {
   Device device_;
   Random random_;
   Input input_;
+  AnalyticsService analytics_;
   std::unique_ptr<Preferences> preferences_;
   std::unique_ptr<Resources> resources_;
   RoutineScheduler routines_;

@@ -152,4 +152,11 @@ class Ref {
   Handle handle_;
 };
 
+// A component or object that must be there: null ends the calling hook like an unset Ref does.
+template <class T>
+T& Required(T* p) {
+  if (!p) detail::ThrowMissingReference(typeid(T).name());
+  return *p;
+}
+
 }  // namespace pq
