@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   pq::app::HeadlessOptions run;
   bool headless = false;
   app.add_flag("--headless", headless, "Run without a window at a fixed frame step");
-  app.add_option("--scene", run.scene, "Scene file to run")->default_val("assets/scenes/sample.json");
+  app.add_option("--scene", run.scene, "Scene file to run")->default_val("assets/scenes/block.json");
   app.add_option("--seconds", run.seconds, "How long to run, in seconds at the fixed step")->default_val(10);
   app.add_option("--fps", run.fps, "Frames per second of the fixed step")->default_val(60);
   app.add_option("--seed", run.seed, "Seed of the run's random numbers")->default_val(1);

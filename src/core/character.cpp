@@ -1,0 +1,218 @@
+#include "core/character.h"
+
+#include <cmath>
+
+#include "combat/auto_target_man.h"
+#include "combat/item.h"
+#include "core/game_manager.h"
+#include "core/health.h"
+#include "core/player_collision.h"
+#include "law/wanted_system.h"
+#include "platform/animator.h"
+#include "platform/physics.h"
+#include "platform/resources.h"
+#include "population/npc.h"
+#include "presentation/pool_man.h"
+
+namespace pq {
+
+void Character::Reflect(TypeBuilder<Character>& t) {
+  t.Field("characterType", &Character::characterType)
+      .Field("Anim", &Character::Anim)
+      .Field("X", &Character::X)
+      .Field("V", &Character::V)
+      .Field("controller", &Character::controller)
+      .Field("MoveVect", &Character::MoveVect)
+      .Field("MoveSpeed", &Character::MoveSpeed)
+      .Field("ModelHolder", &Character::ModelHolder)
+      .Field("ActiveItem", &Character::ActiveItem)
+      .Field("ItemPos", &Character::ItemPos)
+      .Field("LookHelper", &Character::LookHelper)
+      .Field("TheHealthUi", &Character::TheHealthUi)
+      .Field("UseItemTimestamp", &Character::UseItemTimestamp)
+      .Field("TheMan", &Character::TheMan)
+      .Field("IsDead", &Character::IsDead)
+      .Field("NpcMaleSkins", &Character::NpcMaleSkins)
+      .Field("NpcFemaleSkins", &Character::NpcFemaleSkins)
+      .Field("RespawnTimestamp", &Character::RespawnTimestamp)
+      .Field("Attacker", &Character::Attacker)
+      .Field("failReason", &Character::failReason);
+}
+
+const TypeRegistration<Character> kCharacterType;
+
+// --- start ---------------------------------------------------------------------------------------
+
+void Character::OnCreate() { controller = Ref<CapsuleController>(GetComponent<CapsuleController>()); }
+
+void Character::OnStart() {
+  SceneObject& hub = Required(scene().FindWithTag("GameController"));
+  TheMan = Ref<GameManager>(hub.GetComponent<GameManager>());
+  switch (characterType) {
+    case CharacterType::Prisoner:
+      SetModel("Prisoner", ModelType::Special);
+      break;
+    case CharacterType::Cop:
+      SetModel("Security", ModelType::Special);
+      SpawnItem("Gun");
+      break;
+    case CharacterType::Player:
+      StartPlayer();
+      break;
+    default:
+      StartPedestrian();
+      break;
+  }
+  if (!IsPlayer()) Required(GetComponent<Npc>()).TheMan = TheMan;
+  controller = Ref<CapsuleController>(GetComponent<CapsuleController>());
+  Anim = Ref<Animator>(GetComponentInChildren<Animator>());  // after the skin is in place
+}
+
+void Character::StartPlayer() {
+  // The player shows its health in the HUD, not over its head.
+  Health& health = Required(GetComponent<Health>());
+  if (health.healthUi) scene().Destroy(health.healthUi->object());
+  object().AddComponent<Player_Collision>();
+  SetModel("Male_01", ModelType::Male);
+  SpawnItem("Gun");
+  scene().Instantiate(engine().resources().Load("Items/Stacking"), &node());
+}
+
+void Character::StartPedestrian() {
+  Random& random = engine().random();
+  if (random.Range(0, 2) == 1) {
+    if (!NpcMaleSkins.empty()) SetModel(NpcMaleSkins[size_t(random.Range(0, int(NpcMaleSkins.size())))], ModelType::Male);
+  } else {
+    if (!NpcFemaleSkins.empty())
+      SetModel(NpcFemaleSkins[size_t(random.Range(0, int(NpcFemaleSkins.size())))], ModelType::Female);
+  }
+}
+
+void Character::SetModel(std::string Which, ModelType WhichType) {
+  const char* prefix = nullptr;
+  switch (WhichType) {
+    case ModelType::Male: prefix = "Characters/Skins/Male/"; break;
+    case ModelType::Female: prefix = "Characters/Skins/Female/"; break;
+    case ModelType::Special: prefix = "Characters/Skins/Special/"; break;
+  }
+  if (!prefix) return;
+  // The copy keeps the template's own local pose under the holder.
+  scene().Instantiate(engine().resources().Load(prefix + Which), &*ModelHolder);
+}
+
+void Character::SpawnItem(std::string Which) {
+  if (ActiveItem) scene().Destroy(*ActiveItem);
+  SceneObject& item = scene().Instantiate(engine().resources().Load("Items/" + Which), &*ItemPos);
+  ActiveItem = Ref<SceneObject>(&item);
+  Required(item.GetComponent<Item>()).Engage(*this);
+}
+
+// --- every frame ---------------------------------------------------------------------------------
+
+void Character::OnFrame() {
+  if (IsDead) return;
+  AnimMan();
+  Move();
+  FallCheck();
+}
+
+void Character::AnimMan() {
+  float v = V;
+  if (IsPlayer()) v = (X * X + V * V == 0) ? 0.0f : 10.0f;  // any deflection at all plays the run
+  Anim->SetFloat("V", v);
+}
+
+void Character::Move() {
+  MoveVect = Vec3(X, 0, V);
+  const float dt = time().deltaTime;
+  if (IsPlayer()) {
+    MovePlayer(dt);
+  } else {
+    MoveOther(dt);
+  }
+}
+
+void Character::MoveOther(float dt) {
+  const Vec3 d = node().TransformDirection(MoveVect);
+  controller->Move(Vec3(d.x * MoveSpeed * dt, -kGravity * MoveSpeed * dt, d.z * MoveSpeed * dt));
+}
+
+void Character::MovePlayer(float dt) {
+  // Inside the ±0.1 square the raw input creeps; beyond it on either axis it moves at full speed.
+  if (std::abs(X) > 0.1f || std::abs(V) > 0.1f) {
+    const float m = std::sqrt(X * X + V * V);
+    MoveVect = m > 0.00001f ? Vec3(X / m, 0, V / m) : Vec3(0);
+  }
+  MoveVect.y = -kGravity;
+
+  GameManager& hub = *TheMan;
+  const Ref<SceneObject> target = UseItemTimestamp > time().Now() ? hub.autoTargetMan->ActiveTarget : Ref<SceneObject>();
+  if (target) {
+    LookHelper->LookAt(target->node().position());
+    node().SetEulerAngles(Vec3(0, LookHelper->eulerAngles().y, 0));
+  } else if (X * X + V * V > 0) {
+    node().SetForward(Vec3(X, 0, V));
+  }
+  controller->Move(MoveVect * MoveSpeed * dt);
+}
+
+void Character::FallCheck() {
+  const Vec3 at = node().position();
+  if (!(at.y < kFallHeight)) return;
+  Required(GetComponent<Health>()).ChangeHealth(-1000, {});
+  PoolMan& pool = *TheMan->poolMan;
+  pool.GetParticle(Vec3(at.x, 0, at.z), pool.SpawnedWaterSplash);  // the water surface is at 0
+}
+
+// --- actions -------------------------------------------------------------------------------------
+
+void Character::UseItem() {
+  UseItemTimestamp = time().Now() + 0.2f;
+  Required(ActiveItem->GetComponent<Item>()).Shoot();
+}
+
+void Character::ShowDamageUi() {
+  if (IsPlayer()) TheMan->healthMan->ShowDamageUi();
+}
+
+void Character::VehicleHit(Ref<SceneObject> Driver, Vec3 Dir) {
+  Required(GetComponent<Health>()).ChangeHealth(-10, Driver);
+  // A knock of two metres, not scaled by the frame; the constant gravity brings it down.
+  controller->Move(Vec3(2 * Dir.x, 2, 2 * Dir.z));
+}
+
+void Character::DieAction() {
+  if (IsDead) return;
+  Anim->Play("DeadBackFly");
+  GameManager& hub = *TheMan;
+  if (!IsPlayer()) {
+    const Npc* npc = GetComponent<Npc>();
+    if (characterType == CharacterType::Cop && npc && npc->AttackTarget &&
+        npc->AttackTarget.get() == &hub.TheP->object()) {
+      hub.wantedSystem->AddLevel(2);
+    }
+    scene().Destroy(object(), 5);
+    hub.SpawnCash(node().position() + Vec3(0, 2, 0), 5);
+  } else {
+    hub.Respawn();
+    const Character* by = Attacker ? Attacker->GetComponent<Character>() : nullptr;
+    failReason = (by && by->characterType == CharacterType::Cop) ? FailReason::Arrested : FailReason::Died;
+  }
+  controller->SetCollisionEnabled(false);
+  IsDead = true;
+}
+
+void Character::Respawn(Ref<Node> Pos) {
+  RespawnTimestamp = time().Now() + 1;
+  const Node& at = *Pos;
+  node().SetPositionAndRotation(at.position(), at.rotation());
+  // Before the character's own start (a repeated launch) the skin and its animator are not there
+  // yet; the animator then begins in its default state anyway.
+  if (Anim) Anim->Play("Move");
+  Health& health = Required(GetComponent<Health>());
+  health._Health = health.ConstHealth;
+  controller->SetCollisionEnabled(true);
+  IsDead = false;
+}
+
+}  // namespace pq

@@ -1,0 +1,130 @@
+#include "core/game_manager.h"
+
+#include "combat/auto_target_man.h"
+#include "core/character.h"
+#include "core/health.h"
+#include "core/ui_manager.h"
+#include "economy/cash_man.h"
+#include "law/wanted_system.h"
+#include "law/world.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/joystick.h"
+#include "platform/renderer.h"
+#include "population/path_man.h"
+#include "presentation/pool_man.h"
+#include "services/ads_manager.h"
+#include "services/game_analytics_man.h"
+
+namespace pq {
+
+void GameManager::Reflect(TypeBuilder<GameManager>& t) {
+  t.Field("Joystick", &GameManager::Joystick)
+      .Field("TheP", &GameManager::TheP)
+      .Field("pathMan", &GameManager::pathMan)
+      .Field("IsFireDown", &GameManager::IsFireDown)
+      .Field("autoTargetMan", &GameManager::autoTargetMan)
+      .Field("CashPref", &GameManager::CashPref)
+      .Field("cashMan", &GameManager::cashMan)
+      .Field("uiManager", &GameManager::uiManager)
+      .Field("hospitalMan", &GameManager::hospitalMan)
+      .Field("policeStationMan", &GameManager::policeStationMan)
+      .Field("wantedSystem", &GameManager::wantedSystem)
+      .Field("worldMan", &GameManager::worldMan)
+      .Field("healthMan", &GameManager::healthMan)
+      .Field("poolMan", &GameManager::poolMan)
+      .Field("gameAnalytics_Man", &GameManager::gameAnalytics_Man)
+      .Field("AdMan", &GameManager::AdMan)
+      .Field("DeadAudio", &GameManager::DeadAudio)
+      .Method("ButtonDown", &GameManager::ButtonDown)
+      .Method("ButtonUp", &GameManager::ButtonUp);
+}
+
+const TypeRegistration<GameManager> kGameManagerType;
+
+void GameManager::OnStart() {
+  time().targetFrameRate = time().displayRefreshRate;
+  Preferences& prefs = engine().preferences();
+  if (prefs.GetInt("TheStart") == 1) TheP->Respawn(worldMan->GetRespawnPos());
+  prefs.SetInt("TheStart", 1);
+  if (!engine().device().IsHandheld()) Joystick->object().SetActive(false);
+}
+
+void GameManager::InputMan() {
+  Character& player = *TheP;
+  if (!uiManager->InGameUI->activeSelf()) {
+    player.X = 0;
+    player.V = 0;
+    return;
+  }
+  const Input& input = engine().input();
+  const float h = input.GetAxis("Horizontal");
+  const float v = input.GetAxis("Vertical");
+  // The keyboard wins whenever either of its axes gives a value.
+  if (h != 0 || v != 0) {
+    player.X = h;
+    player.V = v;
+    return;
+  }
+  const Vec2 stick = Joystick->Direction();
+  player.X = stick.x;
+  player.V = stick.y;
+}
+
+void GameManager::ShootMan() {
+  Character& player = *TheP;
+  if (player.IsDead) {
+    // A fire button held through a death must be pressed again after the respawn.
+    IsFireDown = false;
+    return;
+  }
+  if (IsFireDown || engine().input().GetKey(Key::Space)) player.UseItem();
+}
+
+void GameManager::ButtonDown(std::string Name) {
+  if (Name == "Fire") IsFireDown = true;
+}
+
+void GameManager::ButtonUp(std::string Name) {
+  if (Name == "Fire") IsFireDown = false;
+}
+
+void GameManager::Respawn() {
+  DeadAudio->Play();
+  time().timeScale = 0.5f;
+  wantedSystem->ResetLevels();
+  StartRoutine(RespawnT(3));
+}
+
+Routine GameManager::RespawnT(float T) {
+  co_await Wait(T);  // game time: 6 s of real time at half speed
+  time().timeScale = 1;
+  Character& player = *TheP;
+  switch (player.failReason) {
+    case Character::FailReason::Arrested:
+      player.Respawn(policeStationMan->GetStation());
+      gameAnalytics_Man->Progression(ProgressionStatus::Fail, "Busted");
+      break;
+    case Character::FailReason::Died:
+      player.Respawn(hospitalMan->GetHospital());
+      gameAnalytics_Man->Progression(ProgressionStatus::Fail, "Wasted");
+      break;
+    case Character::FailReason::None:
+      break;
+  }
+}
+
+void GameManager::SpawnCash(Vec3 Pos, int Count) {
+  for (int i = 0; i < Count; ++i) {
+    // Ten notes at each height; their physics spreads them.
+    scene().Instantiate(CashPref, Vec3(Pos.x, Pos.y + float(i / 10), Pos.z), kIdentityRotation);
+  }
+}
+
+bool GameManager::CheckIsVisible(Ref<SceneObject> Which) {
+  const Camera& camera = Required(Camera::Main(scene()));
+  const Renderer& renderer = Required(Which->GetComponentInChildren<Renderer>());
+  return TestPlanesAABB(camera.FrustumPlanes(), renderer.bounds());
+}
+
+}  // namespace pq

@@ -1,0 +1,74 @@
+#pragma once
+// The hub: one per scene, on the object tagged "GameController". It holds the references through
+// which everything reaches the player and the managers, turns input into the player's movement and
+// fire, runs the death sequence, and offers two shared services.
+
+#include "platform/engine.h"
+
+namespace pq {
+
+class Ads_Manager;
+class AudioSource;
+class AutoTargetMan;
+class CashMan;
+class Character;
+class GameAnalytics_Man;
+class HealthMan;
+class HospitalMan;
+class Joystick;
+class PathMan;
+class PoliceStationMan;
+class PoolMan;
+class UiManager;
+class WantedSystem;
+class WorldMan;
+
+class GameManager : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "GameManager";
+  using Base = Component;
+
+  Ref<pq::Joystick> Joystick;  // qualified: the field shares the type's name
+  Ref<Character> TheP;
+  Ref<PathMan> pathMan;
+  bool IsFireDown = false;  // the on-screen fire button is held
+  Ref<AutoTargetMan> autoTargetMan;
+  TemplateRef CashPref;
+  Ref<CashMan> cashMan;
+  Ref<UiManager> uiManager;
+  Ref<HospitalMan> hospitalMan;
+  Ref<PoliceStationMan> policeStationMan;
+  Ref<WantedSystem> wantedSystem;
+  Ref<WorldMan> worldMan;
+  Ref<HealthMan> healthMan;
+  Ref<PoolMan> poolMan;
+  Ref<GameAnalytics_Man> gameAnalytics_Man;
+  Ref<Ads_Manager> AdMan;
+  Ref<AudioSource> DeadAudio;
+
+  // Frame rate, the repeated-start respawn, the first-start flag, the joystick on desktops.
+  void OnStart() override;
+  void OnFrame() override {
+    InputMan();
+    ShootMan();
+  }
+
+  // Bound in the scene to the fire button's press and release with "Fire"; other names are ignored.
+  void ButtonDown(std::string Name);
+  void ButtonUp(std::string Name);
+  // The player died: half speed, heat cleared, respawn 3 s of game time later.
+  void Respawn();
+  // Count notes at Pos, ten per metre of height.
+  void SpawnCash(Vec3 Pos, int Count);
+  // Whether the object's renderer (its own or the first below it) can be in the main camera's view.
+  bool CheckIsVisible(Ref<SceneObject> Which);
+
+  static void Reflect(TypeBuilder<GameManager>& t);
+
+ private:
+  void InputMan();
+  void ShootMan();
+  Routine RespawnT(float T);
+};
+
+}  // namespace pq

@@ -1,0 +1,135 @@
+#include "core/health.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/character.h"
+#include "core/game_manager.h"
+#include "platform/camera.h"
+#include "platform/number_format.h"
+#include "platform/ui.h"
+#include "population/npc.h"
+#include "population/vehicle.h"
+
+namespace pq {
+
+void HealthUi::Reflect(TypeBuilder<HealthUi>& t) {
+  t.Field("healthText", &HealthUi::healthText)
+      .Field("FillImg", &HealthUi::FillImg)
+      .Field("ShowTimestamp", &HealthUi::ShowTimestamp);
+}
+
+void Health::Reflect(TypeBuilder<Health>& t) {
+  t.Field("ConstHealth", &Health::ConstHealth)
+      .Field("_Health", &Health::_Health)
+      .Field("healthUi", &Health::healthUi)
+      .Field("_Death", &Health::_Death);
+}
+
+void HealthMan::Reflect(TypeBuilder<HealthMan>& t) {
+  t.Field("healthText", &HealthMan::healthText)
+      .Field("FillImg", &HealthMan::FillImg)
+      .Field("gameManager", &HealthMan::gameManager)
+      .Field("HealthIcon", &HealthMan::HealthIcon)
+      .Field("timePeriod", &HealthMan::timePeriod)
+      .Field("timeSinceStart", &HealthMan::timeSinceStart)
+      .Field("HurtUi", &HealthMan::HurtUi)
+      .Field("HurtColor", &HealthMan::HurtColor)
+      .Field("HurtTimestamp", &HealthMan::HurtTimestamp);
+}
+
+const TypeRegistration<HealthUi> kHealthUiType;
+const TypeRegistration<Health> kHealthType;
+const TypeRegistration<HealthMan> kHealthManType;
+
+// --- Health --------------------------------------------------------------------------------------
+
+void Health::ChangeHealth(float Amount, Ref<SceneObject> Attacker) {
+  if (_Health > 0) {
+    _Health += Amount;
+    if (healthUi) healthUi->UpdateUi(GetHealthString(), _Health / ConstHealth);
+    NotifyDamaged(Amount, Attacker);
+  }
+  if (_Health <= 0) Die();
+}
+
+void Health::NotifyDamaged(float Amount, const Ref<SceneObject>& Attacker) {
+  if (Npc* npc = GetComponent<Npc>()) {
+    npc->SetAttackTarget(Attacker);
+  } else if (Character* character = GetComponent<Character>()) {
+    if (Amount < 0) character->ShowDamageUi();
+    character->Attacker = Attacker;
+  } else if (Vehicle* vehicle = GetComponentInParent<Vehicle>()) {
+    vehicle->SetAttackTarget(Attacker);
+  }
+}
+
+void Health::Die() {
+  // Raised again by every hit on a corpse; what listens must tolerate repeats.
+  _Death.Invoke();
+  if (Character* character = GetComponent<Character>()) {
+    character->DieAction();
+  } else if (Vehicle* vehicle = GetComponent<Vehicle>()) {
+    vehicle->DieAction();
+  }
+}
+
+std::string Health::GetHealthString() const { return FormatPlain(_Health) + "/" + FormatPlain(ConstHealth); }
+
+// --- HealthUi ------------------------------------------------------------------------------------
+
+void HealthUi::UpdateUi(std::string _T, float FillValue) {
+  healthText->text = std::move(_T);
+  ShowTimestamp = time().Now() + 1;
+  object().SetActive(true);
+  FillImg->SetFillAmount(FillValue);
+}
+
+void HealthUi::OnFrame() {
+  if (Camera* camera = Camera::Main(scene())) node().LookAt(camera->node().position());
+  if (time().Now() > ShowTimestamp) object().SetActive(false);
+}
+
+// --- HealthMan -----------------------------------------------------------------------------------
+
+void HealthMan::ShowDamageUi() {
+  HurtUi->color = HurtColor;
+  HurtTimestamp = time().Now() + 0.5f;
+  HurtUi->object().SetActive(true);
+}
+
+void HealthMan::UpdateUi(std::string _T, float FillValue) {
+  healthText->text = std::move(_T);
+  FillImg->SetFillAmount(FillValue);
+}
+
+void HealthMan::OnFrame() {
+  FadeHurtFlash();
+  GameManager& hub = *gameManager;
+  if (!hub.TheP) return;
+  const Health& health = Required(hub.TheP->GetComponent<Health>());
+  BlinkIcon(health._Health);
+  UpdateUi(health.GetHealthString(), health._Health / health.ConstHealth);
+}
+
+void HealthMan::FadeHurtFlash() {
+  UiImage& flash = *HurtUi;
+  if (HurtTimestamp > time().Now()) {
+    const float k = std::clamp(10 * time().deltaTime, 0.0f, 1.0f);
+    flash.color.a += (0 - flash.color.a) * k;
+  } else {
+    flash.object().SetActive(false);
+  }
+}
+
+void HealthMan::BlinkIcon(float health) {
+  float alpha = 1;
+  if (health <= 30) {
+    alpha = std::sin(6.2831855f / timePeriod * timeSinceStart);  // the phase before this frame
+    timeSinceStart += time().deltaTime;
+  }
+  // Written as computed: a negative alpha draws as fully transparent.
+  Required(HealthIcon->object().GetComponentInChildren<UiImage>()).color.a = alpha;
+}
+
+}  // namespace pq

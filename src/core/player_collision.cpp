@@ -1,0 +1,20 @@
+#include "core/player_collision.h"
+
+#include "law/world.h"
+#include "platform/physics.h"
+
+namespace pq {
+
+void Player_Collision::Reflect(TypeBuilder<Player_Collision>& t) { t.Field("ActiveWorld", &Player_Collision::ActiveWorld); }
+
+const TypeRegistration<Player_Collision> kPlayerCollisionType;
+
+void Player_Collision::OnControllerTouch(const ControllerTouch& touch) {
+  const SceneObject& touched = Required(touch.object);
+  if (World* world = touched.GetComponentInParent<World>()) {
+    ActiveWorld = Ref<World>(world);
+    Required(world->GetComponentInParent<WorldMan>()).SetActiveWorld(ActiveWorld);
+  }
+}
+
+}  // namespace pq

@@ -1,0 +1,57 @@
+#include "population/vehicle.h"
+
+#include "core/character.h"
+#include "core/game_manager.h"
+#include "law/wanted_system.h"
+#include "population/path_builder.h"
+#include "presentation/pool_man.h"
+
+namespace pq {
+
+void Vehicle::Reflect(TypeBuilder<Vehicle>& t) {
+  t.Field("type", &Vehicle::type)
+      .Field("ThePath", &Vehicle::ThePath)
+      .Field("X", &Vehicle::X)
+      .Field("V", &Vehicle::V)
+      .Field("Target", &Vehicle::Target)
+      .Field("LookHelper", &Vehicle::LookHelper)
+      .Field("WhichWaypoint", &Vehicle::WhichWaypoint)
+      .Field("TheRot", &Vehicle::TheRot)
+      .Field("MoveSpeed", &Vehicle::MoveSpeed)
+      .Field("TheMan", &Vehicle::TheMan)
+      .Field("CarModels", &Vehicle::CarModels)
+      .Field("IsDead", &Vehicle::IsDead)
+      .Field("AttackTarget", &Vehicle::AttackTarget);
+}
+
+const TypeRegistration<Vehicle> kVehicleType;
+
+void Vehicle::OnStart() {
+  if (SceneObject* hub = scene().FindWithTag("GameController")) TheMan = Ref<GameManager>(hub->GetComponent<GameManager>());
+  if (CarModels.empty()) return;
+  CarModels[size_t(engine().random().Range(0, int(CarModels.size())))]->SetActive(true);
+}
+
+bool Vehicle::IsThePlayer(const Ref<SceneObject>& who) const {
+  return who && who.get() == &TheMan->TheP->object();
+}
+
+void Vehicle::SetAttackTarget(Ref<SceneObject> attackTarget) {
+  AttackTarget = attackTarget;
+  if (type != Type::Cop || !IsThePlayer(attackTarget)) return;
+  WantedSystem& wanted = *TheMan->wantedSystem;
+  if (wanted.WantedLevel <= 0) wanted.AddLevel(1);
+}
+
+void Vehicle::DieAction() {
+  if (IsDead) return;
+  GameManager& hub = *TheMan;
+  if (type == Type::Cop && IsThePlayer(AttackTarget)) hub.wantedSystem->AddLevel(1);
+  const Vec3 at = node().position();
+  hub.SpawnCash(at + Vec3(0, 2, 0), 10);
+  hub.poolMan->ShowParticle(at, Env_Particle::EnvParticleType::Explosion);
+  scene().Destroy(object());
+  IsDead = true;
+}
+
+}  // namespace pq

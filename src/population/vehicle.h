@@ -1,0 +1,48 @@
+#pragma once
+// The record of a traffic or police vehicle, its reaction to attackers and its destruction.
+
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace pq {
+
+class GameManager;
+class PathBuilder;
+
+class Vehicle : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Vehicle";
+  using Base = Component;
+
+  enum class Type : int32_t { Normal = 0, Cop = 1 };
+  friend constexpr auto EnumEntries(Type) { return std::array{EnumEntry{"Normal", 0}, EnumEntry{"Cop", 1}}; }
+
+  Type type = Type::Normal;
+  Ref<PathBuilder> ThePath;
+  float X = 0;
+  float V = 0;
+  Ref<Node> Target;
+  Ref<SceneObject> LookHelper;
+  int WhichWaypoint = 0;
+  Vec3 TheRot{0};
+  float MoveSpeed = 5;
+  Ref<GameManager> TheMan;
+  std::vector<Ref<SceneObject>> CarModels;
+  bool IsDead = false;
+  Ref<SceneObject> AttackTarget;
+
+  // Finds the hub and switches on one body model at random.
+  void OnStart() override;
+  // A police vehicle first given the player while nobody is wanted raises the wanted level to 1.
+  void SetAttackTarget(Ref<SceneObject> attackTarget);
+  // Explodes once: heat for a police vehicle after the player, ten notes, the blast, gone.
+  void DieAction();
+
+  static void Reflect(TypeBuilder<Vehicle>& t);
+
+ private:
+  bool IsThePlayer(const Ref<SceneObject>& who) const;
+};
+
+}  // namespace pq

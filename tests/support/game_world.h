@@ -1,0 +1,44 @@
+#pragma once
+// The block scene in a test engine: the real templates, the hub, the player and the HUD.
+
+#include "core/character.h"
+#include "core/game_manager.h"
+#include "core/health.h"
+#include "core/ui_manager.h"
+#include "platform/physics.h"
+#include "support/test_world.h"
+
+namespace pq::test {
+
+class GameWorld : public TestWorld {
+ public:
+  static constexpr const char* kBlockScene = PQ_ASSETS_DIR "/scenes/block.json";
+
+  // `before` runs after the scene is loaded and before anything has started.
+  template <class Before>
+  explicit GameWorld(Before&& before) {
+    engine().LoadScene(kBlockScene);
+    before(*this);
+    Step();
+  }
+  GameWorld() : GameWorld([](GameWorld&) {}) {}
+
+  GameManager& hub() { return Required(Required(scene().FindWithTag("GameController")).GetComponent<GameManager>()); }
+  Character& player() { return *hub().TheP; }
+  Health& playerHealth() { return Required(player().GetComponent<Health>()); }
+  SceneObject& Find(std::string_view name) {
+    for (Node* root : scene().roots())
+      if (SceneObject* found = FindIn(*root, name)) return *found;
+    throw std::runtime_error("no object named " + std::string(name));
+  }
+
+ private:
+  static SceneObject* FindIn(Node& n, std::string_view name) {
+    if (n.object().name() == name) return &n.object();
+    for (Node* c : n.children())
+      if (SceneObject* found = FindIn(*c, name)) return found;
+    return nullptr;
+  }
+};
+
+}  // namespace pq::test
