@@ -81,7 +81,7 @@ def character_template():
         obj("look", "LookHelper", parent="character", pos=[0, 1.2, 0]),
         obj("bar", "HealthBar", parent="character", pos=[0, 2.2, 0], components=[
             {"type": "HealthUi", "healthText": "bartext/UiText", "FillImg": "barfill/UiImage"},
-            {"type": "Canvas"}]),
+            {"type": "Canvas", "worldSpace": True}]),
         obj("barback", "Back", parent="bar", components=[
             {"type": "UiImage", "size": [60, 8], "color": [0, 0, 0, 0.6]}]),
         obj("barfill", "Fill", parent="bar", components=[
@@ -133,9 +133,18 @@ def bullet_template():
 
 
 def stacking_template():
+    # The anchor sits on the player's back; columns of notes grow up and backwards from it.
     return {"objects": [
-        obj("stacking", "Stacking", pos=[0, 0.9, -0.3]),
+        obj("stacking", "Stacking", pos=[0, 0.9, -0.3], components=[{"type": "Stacking", "StackPos": "stackpos"}]),
         obj("stackpos", "StackPos", parent="stacking"),
+    ]}
+
+
+def cash_indicator_template():
+    return {"objects": [
+        obj("indicator", "CashIndicator", components=[
+            {"type": "CashUi"},
+            {"type": "UiImage", "size": [44, 24], "sprite": "banknote", "color": [0.45, 0.8, 0.45, 1]}]),
     ]}
 
 
@@ -143,6 +152,7 @@ def cash_note_template():
     # A note is a small flat box that falls and tumbles where it is dropped.
     return {"objects": [
         obj("note", "CashNote", components=[
+            {"type": "CashObj"},
             {"type": "PhysicsBody", "mass": 0.2},
             box([0.4, 0.1, 0.25]),
             renderer("Box", [0.4, 0.1, 0.25], [mat([0.35, 0.7, 0.35, 1], texture="banknote", name="banknote")]),
@@ -173,6 +183,7 @@ def write_templates():
     write("assets/resources/Items/Bullet.json", bullet_template())
     write("assets/resources/Items/Stacking.json", stacking_template())
     write("assets/resources/Cash/CashNote.json", cash_note_template())
+    write("assets/resources/UI/CashIndicator.json", cash_indicator_template())
     effects = {
         "Dust": ([0.7, 0.65, 0.55, 1], 12, 1.5, 0.5, 0.3),
         "Metal": ([1, 0.9, 0.5, 1], 14, 4, 0.3, 1),
@@ -207,6 +218,12 @@ def hud():
         obj("healthtext", "HealthText", parent="ingame", pos=[150, 680, 0], components=[
             {"type": "UiText", "size": [160, 18], "fontSize": 16, "alignment": "Center", "text": "100/100"}]),
         obj("cashholder", "CashHolder", parent="ingame", pos=[1150, 680, 0]),
+        obj("cashicon", "CashIcon", parent="cashholder", pos=[-70, 0, 0], components=[
+            {"type": "UiImage", "size": [40, 24], "sprite": "banknote", "color": [0.45, 0.8, 0.45, 1]}]),
+        obj("cashtext", "CashText", parent="cashholder", pos=[30, 0, 0], components=[
+            {"type": "UiText", "size": [150, 30], "fontSize": 24, "alignment": "Right", "text": "0"}]),
+        obj("cashtarget", "CashTarget", parent="cashholder", pos=[-70, 0, 0]),
+        obj("cashspawn", "CashSpawnPos", parent="hud"),
         obj("joystick", "Joystick", parent="ingame", pos=[200, 150, 0], components=[{"type": "Joystick"}]),
         obj("firebutton", "FireButton", parent="ingame", pos=[1120, 150, 0], components=[
             {"type": "UiButton", "size": [140, 140],
@@ -250,7 +267,9 @@ def block_scene():
             {"type": "AudioSource", "clip": "death"}]),
         obj("paths", "PathMan", components=[{"type": "PathMan"}]),
         obj("autotarget", "AutoTargetMan", components=[{"type": "AutoTargetMan"}]),
-        obj("cash", "CashMan", components=[{"type": "CashMan", "Holder": "cashholder"}]),
+        obj("cash", "CashMan", components=[
+            {"type": "CashMan", "Holder": "cashholder", "CashText": "cashtext/UiText", "CashUiPref": "@UI/CashIndicator",
+             "CashSpawnPos": "cashspawn", "CashTarget": "cashtarget"}]),
         obj("ui", "UiManager", components=[
             {"type": "UiManager", "cashMan": "cash/CashMan", "InGameUI": "ingame", "GameOverUI": "gameover",
              "gameManager": "hub/GameManager", "DeadUI": "deadui", "ArrestedUI": "arrestedui",
@@ -309,8 +328,64 @@ def block_scene():
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 11, -9], rot=[50, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + hud()
+    ] + hud() + economy()
     return {"objects": objects}
+
+
+def atm(id, pos, rot):
+    return [
+        obj(id, "CashMachine", parent="world", pos=pos, rot=rot, components=[
+            {"type": "Atm", "CollectPos": f"{id}slot"},
+            box([1.2, 2, 0.8], center=(0, 1, 0)),
+            renderer("Box", [1.2, 2, 0.8], [mat([0.25, 0.3, 0.35, 1], name="atm"), mat([0.3, 0.8, 0.4, 1], name="screen")],
+                     center=[0, 1, 0])]),
+        obj(f"{id}slot", "CollectPos", parent=id, pos=[0, 1.2, 0.45]),
+    ]
+
+
+def zone_texts(id):
+    # The price over the zone, on a canvas in the world that faces the camera like a sign.
+    return [
+        obj(f"{id}sign", "Sign", parent=id, pos=[0, 2.5, 0], components=[{"type": "Canvas", "worldSpace": True}]),
+        obj(f"{id}fill", "Fill", parent=f"{id}sign", components=[
+            {"type": "UiImage", "size": [120, 14], "color": [0.95, 0.8, 0.2, 1], "fillMethod": "Horizontal", "fillAmount": 0}]),
+        obj(f"{id}text", "Amount", parent=f"{id}sign", pos=[0, 18, 0], components=[
+            {"type": "UiText", "size": [120, 22], "fontSize": 18, "alignment": "Center", "text": ""}]),
+    ]
+
+
+def economy():
+    s = atm("atm1", [6, 0, 12], [0, 180, 0]) + atm("atm2", [-6, 0, -12], [0, 0, 0])
+    # A second slab across the water, reached by a bridge that a zone unlocks.
+    s += [
+        obj("island", "Island", parent="world", pos=[0, -0.5, 52], components=[
+            box([30, 1, 20]), renderer("Box", [30, 1, 20], [mat([0.5, 0.48, 0.4, 1], texture="asphalt")])]),
+        obj("bridges", "Bridges", parent="world"),
+        obj("bridge", "Bridge", parent="bridges", components=[
+            {"type": "Bridge", "BridgeObj": "bridgedeck", "SpendObj": "bridgezone"}]),
+        obj("bridgedeck", "BridgeDeck", parent="bridge", pos=[0, -0.15, 36], components=[
+            box([4, 0.3, 12.2]), renderer("Box", [4, 0.3, 12.2], [mat([0.55, 0.4, 0.25, 1], texture="planks")])]),
+        obj("bridgezone", "BridgeZone", parent="bridge", pos=[0, 0, 28.5], components=[
+            {"type": "SpendCash", "Amount": 200, "TheName": "BridgeZone0", "AmountText": "bridgezonetext/UiText",
+             "FillImg": "bridgezonefill/UiImage",
+             "spentCompleted": [{"target": "bridge/Bridge", "method": "Unlock"}]},
+            box([3, 0.1, 2], center=(0, 0.05, 0)),
+            renderer("Box", [3, 0.1, 2], [mat([0.95, 0.8, 0.2, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
+    ] + zone_texts("bridgezone")
+    s += [
+        obj("healthpoint", "HealthPoint", parent="world", pos=[-20, 0, 4], components=[
+            {"type": "HealthCollect", "spendCash": "healthzone/SpendCash", "ShowObj": "healthitem"}]),
+        obj("healthitem", "HealthItem", parent="healthpoint", pos=[0, 1, 0], components=[
+            renderer("Box", [0.6, 0.6, 0.6], [mat([0.9, 0.15, 0.2, 1], name="medkit")])]),
+        obj("healthzone", "HealthZone", parent="healthpoint", components=[
+            {"type": "SpendCash", "Amount": 50, "AmountText": "healthzonetext/UiText", "FillImg": "healthzonefill/UiImage",
+             "spentCompleted": [{"target": "healthpoint/HealthCollect", "method": "UseHealth"}]},
+            box([2, 0.1, 2], center=(0, 0.05, 0)),
+            renderer("Box", [2, 0.1, 2], [mat([0.9, 0.2, 0.3, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
+    ] + zone_texts("healthzone")
+    for i, at in enumerate([[3, 0.3, 6], [4, 0.3, 6.5], [-4, 0.3, 3], [-5, 0.3, 8], [8, 0.3, -3], [2, 0.3, -8]]):
+        s.append(obj(f"note{i}", template="@Cash/CashNote", pos=at, rot=[0, 37 * i, 0]))
+    return s
 
 
 if __name__ == "__main__":

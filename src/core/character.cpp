@@ -7,6 +7,7 @@
 #include "core/game_manager.h"
 #include "core/health.h"
 #include "core/player_collision.h"
+#include "economy/stacking.h"
 #include "law/wanted_system.h"
 #include "platform/animator.h"
 #include "platform/physics.h"
@@ -195,6 +196,7 @@ void Character::DieAction() {
     hub.SpawnCash(node().position() + Vec3(0, 2, 0), 5);
   } else {
     hub.Respawn();
+    Required(GetComponentInChildren<Stacking>()).ReleaseMoney();
     const Character* by = Attacker ? Attacker->GetComponent<Character>() : nullptr;
     failReason = (by && by->characterType == CharacterType::Cop) ? FailReason::Arrested : FailReason::Died;
   }

@@ -1,5 +1,6 @@
 #include "core/player_collision.h"
 
+#include "economy/spend_cash.h"
 #include "law/world.h"
 #include "platform/physics.h"
 
@@ -11,6 +12,8 @@ const TypeRegistration<Player_Collision> kPlayerCollisionType;
 
 void Player_Collision::OnControllerTouch(const ControllerTouch& touch) {
   const SceneObject& touched = Required(touch.object);
+  // Independent steps: one touch can pay into a zone and set the world.
+  if (SpendCash* zone = touched.GetComponentInParent<SpendCash>()) zone->CanSpendCash();
   if (World* world = touched.GetComponentInParent<World>()) {
     ActiveWorld = Ref<World>(world);
     Required(world->GetComponentInParent<WorldMan>()).SetActiveWorld(ActiveWorld);

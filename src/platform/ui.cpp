@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/camera.h"
+
 namespace pq {
 
 const TypeRegistration<Canvas> kCanvasType;
@@ -10,13 +12,22 @@ const TypeRegistration<UiText> kUiTextType;
 const TypeRegistration<UiImage> kUiImageType;
 const TypeRegistration<UiButton> kUiButtonType;
 
-void Canvas::Reflect(TypeBuilder<Canvas>& t) { t.Field("sortOrder", &Canvas::sortOrder); }
+void Canvas::Reflect(TypeBuilder<Canvas>& t) { t.Field("sortOrder", &Canvas::sortOrder).Field("worldSpace", &Canvas::worldSpace); }
 
 // --- UiElement -----------------------------------------------------------------------------------
 
 Vec2 UiElement::screenCenter() const {
   const Vec3 p = node().position();
-  return {p.x, p.y};
+  const Canvas* canvas = GetComponentInParent<Canvas>();
+  if (!canvas || !canvas->worldSpace) return {p.x, p.y};
+  // On a sign in the world: offsets in the canvas's own space are pixels from where the camera
+  // sees it. Behind the camera it is far off screen.
+  const Camera* camera = Camera::Main(scene());
+  if (!camera) return {-1e6f, -1e6f};
+  const Vec3 anchor = camera->WorldToScreenPoint(canvas->node().position());
+  if (anchor.z <= 0) return {-1e6f, -1e6f};
+  const Vec3 offset = canvas->node().InverseTransformPoint(p);
+  return Vec2(anchor.x, anchor.y) + Vec2(offset.x, offset.y);
 }
 
 Vec2 UiElement::screenSize() const {

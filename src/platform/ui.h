@@ -18,6 +18,10 @@ class Canvas : public Component {
   using Base = Component;
 
   int sortOrder = 0;
+  // A sign in the world (a price over a zone, a bar over a head) instead of part of the HUD: it is
+  // drawn where the main camera sees the canvas's node, and its elements' positions relative to
+  // that node are pixels.
+  bool worldSpace = false;
 
   static void Reflect(TypeBuilder<Canvas>& t);
 };

@@ -1,0 +1,57 @@
+#include "economy/cash_obj.h"
+
+#include <algorithm>
+
+#include "platform/physics.h"
+
+namespace pq {
+
+void CashObj::Reflect(TypeBuilder<CashObj>& t) {
+  t.Field("collectPos", &CashObj::collectPos)
+      .Field("SpawnedTimestamp", &CashObj::SpawnedTimestamp)
+      .Field("IsCollecting", &CashObj::IsCollecting);
+}
+
+const TypeRegistration<CashObj> kCashObjType;
+const TypeRegistration<CashMove> kCashMoveType;
+
+void CashObj::OnStart() {
+  SpawnedTimestamp = time().Now();
+  StartRoutine(Delete());
+}
+
+Routine CashObj::Delete() {
+  co_await Wait(kLooseLifetime);
+  // Carried (parented), in flight (kinematic) or in a vault (both) survives the check.
+  const bool loose = !node().parent() && !Required(GetComponent<PhysicsBody>()).isKinematic;
+  if (loose) scene().Destroy(object());
+}
+
+void CashObj::Collect(Vec3 CollectPos) {
+  Required(GetComponent<PhysicsBody>()).isKinematic = true;
+  Required(GetComponentInChildren<BoxShape>()).SetEnabled(false);
+  node().SetLocalEulerAngles(Vec3(0));
+  collectPos = CollectPos;
+  IsCollecting = true;
+  object().AddComponent<CashMove>();  // one per call; an earlier mover may still run
+}
+
+void CashObj::Release() {
+  Required(GetComponent<PhysicsBody>()).isKinematic = false;
+  Required(GetComponentInChildren<BoxShape>()).SetEnabled(true);
+  node().SetParent(nullptr, true);
+  IsCollecting = false;
+  StartRoutine(Delete());
+}
+
+void CashMove::OnFrame() {
+  T += time().deltaTime;
+  if (T > 1) scene().Destroy(*this);  // at the end of the frame; this tick still moves
+  const CashObj& note = Required(GetComponent<CashObj>());
+  if (!note.IsCollecting) return;
+  const float k = std::clamp(time().deltaTime * 5, 0.0f, 1.0f);
+  const Vec3 at = node().localPosition();
+  node().SetLocalPosition(at + (note.collectPos - at) * k);
+}
+
+}  // namespace pq

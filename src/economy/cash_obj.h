@@ -1,0 +1,48 @@
+#pragma once
+// A cash note lying in the world, carried on the player's back or on its way into a machine or a
+// zone; and the mover that glides it there.
+
+#include "platform/engine.h"
+
+namespace pq {
+
+class CashObj : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "CashObj";
+  using Base = Component;
+  static constexpr float kPickUpDelay = 0.5f;   // seconds a new note must lie before it can be taken
+  static constexpr float kLooseLifetime = 20;   // seconds a note left lying stays
+  static constexpr int kValue = 10;
+
+  Vec3 collectPos{0};  // where it travels to, in its parent's space (world space with none)
+  float SpawnedTimestamp = 0;
+  bool IsCollecting = false;
+
+  void OnStart() override;
+  bool CanCollect() const { return time().Now() >= SpawnedTimestamp + kPickUpDelay; }
+  // Takes the note over: kinematic, box shape off, square to its parent, gliding to CollectPos.
+  void Collect(Vec3 CollectPos);
+  // Back into the world under physics, where it is.
+  void Release();
+
+  static void Reflect(TypeBuilder<CashObj>& t);
+
+ private:
+  Routine Delete();
+};
+
+// Glides its note towards the note's collectPos for one second, then removes itself. No final
+// snap: the note stops less than 1 % of its offset short.
+class CashMove : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "CashMove";
+  using Base = Component;
+
+  float T = 0;  // seconds of frame time since it was added
+
+  void OnFrame() override;
+
+  static void Reflect(TypeBuilder<CashMove>& t) { t.Field("T", &CashMove::T); }
+};
+
+}  // namespace pq

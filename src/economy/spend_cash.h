@@ -1,0 +1,83 @@
+#pragma once
+// Spend zones and the purchases built on them: a bridge unlocked for good and a health refill that
+// can be bought again 5 s later.
+
+#include <string>
+
+#include "platform/engine.h"
+
+namespace pq {
+
+class GameManager;
+class UiImage;
+class UiText;
+
+class SpendCash : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "SpendCash";
+  using Base = Component;
+  static constexpr float kStepSeconds = 0.1f;
+  static constexpr int kStep = 10;
+
+  Ref<UiText> AmountText;
+  float Amount = 1000;  // remaining; the designer's price until start
+  Ref<UiImage> FillImg;
+  Ref<GameManager> gameManager;
+  float StartAmount = 0;
+  float timestamp = 0;    // game time until which no further payment step is taken
+  std::string TheName;    // preference key of the remaining amount; empty: not stored
+  Event spentCompleted;
+
+  void OnStart() override;
+  // One payment step: a carried note, else 10 of balance. False when the zone was not ready.
+  bool CanSpendCash();
+  // Books an amount that has arrived; no guard, so notes in flight still count after completion.
+  void Spend(int _Amount);
+  // Reloads the remaining amount and shows the zone.
+  void ResetThis();
+
+  static void Reflect(TypeBuilder<SpendCash>& t);
+
+ private:
+  void ShowProgress();
+  void Booked();
+};
+
+class HealthCollect : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "HealthCollect";
+  using Base = Component;
+  static constexpr float kRechargeSeconds = 5;
+
+  Ref<SpendCash> spendCash;
+  Ref<SceneObject> ShowObj;
+
+  // Bound in the scene to the zone's spentCompleted.
+  void UseHealth();
+
+  static void Reflect(TypeBuilder<HealthCollect>& t);
+
+ private:
+  Routine Respawn();
+};
+
+class Bridge : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Bridge";
+  using Base = Component;
+
+  Ref<SceneObject> BridgeObj;
+  Ref<SceneObject> SpendObj;
+
+  void OnStart() override;
+  // Bound in the scene to the bridge zone's spentCompleted.
+  void Unlock();
+
+  static void Reflect(TypeBuilder<Bridge>& t);
+
+ private:
+  std::string Key() const;
+  void Show(bool unlocked);
+};
+
+}  // namespace pq

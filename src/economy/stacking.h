@@ -1,0 +1,45 @@
+#pragma once
+// The carried stack on the player's back: up to 30 notes in columns of ten.
+
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace pq {
+
+class GameManager;
+class SpendCash;
+
+class Stacking : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Stacking";
+  using Base = Component;
+  static constexpr int kMaxNotes = 30;
+  static constexpr float kNoteHeight = 0.2f;
+  static constexpr float kColumnHeight = 2.0f;
+  static constexpr float kColumnSpacing = 0.5f;
+
+  enum class SpendMoney : int32_t { Save = 0, Spend = 1 };
+  friend constexpr auto EnumEntries(SpendMoney) { return std::array{EnumEntry{"Save", 0}, EnumEntry{"Spend", 1}}; }
+
+  Ref<SceneObject> StackPos;            // the anchor on the player's back
+  std::vector<Ref<SceneObject>> Stack;  // pick-up order; the last is the top
+  Ref<GameManager> gameManager;
+
+  void OnStart() override;
+  // Takes a note onto the stack; false (and nothing changed) when it may not.
+  bool AddStack(Ref<SceneObject> Which);
+  // Sends the top note to Target and settles it one second later.
+  void RemoveStack(Ref<SceneObject> Target, SpendMoney How, Ref<SpendCash> SpendTarget);
+  // Drops every carried note where the player is.
+  void ReleaseMoney();
+
+  static void Reflect(TypeBuilder<Stacking>& t);
+
+ private:
+  bool MayTake(const Ref<SceneObject>& note) const;
+  Vec3 PlaceOfTop() const;
+  Routine SpendStack(float _T, Ref<SceneObject> Target, SpendMoney How, Ref<SpendCash> SpendTarget);
+};
+
+}  // namespace pq
