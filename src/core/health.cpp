@@ -128,8 +128,9 @@ void HealthMan::BlinkIcon(float health) {
     alpha = std::sin(6.2831855f / timePeriod * timeSinceStart);  // the phase before this frame
     timeSinceStart += time().deltaTime;
   }
-  // Written as computed: a negative alpha draws as fully transparent.
-  Required(HealthIcon->object().GetComponentInChildren<UiImage>()).color.a = alpha;
+  // Written as computed: a negative alpha draws as fully transparent. The icon is found also while
+  // the HUD is hidden (the player lies dead), so the blink phase carries on unbroken.
+  Required(HealthIcon->object().GetComponentInChildren<UiImage>(true)).color.a = alpha;
 }
 
 }  // namespace pq

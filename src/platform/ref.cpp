@@ -1,6 +1,9 @@
 #include "platform/ref.h"
 
 #include <cassert>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
 
 namespace pq {
 
@@ -30,7 +33,10 @@ void ObjectRegistry::Unregister(EngineObject& object) {
 
 namespace detail {
 void ThrowMissingReference(const char* typeName) {
-  throw MissingReference(std::string("reference to a destroyed or unset ") + typeName);
+  // The compiler's type names are mangled; the message is for people.
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(typeName, nullptr, nullptr, &status), std::free);
+  throw MissingReference(std::string("reference to a destroyed or unset ") + (status == 0 ? readable.get() : typeName));
 }
 }  // namespace detail
 

@@ -1,0 +1,34 @@
+// The block scene played for a while: nothing in it may end a hook on a missing reference.
+
+#include <gtest/gtest.h>
+
+#include "platform/joystick.h"
+#include "support/game_world.h"
+
+namespace pq::test {
+namespace {
+
+TEST(BlockScene, WalkingShootingDyingAndRespawningRunsClean) {
+  GameWorld w;
+  // Walk a square while firing, then fall off the slab into the water and come back.
+  const Key walk[] = {Key::W, Key::D, Key::S, Key::A};
+  w.input().Press(Key::Space);
+  for (Key k : walk) {
+    w.input().Press(k);
+    w.Advance(1.5);
+    w.input().Release(k);
+  }
+  w.input().Release(Key::Space);
+  w.player().node().SetPosition({0, 0.05f, 29.5f});  // at the edge above the water
+  w.input().Press(Key::W);
+  w.Advance(3);
+  w.input().Release(Key::W);
+  EXPECT_TRUE(w.player().IsDead);
+  w.Advance(8);
+  EXPECT_FALSE(w.player().IsDead);
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
+  for (const LogLine& line : w.engine().log().Lines()) ADD_FAILURE() << line.text;
+}
+
+}  // namespace
+}  // namespace pq::test
