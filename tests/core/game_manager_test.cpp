@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "combat/bullet.h"
+#include "economy/cash_obj.h"
+#include "platform/camera.h"
+#include "platform/renderer.h"
 #include "combat/item.h"
 #include "law/wanted_system.h"
 #include "population/npc.h"
@@ -126,6 +131,39 @@ TEST(GameManager, ARepeatedStartPutsThePlayerAtTheActiveWorldsStart) {
   EXPECT_NE(start, placed);
   EXPECT_EQ(again.playerHealth()._Health, again.playerHealth().ConstHealth);
   EXPECT_FLOAT_EQ(again.player().RespawnTimestamp, float(again.time().gameTime) + 1);
+}
+
+TEST(GameManager, SpawnCashStacksTenNotesAMetreApart) {
+  GameWorld w;
+  const size_t before = w.scene().FindAll<CashObj>().size();
+  w.hub().SpawnCash({3, 2, 4}, 25);
+  std::map<float, int> byHeight;
+  for (CashObj* note : w.scene().FindAll<CashObj>()) ++byHeight[note->node().position().y];
+  EXPECT_EQ(w.scene().FindAll<CashObj>().size() - before, 25u);
+  EXPECT_EQ(byHeight[2], 10);
+  EXPECT_EQ(byHeight[3], 10);
+  EXPECT_EQ(byHeight[4], 5);
+  w.hub().SpawnCash({0, 0, 0}, 0);
+  w.hub().SpawnCash({0, 0, 0}, -3);
+  EXPECT_EQ(w.scene().FindAll<CashObj>().size() - before, 25u);
+}
+
+TEST(GameManager, CheckIsVisibleTestsTheRenderersBoxAgainstTheCameraView) {
+  GameWorld w;
+  w.Advance(0.5);
+  const Node& camera = Required(Camera::Main(w.scene())).node();
+  struct Case {
+    float ahead, side;  // metres along the camera's forward and right
+    bool visible;
+  };
+  for (auto [ahead, side, visible] : {Case{10, 0, true}, Case{-10, 0, false}, Case{10, 40, false}, Case{10, 6.5f, true},
+                                      Case{2000, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << ahead << " ahead, " << side << " aside");
+    SceneObject& car = w.Create("car", camera.position() + camera.forward() * ahead + camera.right() * side);
+    SceneObject& body = w.Create("body", Vec3(0), &car.node());
+    body.AddComponent<Renderer>().size = Vec3(2, 1.5f, 4);  // found below the object itself
+    EXPECT_EQ(w.hub().CheckIsVisible(Ref<SceneObject>(&car)), visible);
+  }
 }
 
 }  // namespace
