@@ -61,6 +61,7 @@ TEST_F(PlayerTest, FacingFollowsTheInputAndTheRunPlaysForAnyDeflection) {
 
 TEST_F(PlayerTest, WhileFiringThePlayerFacesItsAutoTargetEvenWalkingAway) {
   SceneObject& target = w.Create("target", {0, 1, 10});
+  w.hub().autoTargetMan->SetEnabled(false);  // the target is chosen here, not by the auto-aim
   w.hub().autoTargetMan->ActiveTarget = Ref<SceneObject>(&target);
   Hold(0, -1);  // walking away from it
   w.player().UseItem();

@@ -160,7 +160,7 @@ TEST(GameManager, CheckIsVisibleTestsTheRenderersBoxAgainstTheCameraView) {
                                       Case{2000, 0, false}}) {
     SCOPED_TRACE(testing::Message() << ahead << " ahead, " << side << " aside");
     SceneObject& car = w.Create("car", camera.position() + camera.forward() * ahead + camera.right() * side);
-    SceneObject& body = w.Create("body", Vec3(0), &car.node());
+    SceneObject& body = w.Create("body", car.node().position(), &car.node());
     body.AddComponent<Renderer>().size = Vec3(2, 1.5f, 4);  // found below the object itself
     EXPECT_EQ(w.hub().CheckIsVisible(Ref<SceneObject>(&car)), visible);
   }

@@ -16,19 +16,22 @@ class StackTest : public testing::Test {
  protected:
   void SetUp() override { w.Advance(0.2); }
   Stacking& stack() { return Required(w.player().object().GetComponentInChildren<Stacking>()); }
-  // A fresh note lying near the player, old enough to be taken.
-  Ref<SceneObject> Note(Vec3 at = {1, 0.2f, 1}, bool aged = true) {
+  // A fresh note lying out of the player's reach (the player's sensor would take it itself), old
+  // enough to be taken.
+  Ref<SceneObject> Note(Vec3 at = {12, 0.2f, 0}, bool aged = true) {
     SceneObject& n = w.scene().Instantiate(w.hub().CashPref, at, kIdentityRotation);
     w.Step();
     if (aged) Required(n.GetComponent<CashObj>()).SpawnedTimestamp -= 1;
     return Ref<SceneObject>(&n);
   }
   CashObj& Cash(const Ref<SceneObject>& n) { return Required(n->GetComponent<CashObj>()); }
-  GameWorld w;
+  // The stack is driven by hand here, so the vicinity sensor, which would pick the notes up by
+  // itself, is switched off.
+  GameWorld w{[](GameWorld& g) { g.Find("PathChecker").SetActive(false); }};
 };
 
 TEST_F(StackTest, RefusalRules) {
-  const Ref<SceneObject> young = Note({1, 0.2f, 1}, false);
+  const Ref<SceneObject> young = Note({12, 0.2f, 0}, false);
   EXPECT_FALSE(stack().AddStack(young));  // lying less than half a second
   w.Advance(0.5);
   EXPECT_TRUE(stack().AddStack(young));
@@ -86,7 +89,7 @@ TEST_F(StackTest, ANoteSentAwayLeavesItsPlaceToTheNext) {
 }
 
 TEST_F(StackTest, NotesGlideForASecondWithNoFinalSnap) {
-  const Ref<SceneObject> note = Note({2, 0.2f, 0});
+  const Ref<SceneObject> note = Note({14, 0.2f, 0});
   stack().AddStack(note);
   const Vec3 start = note->node().localPosition();
   const float offset = glm::length(start - Cash(note).collectPos);
@@ -112,6 +115,7 @@ TEST_F(StackTest, ReleaseMoneyDropsEveryNoteWhereThePlayerIsAndLooseNotesVanish)
   w.Advance(2);
   const Vec3 player = w.player().node().position();
   stack().ReleaseMoney();
+  w.player().RespawnTimestamp = 1e9f;  // no picking them up again: this is about what lies loose
   EXPECT_TRUE(stack().Stack.empty());
   for (const auto& n : notes) {
     EXPECT_EQ(n->node().parent(), nullptr);
