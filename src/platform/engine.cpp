@@ -67,6 +67,7 @@ void Engine::Frame(float realSeconds) {
 
   // 9. End of frame.
   scene_->RunEndOfFrame(time_.gameTime);
+  debugLines_.Clear();
 }
 
 void Engine::RunFixedSteps() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/analytics.h"
+#include "platform/debug_lines.h"
 #include "platform/device.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -70,6 +71,11 @@ class Engine {
   AudioBackend& audio() { return *audio_; }
   void SetAudio(std::unique_ptr<AudioBackend> backend);
   PhysicsWorld& physics() { return *physics_; }
+  // Lines for a front end's debug view, emptied at the end of every frame.
+  DebugLines& debugLines() { return debugLines_; }
+  // A designer's session rather than play: editing-time passes (waypoint paths) run every frame.
+  bool editing() const { return editing_; }
+  void SetEditing(bool editing) { editing_ = editing; }
 
   // Runs one engine call to a component (a hook, a routine step, a listener) inside the net for
   // missing references: such a call ends, is counted and logged, and everything else goes on.
@@ -106,8 +112,10 @@ class Engine {
   std::unique_ptr<AudioBackend> audio_;  // before the scene: OnDestroy hooks may still play sounds
   std::unique_ptr<PhysicsWorld> physics_;  // before the scene: shapes leave it while the scene clears
   std::unique_ptr<Scene> scene_;
+  DebugLines debugLines_;
   double fixedAccumulator_ = 0;
   int missingReferences_ = 0;
+  bool editing_ = false;
 };
 
 }  // namespace pq

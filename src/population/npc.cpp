@@ -21,7 +21,6 @@ void Npc::Reflect(TypeBuilder<Npc>& t) {
 }
 
 const TypeRegistration<Npc> kNpcType;
-const TypeRegistration<PathBuilder> kPathBuilderType;
 
 void Npc::SetAttackTarget(Ref<SceneObject> Which) {
   AttackTarget = Which;
