@@ -1,10 +1,12 @@
-// pebblequay: the game. With --headless it runs a scene without a window; `prefs` edits the
-// player's preference store.
+// pebblequay: the game. It opens a window and plays; with --headless it runs a scene without one
+// (writing pictures of it through SDL's offscreen driver when asked); `prefs` edits the player's
+// preference store.
 
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
+#include "app/desktop_app.h"
 #include "app/headless_runner.h"
 #include "app/prefs_command.h"
 #include "platform/device.h"
@@ -14,16 +16,24 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
 
   pq::app::HeadlessOptions run;
+  pq::app::FrontEndOptions front;
   bool headless = false;
   app.add_flag("--headless", headless, "Run without a window at a fixed frame step");
   app.add_option("--scene", run.scene, "Scene file to run")->default_val("assets/scenes/block.json");
-  app.add_option("--seconds", run.seconds, "How long to run, in seconds at the fixed step")->default_val(10);
+  auto* seconds = app.add_option("--seconds", run.seconds, "How long to run, in seconds at the fixed step")->default_val(10);
   app.add_option("--fps", run.fps, "Frames per second of the fixed step")->default_val(60);
   app.add_option("--seed", run.seed, "Seed of the run's random numbers")->default_val(1);
   app.add_option("--data-dir", run.dataDir, "Folder of the preference store");
   app.add_option("--assets", run.assets, "Assets folder (templates are under its resources/)");
   bool quiet = false;
   app.add_flag("--quiet", quiet, "No live status line");
+  app.add_option("--pictures", front.pictures, "Folder for pictures (F12 in a window; with --picture-every headless)");
+  app.add_option("--picture-every", front.pictureEvery, "Headless: seconds between pictures of what a player would see");
+  app.add_option("--record", front.record, "Record the run's input to this replay file");
+  app.add_option("--replay", front.replay, "Play this replay file instead of live input (its scene, seed and store)");
+  app.add_flag("--bot", front.bot, "The play bot holds the controls");
+  app.add_flag("--handheld", front.handheld, "Run as a phone: touch stick and fire button (mouse or touch)");
+  app.add_flag("--fullscreen", front.fullscreen, "Start fullscreen (F11 toggles)");
 
   auto* prefs = app.add_subcommand("prefs", "Read and edit the preference store (list | get KEY | set KEY VALUE | delete KEY)");
   std::filesystem::path prefsDir;
@@ -41,10 +51,20 @@ int main(int argc, char** argv) {
     return pq::app::RunPrefsCommand(prefsDir.empty() ? pq::Device::DefaultDataPath() : prefsDir, words, std::cout,
                                     std::cerr);
   }
-  if (!headless) {
-    std::cerr << "no display front end in this build yet; run with --headless\n";
-    return 2;
+  const bool frontEndOnly = !front.pictures.empty() || !front.record.empty() || !front.replay.empty() || front.bot ||
+                            front.handheld;
+  if (headless && !frontEndOnly) {
+    run.statusLine = !quiet;
+    return pq::app::RunHeadless(run, std::cout, std::cerr);
   }
-  run.statusLine = !quiet;
-  return pq::app::RunHeadless(run, std::cout, std::cerr);
+  front.headless = headless;
+  front.scene = run.scene;
+  front.assets = run.assets;
+  front.dataDir = run.dataDir;
+  front.seed = run.seed;
+  front.fps = run.fps;
+  // A replay runs to its end and a window until it is closed, unless a length is asked for.
+  front.seconds = seconds->count() > 0 || (headless && front.replay.empty()) ? run.seconds : 0;
+  front.statusLine = !quiet;
+  return pq::app::RunFrontEnd(front, std::cout, std::cerr);
 }

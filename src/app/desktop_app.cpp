@@ -1,0 +1,463 @@
+#include "app/desktop_app.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+#include "app/desktop_draw.h"
+#include "app/desktop_menu.h"
+#include "app/desktop_pointer.h"
+#include "app/pictures.h"
+#include "app/play_bot.h"
+#include "app/replay.h"
+#include "app/state_hash.h"
+#include "core/character.h"
+#include "core/game_manager.h"
+#include "core/health.h"
+#include "economy/cash_man.h"
+#include "economy/stacking.h"
+#include "platform/loader.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sqlite_preferences.h"
+
+namespace pq::app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// What one frame takes from outside, whichever source it came from.
+struct FrameInput {
+  float step = 1.0f / 60;
+  glm::ivec2 screen{1280, 720};
+  RawInput raw;
+  std::vector<PointerEvent> pointers;
+  bool restart = false;
+};
+
+// The scene as a replay names it: inside the assets folder relative to it, so a replay made in one
+// checkout plays in another.
+std::string SceneForReplay(const std::filesystem::path& scene, const std::filesystem::path& assets) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::weakly_canonical(scene, ec);
+  const auto root = std::filesystem::weakly_canonical(assets, ec);
+  const auto relative = absolute.lexically_relative(root);
+  if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
+  return scene.string();
+}
+
+std::filesystem::path SceneFromReplay(const std::string& scene, const std::filesystem::path& assets) {
+  const std::filesystem::path p(scene);
+  return p.is_absolute() ? p : assets / p;
+}
+
+class StatusLine {
+ public:
+  StatusLine(std::ostream& out, bool enabled) : out_(out), enabled_(enabled), tty_(isatty(STDOUT_FILENO) != 0) {}
+
+  void Update(Engine& engine, double runSeconds, double gameMs, double drawMs, bool last) {
+    if (!enabled_) return;
+    gameMs_ += (gameMs - gameMs_) * 0.05;  // smoothed, so the line is readable
+    drawMs_ += (drawMs - drawMs_) * 0.05;
+    if (!last && runSeconds < nextAt_) return;
+    nextAt_ = runSeconds + 1.0;
+    char line[200];
+    std::snprintf(line, sizeof line, "t %6.1f s | balance %6d | notes %2d | health %-9s | frame %6.2f ms (game %5.2f, draw %5.2f)",
+                  runSeconds, engine.preferences().GetInt(CashMan::kBalanceKey), CarriedNotes(engine),
+                  PlayerHealth(engine).c_str(), gameMs_ + drawMs_, gameMs_, drawMs_);
+    if (tty_) {
+      out_ << '\r' << line << (last ? "\n" : "") << std::flush;
+    } else {
+      out_ << line << '\n';
+    }
+  }
+
+ private:
+  static int CarriedNotes(Engine& engine) {
+    int notes = 0;
+    engine.scene().ForEach<Stacking>([&](Stacking& s) { notes = std::max(notes, int(s.Stack.size())); });
+    return notes;
+  }
+  static std::string PlayerHealth(Engine& engine) {
+    SceneObject* hubObject = engine.scene().FindWithTag("GameController");
+    GameManager* hub = hubObject ? hubObject->GetComponent<GameManager>() : nullptr;
+    Character* player = hub ? hub->TheP.get() : nullptr;
+    Health* health = player ? player->GetComponent<Health>() : nullptr;
+    return health ? health->GetHealthString() : "-";
+  }
+
+  std::ostream& out_;
+  bool enabled_;
+  bool tty_;
+  double nextAt_ = 0;
+  double gameMs_ = 0;
+  double drawMs_ = 0;
+};
+
+class FrontEnd {
+ public:
+  FrontEnd(const FrontEndOptions& o, std::ostream& out, std::ostream& err)
+      : o_(o), out_(out), err_(err), status_(out, o.statusLine), bot_(o.seed * 0x9E3779B97F4A7C15ull) {}
+
+  int Run();
+
+ private:
+  bool Prepare();
+  bool OpenWindow(bool offscreen);
+  void Apply(const FrameInput& in);
+  bool NextInput(FrameInput& in, float liveStep);
+  void DrawNow();
+  void TakePicture();
+  void HandleEvent(const SDL_Event& e);
+  void Finish();
+  int RunHeadless();
+  int RunWindow();
+
+  const FrontEndOptions& o_;
+  std::ostream& out_;
+  std::ostream& err_;
+  StatusLine status_;
+  PlayBot bot_;
+  std::filesystem::path assets_;
+  std::filesystem::path scene_;
+  bool handheld_ = false;
+  std::optional<Replay> playback_;
+  size_t playbackNext_ = 0;
+  Replay recording_;
+  std::unique_ptr<Engine> engine_;
+  ScriptedInput* feed_ = nullptr;
+  std::unique_ptr<sdl::Window> window_;
+  std::unique_ptr<FrameDrawer> drawer_;
+  sdl::SdlAudio* audio_ = nullptr;
+  sdl::SdlInput devices_;
+  PointerRouter router_;
+  PauseMenu menu_;
+  SoundSettings sound_;
+  std::vector<PointerEvent> pendingPointers_;
+  bool pendingRestart_ = false;
+  bool drawThisFrame_ = false;
+  bool pictureWanted_ = false;
+  bool focusLost_ = false;
+  bool quit_ = false;
+  double runSeconds_ = 0;
+  double drawMs_ = 0;
+  int picturesTaken_ = 0;
+};
+
+bool FrontEnd::Prepare() {
+  assets_ = o_.assets.empty() ? std::filesystem::path(PQ_ASSETS_DIR) : o_.assets;
+  EngineSettings settings;
+  settings.assetsFolder = assets_;
+  auto feed = std::make_unique<ScriptedInput>();
+  feed_ = feed.get();
+  settings.input = std::move(feed);
+  settings.seed = o_.seed;
+  scene_ = o_.scene;
+  handheld_ = o_.handheld;
+  if (!o_.replay.empty()) {
+    try {
+      playback_ = ReadReplay(o_.replay);
+    } catch (const ReplayError& e) {
+      err_ << e.what() << '\n';
+      return false;
+    }
+    settings.seed = playback_->seed;
+    scene_ = SceneFromReplay(playback_->scene, assets_);
+    handheld_ = playback_->handheld;
+    // The store as the recording found it, in memory: replaying never touches the player's own.
+    auto prefs = std::make_unique<MemoryPreferences>();
+    for (const PreferenceEntry& p : playback_->preferences) {
+      if (p.type == PreferenceType::Int) prefs->SetInt(p.key, p.intValue);
+      else prefs->SetFloat(p.key, p.floatValue);
+    }
+    settings.preferences = std::move(prefs);
+  } else if (o_.bot && o_.dataDir.empty()) {
+    settings.preferences = std::make_unique<MemoryPreferences>();  // the bot starts from nothing saved
+  }
+  engine_ = std::make_unique<Engine>(std::move(settings));
+  engine_->log().SetEcho(true);
+  if (!playback_ && !(o_.bot && o_.dataDir.empty())) {
+    engine_->device().SetPersistentDataPath(o_.dataDir.empty() ? Device::DefaultDataPath() : o_.dataDir);
+    engine_->SetPreferences(SqlitePreferences::Open(PreferencesFile(engine_->device().PersistentDataPath()), engine_->log()));
+  }
+  engine_->device().SetHandheld(handheld_);
+  if (playback_) engine_->time().displayRefreshRate = playback_->refreshRate;
+  recording_.seed = settings.seed;
+  recording_.handheld = handheld_;
+  recording_.scene = SceneForReplay(scene_, assets_);
+  recording_.preferences = engine_->preferences().List();
+  try {
+    engine_->LoadScene(scene_);
+  } catch (const LoadError& e) {
+    err_ << e.what() << '\n';
+    return false;
+  }
+  engine_->onDraw = [this] {
+    if (drawThisFrame_) DrawNow();
+  };
+  return true;
+}
+
+bool FrontEnd::OpenWindow(bool offscreen) {
+  sdl::WindowSettings ws;
+  ws.width = o_.width;
+  ws.height = o_.height;
+  ws.offscreen = offscreen;
+  ws.fullscreen = o_.fullscreen && !offscreen;
+  std::string error;
+  window_ = sdl::Window::Open(ws, error);
+  if (!window_) {
+    err_ << error << '\n';
+    return false;
+  }
+  try {
+    drawer_ = std::make_unique<FrameDrawer>(*window_, PQ_FONT_FILE);
+  } catch (const std::exception& e) {
+    err_ << "cannot draw: " << e.what() << '\n';
+    return false;
+  }
+  if (!offscreen) {
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 && !playback_)
+      engine_->time().displayRefreshRate = mode.refresh_rate;
+  }
+  return true;
+}
+
+void FrontEnd::Apply(const FrameInput& in) {
+  Engine& e = *engine_;
+  if (in.restart) {
+    router_.CancelAll();
+    e.LoadScene(scene_);  // the same file loaded at the start: it cannot fail differently now
+  }
+  e.screen() = Screen{in.screen.x, in.screen.y};
+  Joystick* stick = FindJoystick(e.scene());
+  const HudLayout layout{Vec2(in.screen)};
+  for (const PointerEvent& p : in.pointers) router_.Handle(e.scene(), layout, stick, handheld_, p);
+  feed_->SetRaw(in.raw);
+  const auto start = Clock::now();
+  drawMs_ = 0;
+  e.Frame(in.step);
+  const double gameMs = MillisecondsSince(start) - drawMs_;
+  runSeconds_ += in.step;
+  if (!o_.record.empty()) {
+    recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart});
+  }
+  status_.Update(e, runSeconds_, gameMs, drawMs_, false);
+}
+
+// The next frame's input from the replay, the bot or the devices; false when the replay is over.
+bool FrontEnd::NextInput(FrameInput& in, float liveStep) {
+  if (playback_) {
+    if (playbackNext_ >= playback_->frames.size()) return false;
+    const ReplayFrame& f = playback_->frames[playbackNext_++];
+    in = {f.step, {f.screenWidth, f.screenHeight}, f.input, f.pointers, f.restart};
+    return true;
+  }
+  in.step = liveStep;
+  in.screen = window_ && !window_->offscreen() ? window_->DrawableSize() : glm::ivec2(1280, 720);
+  in.pointers = std::move(pendingPointers_);
+  pendingPointers_.clear();
+  in.restart = std::exchange(pendingRestart_, false);
+  if (o_.bot) {
+    in.raw = bot_.Next(*engine_);
+  } else {
+    devices_.Sample(in.raw);
+  }
+  return true;
+}
+
+void FrontEnd::DrawNow() {
+  const auto start = Clock::now();
+  std::vector<gl::LineSegment> lines;
+  const DebugLines& debug = engine_->debugLines();
+  if (debug.visible()) {
+    for (const DebugLine& l : debug.lines()) lines.push_back({l.from, l.to, l.color});
+  }
+  const auto overlay = [this] {
+    if (!window_->offscreen()) {
+      const glm::ivec2 points = window_->Size();
+      const bool restartable = !playback_;
+      const MenuChoice choice = menu_.Draw(float(points.x), float(points.y), sound_, restartable);
+      if (choice == MenuChoice::Quit) quit_ = true;
+      if (choice == MenuChoice::Restart) pendingRestart_ = true, menu_.Close();
+      if (focusLost_ && !menu_.open()) ImGui::GetForegroundDrawList()->AddText({20, 20}, IM_COL32_WHITE, "Paused");
+    }
+  };
+  drawer_->Draw(*engine_, lines, overlay);
+  if (pictureWanted_) TakePicture();
+  if (audio_) {
+    audio_->SetMasterVolume(sound_.volume);
+    audio_->SetMuted(sound_.muted);
+  }
+  if (!window_->offscreen()) window_->Present();
+  drawMs_ = MillisecondsSince(start);
+}
+
+void FrontEnd::TakePicture() {
+  pictureWanted_ = false;
+  const std::filesystem::path folder = o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  char name[64];
+  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine_->time().frameCount));
+  const glm::ivec2 size = window_->DrawableSize();
+  if (!WritePng(ReadFramebuffer(size.x, size.y), folder / name)) {
+    err_ << (folder / name).string() << ": cannot write the picture\n";
+    return;
+  }
+  ++picturesTaken_;
+}
+
+void FrontEnd::Finish() {
+  status_.Update(*engine_, runSeconds_, 0, 0, true);
+  if (!o_.record.empty()) {
+    try {
+      WriteReplay(recording_, o_.record);
+      out_ << "recorded " << recording_.frames.size() << " frames to " << o_.record.string() << '\n';
+    } catch (const ReplayError& e) {
+      err_ << e.what() << '\n';
+    }
+  }
+  if (picturesTaken_ > 0) {
+    out_ << "wrote " << picturesTaken_ << " pictures to "
+         << (o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures).string() << '\n';
+  }
+  out_ << "state hash " << FormatHash(HashState(*engine_)) << " after " << engine_->time().frameCount << " frames\n";
+}
+
+int FrontEnd::RunHeadless() {
+  const bool pictures = !o_.pictures.empty() && o_.pictureEvery > 0;
+  if (pictures && !OpenWindow(true)) return kFrontEndBadInput;
+  const float step = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
+  const long limit = o_.seconds > 0 ? std::lround(o_.seconds * (o_.fps > 0 ? o_.fps : 60)) : (playback_ ? -1 : 600);
+  double nextPicture = 0;
+  FrameInput in;
+  for (long i = 0; limit < 0 || i < limit; ++i) {
+    if (!NextInput(in, step)) break;
+    // A picture at every multiple of the interval, taken on the frame that reaches it.
+    drawThisFrame_ = pictures && runSeconds_ + in.step + 1e-6 >= nextPicture;
+    if (drawThisFrame_) {
+      pictureWanted_ = true;
+      nextPicture += o_.pictureEvery;
+    }
+    Apply(in);
+  }
+  Finish();
+  return kFrontEndOk;
+}
+
+void FrontEnd::HandleEvent(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) quit_ = true;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    focusLost_ = true;
+    devices_.ReleaseAll();
+    router_.CancelAll();
+  }
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusLost_ = false;
+  if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+    switch (e.key.keysym.scancode) {
+      case SDL_SCANCODE_ESCAPE:
+        menu_.Toggle();
+        devices_.ReleaseAll();
+        router_.CancelAll();
+        return;
+      case SDL_SCANCODE_F11: window_->ToggleFullscreen(); return;
+      case SDL_SCANCODE_F12: pictureWanted_ = true; return;
+      case SDL_SCANCODE_F3: engine_->debugLines().SetVisible(!engine_->debugLines().visible()); return;
+      default: break;
+    }
+  }
+  const bool forMenu = drawer_->imgui().HandleEvent(e);
+  if (menu_.open() || forMenu) return;
+  const glm::ivec2 points = window_->Size();
+  const glm::ivec2 pixels = window_->DrawableSize();
+  devices_.HandleEvent(e, points.y);
+  // Pointer events in drawable pixels, bottom-left origin, like the HUD's.
+  const Vec2 perPoint = Vec2(pixels) / glm::max(Vec2(points), Vec2(1));
+  const auto toPixels = [&](float x, float y) { return Vec2(x * perPoint.x, (float(points.y) - y) * perPoint.y); };
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      pendingPointers_.push_back({e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up, kMousePointer,
+                                  toPixels(float(e.button.x), float(e.button.y))});
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
+      pendingPointers_.push_back({PointerPhase::Move, kMousePointer, toPixels(float(e.motion.x), float(e.motion.y))});
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      // Fingers come in 0..1 of the window.
+      const PointerPhase phase = e.type == SDL_FINGERDOWN ? PointerPhase::Down
+                                 : e.type == SDL_FINGERUP ? PointerPhase::Up
+                                                          : PointerPhase::Move;
+      pendingPointers_.push_back({phase, int32_t(e.tfinger.fingerId & 0x7FFFFFFF),
+                                  Vec2(e.tfinger.x * float(pixels.x), (1 - e.tfinger.y) * float(pixels.y))});
+      break;
+    }
+    default: break;
+  }
+}
+
+int FrontEnd::RunWindow() {
+  if (!OpenWindow(false)) return kFrontEndBadInput;
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  std::string soundError;
+  auto audio = sdl::SdlAudio::Open(assets_ / "sounds", soundError);
+  if (audio) {
+    audio_ = audio.get();
+    sound_ = {audio->masterVolume(), audio->muted(), true};
+    engine_->SetAudio(std::move(audio));
+  } else {
+    engine_->log().Warn(soundError);
+  }
+  const float fixedStep = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
+  auto last = Clock::now();
+  FrameInput in;
+  while (!quit_) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    const auto now = Clock::now();
+    const float real = float(std::chrono::duration<double>(now - last).count());
+    last = now;
+    if (menu_.open() || focusLost_) {
+      DrawNow();  // the game stands still; the picture and the menu go on
+      if (focusLost_) SDL_Delay(30);  // nobody is watching closely: spare the machine
+      continue;
+    }
+    if (!NextInput(in, o_.bot ? fixedStep : real)) break;
+    drawThisFrame_ = true;
+    Apply(in);
+    if (o_.seconds > 0 && runSeconds_ >= o_.seconds) break;
+  }
+  Finish();
+  engine_->SetAudio(nullptr);  // before SDL's audio goes
+  return kFrontEndOk;
+}
+
+int FrontEnd::Run() {
+  if (!Prepare()) return kFrontEndBadInput;
+  return o_.headless ? RunHeadless() : RunWindow();
+}
+
+}  // namespace
+
+int RunFrontEnd(const FrontEndOptions& options, std::ostream& out, std::ostream& err) {
+  FrontEnd frontEnd(options, out, err);
+  return frontEnd.Run();
+}
+
+}  // namespace pq::app

@@ -1,0 +1,45 @@
+#pragma once
+// One drawn frame: the scene through the main camera, then the HUD over it, into a window's back
+// buffer. Shared by the windowed game, headless pictures and the tests that look at them.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop_hud.h"
+#include "app/desktop_imgui.h"
+#include "platform/engine.h"
+#include "platform/joystick.h"
+#include "platform/render/gl/scene_renderer.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace pq::app {
+
+// The first live stick in the scene; null when there is none or it is hidden (desktops).
+Joystick* FindJoystick(Scene& scene);
+
+class FrameDrawer {
+ public:
+  // Needs the window's GL context current. Throws std::runtime_error when GL or ImGui cannot start.
+  FrameDrawer(sdl::Window& window, const std::string& fontFile);
+  ~FrameDrawer();
+
+  // Draws at the window's drawable size. The engine's screen is that size while drawing and is put
+  // back afterwards, so a replay keeps the screen it was recorded with for the game itself.
+  // `overlay` may queue more ImGui (the menu) over the HUD.
+  void Draw(Engine& engine, std::span<const gl::LineSegment> lines = {}, const std::function<void()>& overlay = {});
+
+  gl::SceneRenderer& renderer() { return *renderer_; }
+  ImGuiSession& imgui() { return *imgui_; }
+  double lastSceneMilliseconds() const { return sceneMs_; }
+
+ private:
+  sdl::Window& window_;
+  std::unique_ptr<gl::SceneRenderer> renderer_;
+  std::unique_ptr<ImGuiSession> imgui_;
+  std::unique_ptr<HudPainter> hud_;
+  double sceneMs_ = 0;
+};
+
+}  // namespace pq::app

@@ -1,0 +1,24 @@
+#pragma once
+// GLSL 3.30 core sources of the scene renderer's programs.
+
+namespace pq::gl::shaders {
+
+// Lit, textured, fogged and shadowed meshes, one instance per object (or character piece).
+// Instance attributes: the model matrix (locations 3..6), the colour (7) and the texture's offset
+// and scale (8).
+extern const char* const kSurfaceVertex;
+extern const char* const kSurfaceFragment;
+// Depth only, from the sun.
+extern const char* const kShadowVertex;
+extern const char* const kShadowFragment;
+// Camera-facing round particles: centre and size (0), colour (1).
+extern const char* const kParticleVertex;
+extern const char* const kParticleFragment;
+// The sky behind everything: one triangle over the whole screen.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+// Plain coloured lines (paths and other debug drawing).
+extern const char* const kLineVertex;
+extern const char* const kLineFragment;
+
+}  // namespace pq::gl::shaders
