@@ -328,7 +328,7 @@ def block_scene():
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 11, -9], rot=[50, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + hud() + economy()
+    ] + hud() + economy() + population()
     return {"objects": objects}
 
 
@@ -388,7 +388,79 @@ def economy():
     return s
 
 
+# --- population: paths, the vicinity sensor, targets, vehicle templates ----------------------------
+
+WAYPOINT_LAYER = 6  # meets only the sensor's layer (set up by every path when it is created)
+SENSOR_LAYER = 7
+
+
+def vehicle_template(name, kind, colors):
+    # A kinematic box car: it drives by moving its node and needs a body for contact events. One of
+    # its body models is switched on at start. The field `type` shares its name with the entry's
+    # own key, so it goes in the nested "fields".
+    objects = [
+        obj("car", name, components=[
+            {"type": "Vehicle", "fields": {"type": kind}, "LookHelper": "look",
+             "CarModels": [f"model{i}" for i in range(len(colors))]},
+            {"type": "Health", "ConstHealth": 200, "_Health": 200},
+            {"type": "PhysicsBody", "mass": 1000, "isKinematic": True},
+            box([1.8, 1.4, 4], center=(0, 0.7, 0))]),
+        obj("look", "LookHelper", parent="car", pos=[0, 1, 0]),
+    ]
+    for i, color in enumerate(colors):
+        objects.append(obj(f"model{i}", f"Model{i}", parent="car", active=False, components=[
+            renderer("Box", [1.8, 1.4, 4], [mat(color, name=f"{name} paint {i}"), mat([0.1, 0.1, 0.12, 1], name="windows")],
+                     center=[0, 0.7, 0])]))
+    return {"objects": objects}
+
+
+def write_population_templates():
+    write("assets/resources/Vehicles/Vehicle.json",
+          vehicle_template("Vehicle", "Normal", [[0.8, 0.15, 0.15, 1], [0.9, 0.9, 0.85, 1], [0.2, 0.35, 0.7, 1]]))
+    write("assets/resources/Vehicles/CopVeh.json", vehicle_template("CopVeh", "Cop", [[0.1, 0.12, 0.3, 1]]))
+
+
+def path(id, kind, points):
+    # Waypoints as a designer without the editor would lay them: positions only, already raised by
+    # 0.1 m. Markers, facings and the centre come from the editing-time pass when the scene loads.
+    s = [obj(id, id.capitalize(), parent="paths", components=[
+        {"type": "PathBuilder", "WhichType": kind, "WaypointObjs": [f"{id}p{i}" for i in range(len(points))]}])]
+    for i, (x, z) in enumerate(points):
+        s.append(obj(f"{id}p{i}", f"Point{i}", parent=id, pos=[x, 0.1, z], layer=WAYPOINT_LAYER, components=[box([1, 1, 1])]))
+    return s
+
+
+def standing_pedestrian(id, pos, yaw):
+    # Pedestrians without a walk yet: characters with their record, standing where they are put.
+    return obj(id, template="@Characters/Character", name="Pedestrian", pos=pos, rot=[0, yaw, 0], components=[
+        {"type": "Character", "characterType": "Npc"}, {"type": "Npc"}])
+
+
+def population():
+    s = path("walkeast", "Npc", [(-6, -6), (6, -6), (6, 6), (-6, 6)])
+    s += path("walkwest", "Npc", [(-25, -2), (-8, -2), (-8, 9), (-25, 9)])
+    s += path("ring", "vehicles", [(-26, -26), (0, -26), (26, -26), (26, 0), (26, 26), (0, 26), (-26, 26), (-26, 0)])
+    s += [
+        # The sensor: a trigger around the player that reaches as far as targets are offered.
+        obj("sensor", "PathChecker", pos=[0, 0.05, 0], layer=SENSOR_LAYER, components=[
+            {"type": "PathChecker", "TargetMan": "autotarget/AutoTargetMan"},
+            {"type": "SphereShape", "radius": 10, "isTrigger": True}]),
+        # Targets stand more than the sensor's 10 m from both starting points, so that nothing is
+        # aimed at until the player walks up to it.
+        standing_pedestrian("pedestrian1", [10, 0.05, -10], 200),
+        standing_pedestrian("pedestrian2", [-6, 0.05, 14], 120),
+        standing_pedestrian("pedestrian3", [-14, 0.05, 2], 60),
+        # A practice dummy: anything with a Health and a shape is a target.
+        obj("dummy", "Dummy", parent="world", pos=[12, 0, -4], components=[
+            {"type": "Health"},
+            box([0.6, 1.8, 0.6], center=(0, 0.9, 0)),
+            renderer("Box", [0.6, 1.8, 0.6], [mat([0.85, 0.75, 0.3, 1], name="straw")], center=[0, 0.9, 0])]),
+    ]
+    return s
+
+
 if __name__ == "__main__":
     write_templates()
+    write_population_templates()
     write("assets/scenes/block.json", block_scene())
     print("wrote assets/scenes/block.json and its templates")

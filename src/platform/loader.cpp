@@ -377,6 +377,20 @@ class FileLoader final : public ReadContext {
     Pop();
   }
 
+  // Fields whose names the entry itself uses ("type", "enabled") are given in a nested "fields"
+  // object, where every key is a field.
+  static constexpr std::string_view kNestedFields = "fields";
+  void ReadNestedFields(Component& component, const json& fields) {
+    if (!fields.is_object()) Fail(std::string("expected an object of fields, found ") + fields.type_name());
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      Push(it.key());
+      const FieldInfo* field = component.type().FindField(it.key());
+      if (!field) Fail("unknown field \"" + it.key() + "\" on " + component.type().name);
+      field->Read(component, *it, *this);
+      Pop();
+    }
+  }
+
   SceneObject* ObjectFromHandle(const Handle& h) const {
     return Ref<SceneObject>::FromHandle(h).get();
   }
@@ -386,7 +400,9 @@ class FileLoader final : public ReadContext {
     for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
       if (it.key() == "type") continue;
       Push(p.pointer.substr(1) + "/" + it.key());
-      if (it.key() == "enabled") {
+      if (it.key() == kNestedFields && !type.FindField(kNestedFields)) {
+        ReadNestedFields(*p.component, *it);
+      } else if (it.key() == "enabled") {
         if (!it->is_boolean()) Fail(std::string("expected a boolean, found ") + it->type_name());
         p.component->SetEnabled(it->get<bool>());
       } else {

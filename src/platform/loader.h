@@ -8,6 +8,9 @@
 //   {"id": "gun", "template": "@Items/Gun", "parent": "player", "position": [0, 1, 0],
 //    "components": [{"type": "Item", "FireRate": 0.5}]}       // overrides on the instance root
 //
+// A field whose name the entry itself uses goes in a nested object: {"type": "Vehicle",
+// "fields": {"type": "Cop"}}.
+//
 // Poses are local to the parent; rotations are Euler angles in degrees. A reference names an
 // object by id, a descendant by child names after dots ("gun.Muzzle") and a component after a
 // slash ("player/Character"). A template reference is "@" and a resource path.
