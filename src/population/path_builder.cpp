@@ -107,6 +107,14 @@ void PathBuilder::UpdateColor() {
   UpdateCenter();
 }
 
+void PathBuilder::DrawLoop() const {
+  for (size_t i = 0; i < WaypointObjs.size(); ++i) {
+    const SceneObject* point = WaypointObjs[i].get();
+    const SceneObject* next = Next(i);
+    if (point && next) DrawWaypoint(*point, *next);
+  }
+}
+
 bool PathBuilder::IsConsistent() const {
   for (size_t i = 0; i < WaypointObjs.size(); ++i) {
     const SceneObject* point = WaypointObjs[i].get();

@@ -49,6 +49,9 @@ class PathBuilder : public Component {
   void UpdateCenter();
   // The editing-time pass: markers, drawing, facings, centre.
   void UpdateColor();
+  // The pass's drawing alone, changing nothing: for a debug view of the paths during play, when
+  // the frame tick is off. Lines last one frame, so a caller draws every frame.
+  void DrawLoop() const;
 
   // The centre of the bounding box of the listed objects' positions (not their mean). Gone entries
   // are skipped; with none left the result is the origin, which callers avoid.

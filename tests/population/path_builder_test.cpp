@@ -136,8 +136,20 @@ TEST_F(PathTest, TheDrawingShowsTheKindAndTheDirectionOfTravel) {
         EXPECT_NEAR(glm::dot(d, forward), -1, 1e-4f);             // pointing back: an arrowhead
       }
     }
+    const std::vector<DebugLine> drawn = lines;
     w.Step();
     EXPECT_TRUE(w.engine().debugLines().lines().empty());  // gone at the end of the frame
+
+    // The drawing alone, as a debug view in play asks for it: the same lines, nothing changed.
+    path.TheCenter = Vec3(-1);
+    path.DrawLoop();
+    ASSERT_EQ(lines.size(), drawn.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].color, drawn[i].color);
+      EXPECT_LT(glm::distance(lines[i].to, drawn[i].to), 1e-5f);
+    }
+    EXPECT_EQ(path.TheCenter, Vec3(-1));
+    w.engine().debugLines().Clear();
   }
 }
 
