@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/state_hash.h"
 #include "platform/engine.h"
 #include "platform/loader.h"
 #include "platform/sqlite_preferences.h"
@@ -70,6 +71,7 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
     averageMs += (ms - averageMs) * 0.05;  // smoothed, so the line is readable
     status.Update(engine, averageMs, i + 1 == frames);
   }
+  out << "state hash " << FormatHash(HashState(engine)) << " after " << engine.time().frameCount << " frames\n";
   return kRunOk;
 }
 

@@ -68,6 +68,8 @@ std::vector<float> LoadWav(const std::filesystem::path& file, int sampleRate) {
   SDL_FreeAudioStream(stream);
   if (got < 0) throw std::runtime_error(file.string() + ": cannot convert the samples");
   samples.resize(size_t(got) / sizeof(float));
+  // Resampling rings a little past a loud file's peaks.
+  for (float& s : samples) s = std::clamp(s, -1.0f, 1.0f);
   return samples;
 }
 

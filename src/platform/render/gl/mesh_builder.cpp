@@ -69,6 +69,8 @@ void AddRevolution(MeshData& m, const std::vector<Ring>& rings, int slices, Vec3
   }
   const uint32_t row = uint32_t(slices + 1);
   for (size_t r = 0; r + 1 < rings.size(); ++r) {
+    // A round capsule's two caps meet in one ring: the band between them has no area.
+    if (rings[r].y == rings[r + 1].y && rings[r].radius == rings[r + 1].radius) continue;
     for (int s = 0; s < slices; ++s) {
       const uint32_t a = base + uint32_t(r) * row + uint32_t(s);
       const uint32_t b = a + 1, c = a + row, d = a + row + 1;
@@ -187,7 +189,7 @@ MeshData BuildVehicle() {
   AddBox(m, {0, -0.12f, 0}, {0.5f, 0.2f, 0.5f});
   EndPart(m);
   BeginPart(m);
-  AddBox(m, {0, 0.28f, -0.05f}, {0.44f, 0.2f, 0.28f});
+  AddBox(m, {0, 0.28f, -0.05f}, {0.44f, 0.22f, 0.28f});
   EndPart(m);
   BeginPart(m);
   for (float x : {-0.42f, 0.42f})

@@ -1,0 +1,82 @@
+// The executable recording a bot's minute in the block scene and playing it back.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace pq::test {
+namespace {
+
+struct Outcome {
+  int exitCode;
+  std::string out, err;
+};
+
+class RecordReplay : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("pq_replay_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  Outcome Start(const std::string& args) {
+    const auto out = folder_ / "out.txt", err = folder_ / "err.txt";
+    const std::string command = std::string(PQ_EXECUTABLE) + " " + args + " --quiet --scene " PQ_ASSETS_DIR "/scenes/block.json >" + out.string() + " 2>" + err.string();
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+  }
+  static std::string Read(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string Hash(const std::string& out) {
+    std::smatch m;
+    const std::regex line("state hash ([0-9a-f]{16}) after ([0-9]+) frames");
+    return std::regex_search(out, m, line) ? m[1].str() + "@" + m[2].str() : "";
+  }
+  std::string Path(const char* name) const { return (folder_ / name).string(); }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(RecordReplay, AReplayReproducesTheRecordedStateAfter3600Frames) {
+  const Outcome recorded = Start("--headless --bot --seconds 60 --seed 5 --record " + Path("bot.replay"));
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  const std::string hash = Hash(recorded.out);
+  ASSERT_NE(hash, "") << recorded.out;
+  EXPECT_EQ(hash.substr(17), "3600");
+  const Outcome replayed = Start("--headless --replay " + Path("bot.replay"));
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_EQ(Hash(replayed.out), hash);
+  // Another seed is another game: the hash does tell runs apart.
+  const Outcome other = Start("--headless --bot --seconds 60 --seed 6");
+  EXPECT_NE(Hash(other.out), hash);
+}
+
+TEST_F(RecordReplay, ACutShortReplayIsRefusedWithOneMessageAndExitTwo) {
+  ASSERT_EQ(Start("--headless --bot --seconds 1 --record " + Path("short.replay")).exitCode, 0);
+  const std::string bytes = Read(Path("short.replay"));
+  std::ofstream(Path("cut.replay"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  std::ofstream(Path("junk.replay"), std::ios::binary) << "hello";
+  for (const char* name : {"cut.replay", "junk.replay", "missing.replay"}) {
+    SCOPED_TRACE(name);
+    const Outcome r = Start("--headless --replay " + Path(name));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(Path(name) + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace pq::test

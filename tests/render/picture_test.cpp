@@ -1,0 +1,98 @@
+// Pictures of the block scene drawn through SDL's offscreen driver: a real GL context (Mesa's
+// llvmpipe) with no display.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/desktop_draw.h"
+#include "app/desktop_layout.h"
+#include "app/pictures.h"
+#include "platform/camera.h"
+#include "platform/ui.h"
+#include "support/game_world.h"
+
+namespace pq::test {
+namespace {
+
+class BlockPicture : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::string error;
+    window_ = sdl::Window::Open({.offscreen = true}, error);
+    if (!window_) GTEST_SKIP() << "no GL context can be created here: " << error;
+    drawer_ = std::make_unique<app::FrameDrawer>(*window_, PQ_FONT_FILE);
+  }
+  void TearDown() override {
+    drawer_.reset();
+    window_.reset();
+  }
+  app::Picture Draw() {
+    drawer_->Draw(world_.engine());
+    return app::ReadFramebuffer(1280, 720);
+  }
+  static int Difference(const uint8_t* a, const uint8_t* b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+  }
+  Vec2 OnScreen(Vec3 world) {
+    const Vec3 p = Required(Camera::Main(world_.scene())).WorldToScreenPoint(world);
+    EXPECT_GT(p.z, 0) << "behind the camera";
+    return {p.x, p.y};
+  }
+
+  GameWorld world_;
+  std::unique_ptr<sdl::Window> window_;
+  std::unique_ptr<app::FrameDrawer> drawer_;
+};
+
+TEST_F(BlockPicture, ShowsThePlayerWhereTheCameraProjectsIt) {
+  world_.Step(30);  // the follow camera settles behind the player
+  const app::Picture picture = Draw();
+  ASSERT_EQ(picture.rgb.size(), 1280u * 720u * 3u);
+  const Vec3 player = world_.player().node().position();
+  const Vec2 chest = OnScreen(player + Vec3(0, 1, 0));
+  ASSERT_GT(chest.x, 10);
+  ASSERT_LT(chest.x, 1270);
+  ASSERT_GT(chest.y, 10);
+  ASSERT_LT(chest.y, 710);
+  // The ground a few metres to each side, and the sky's colour, which the fog fades into.
+  std::vector<std::array<uint8_t, 3>> backgrounds;
+  for (Vec3 side : {Vec3(-2.5f, 0, -2), Vec3(2.5f, 0, -2)}) {
+    const Vec2 g = OnScreen(player * Vec3(1, 0, 1) + side);
+    const uint8_t* p = picture.At(int(g.x), int(g.y));
+    backgrounds.push_back({p[0], p[1], p[2]});
+  }
+  const Vec3 horizon = drawer_->renderer().lighting().horizon;
+  backgrounds.push_back({uint8_t(horizon.x * 255), uint8_t(horizon.y * 255), uint8_t(horizon.z * 255)});
+  int bodyPixels = 0;
+  for (int dy = -6; dy <= 6; ++dy)
+    for (int dx = -6; dx <= 6; ++dx) {
+      const uint8_t* p = picture.At(int(chest.x) + dx, int(chest.y) + dy);
+      bool unlikeAll = true;
+      for (const auto& b : backgrounds) unlikeAll &= Difference(p, b.data()) > 80;
+      bodyPixels += unlikeAll;
+    }
+  EXPECT_GE(bodyPixels, 10) << "the player's chest at " << chest.x << ", " << chest.y << " looks like the background";
+}
+
+TEST_F(BlockPicture, DrawsTheHealthTextOfTheHud) {
+  UiText& health = Required(world_.Find("HealthText").GetComponent<UiText>());
+  ASSERT_EQ(health.text, "100/100");
+  const app::HudRect r = app::HudLayout(Vec2(1280, 720)).Place(health);
+  const app::Picture withText = Draw();
+  health.text.clear();
+  const app::Picture without = Draw();
+  int changed = 0, light = 0;
+  for (int y = int(r.center.y - r.size.y / 2); y < int(r.center.y + r.size.y / 2); ++y)
+    for (int x = int(r.center.x - r.size.x / 2); x < int(r.center.x + r.size.x / 2); ++x) {
+      changed += Difference(withText.At(x, y), without.At(x, y)) > 60;
+      const uint8_t* p = withText.At(x, y);
+      light += p[0] > 200 && p[1] > 200 && p[2] > 200;  // the text is white on the red bar
+    }
+  EXPECT_GT(changed, 60);
+  EXPECT_GT(light, 30);
+}
+
+}  // namespace
+}  // namespace pq::test
