@@ -151,6 +151,10 @@ class FrontEnd {
   bool quit_ = false;
   double runSeconds_ = 0;
   double drawMs_ = 0;
+  double totalGameMs_ = 0;
+  double totalDrawMs_ = 0;
+  int drawnFrames_ = 0;
+  Clock::time_point started_ = Clock::now();
   int picturesTaken_ = 0;
 };
 
@@ -249,6 +253,9 @@ void FrontEnd::Apply(const FrameInput& in) {
   drawMs_ = 0;
   e.Frame(in.step);
   const double gameMs = MillisecondsSince(start) - drawMs_;
+  totalGameMs_ += gameMs;
+  totalDrawMs_ += drawMs_;
+  drawnFrames_ += drawMs_ > 0;
   runSeconds_ += in.step;
   if (!o_.record.empty()) {
     recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart});
@@ -333,6 +340,13 @@ void FrontEnd::Finish() {
     out_ << "wrote " << picturesTaken_ << " pictures to "
          << (o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures).string() << '\n';
   }
+  const double wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
+  const double frames = double(std::max<uint64_t>(engine_->time().frameCount, 1));
+  char cost[160];
+  std::snprintf(cost, sizeof cost, "frame cost: game %.3f ms, drawing %.3f ms (%d frames drawn); %.1f frames per second\n",
+                totalGameMs_ / frames, drawnFrames_ ? totalDrawMs_ / drawnFrames_ : 0.0, drawnFrames_,
+                frames / std::max(wallSeconds, 1e-9));
+  out_ << cost;
   out_ << "state hash " << FormatHash(HashState(*engine_)) << " after " << engine_->time().frameCount << " frames\n";
 }
 

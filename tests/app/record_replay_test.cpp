@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace pq::test {
@@ -39,10 +38,14 @@ class RecordReplay : public testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  // "HASH@FRAMES" from the run's closing "state hash HASH after FRAMES frames", or empty.
   static std::string Hash(const std::string& out) {
-    std::smatch m;
-    const std::regex line("state hash ([0-9a-f]{16}) after ([0-9]+) frames");
-    return std::regex_search(out, m, line) ? m[1].str() + "@" + m[2].str() : "";
+    const size_t at = out.find("state hash ");
+    if (at == std::string::npos) return "";
+    std::istringstream line(out.substr(at + 11));
+    std::string hash, after, frames;
+    line >> hash >> after >> frames;
+    return hash.size() == 16 && after == "after" ? hash + "@" + frames : "";
   }
   std::string Path(const char* name) const { return (folder_ / name).string(); }
 

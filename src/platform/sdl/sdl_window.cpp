@@ -12,6 +12,10 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return nullptr;
   }
+  // One more hold on the GL library that is never let go: without it the last window to close
+  // unloads Mesa, and the next one (a test's, a picture run's) pays for llvmpipe's start-up again.
+  // It also keeps the driver's own leftovers nameable for the leak checker.
+  SDL_GL_LoadLibrary(nullptr);
   std::unique_ptr<Window> w(new Window);
   w->offscreen_ = settings.offscreen;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
