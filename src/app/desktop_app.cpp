@@ -151,6 +151,7 @@ class FrontEnd {
   bool quit_ = false;
   double runSeconds_ = 0;
   double drawMs_ = 0;
+  double pngMs_ = 0;
   double totalGameMs_ = 0;
   double totalDrawMs_ = 0;
   int drawnFrames_ = 0;
@@ -251,8 +252,9 @@ void FrontEnd::Apply(const FrameInput& in) {
   feed_->SetRaw(in.raw);
   const auto start = Clock::now();
   drawMs_ = 0;
+  pngMs_ = 0;
   e.Frame(in.step);
-  const double gameMs = MillisecondsSince(start) - drawMs_;
+  const double gameMs = MillisecondsSince(start) - drawMs_ - std::exchange(pngMs_, 0.0);
   totalGameMs_ += gameMs;
   totalDrawMs_ += drawMs_;
   drawnFrames_ += drawMs_ > 0;
@@ -308,7 +310,7 @@ void FrontEnd::DrawNow() {
     audio_->SetMuted(sound_.muted);
   }
   if (!window_->offscreen()) window_->Present();
-  drawMs_ = MillisecondsSince(start);
+  drawMs_ = MillisecondsSince(start) - pngMs_;
 }
 
 void FrontEnd::TakePicture() {
@@ -319,7 +321,11 @@ void FrontEnd::TakePicture() {
   char name[64];
   std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine_->time().frameCount));
   const glm::ivec2 size = window_->DrawableSize();
-  if (!WritePng(ReadFramebuffer(size.x, size.y), folder / name)) {
+  const Picture picture = ReadFramebuffer(size.x, size.y);
+  const auto encoding = Clock::now();
+  const bool written = WritePng(picture, folder / name);
+  pngMs_ = MillisecondsSince(encoding);  // file work, not drawing: kept out of the frame cost
+  if (!written) {
     err_ << (folder / name).string() << ": cannot write the picture\n";
     return;
   }

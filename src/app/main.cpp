@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   app.add_flag("--bot", front.bot, "The play bot holds the controls");
   app.add_flag("--handheld", front.handheld, "Run as a phone: touch stick and fire button (mouse or touch)");
   app.add_flag("--fullscreen", front.fullscreen, "Start fullscreen (F11 toggles)");
+  app.add_option("--width", front.width, "Window (or headless picture) width in pixels")->default_val(1280);
+  app.add_option("--height", front.height, "Window (or headless picture) height in pixels")->default_val(720);
 
   auto* prefs = app.add_subcommand("prefs", "Read and edit the preference store (list | get KEY | set KEY VALUE | delete KEY)");
   std::filesystem::path prefsDir;
