@@ -25,6 +25,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sqlite_preferences.h"
+#include "population/path_builder.h"
 
 namespace pq::app {
 
@@ -146,6 +147,7 @@ class FrontEnd {
   std::vector<PointerEvent> pendingPointers_;
   bool pendingRestart_ = false;
   bool drawThisFrame_ = false;
+  bool insideFrame_ = false;
   bool pictureWanted_ = false;
   bool focusLost_ = false;
   bool quit_ = false;
@@ -253,7 +255,9 @@ void FrontEnd::Apply(const FrameInput& in) {
   const auto start = Clock::now();
   drawMs_ = 0;
   pngMs_ = 0;
+  insideFrame_ = true;
   e.Frame(in.step);
+  insideFrame_ = false;
   const double gameMs = MillisecondsSince(start) - drawMs_ - std::exchange(pngMs_, 0.0);
   totalGameMs_ += gameMs;
   totalDrawMs_ += drawMs_;
@@ -289,9 +293,13 @@ bool FrontEnd::NextInput(FrameInput& in, float liveStep) {
 void FrontEnd::DrawNow() {
   const auto start = Clock::now();
   std::vector<gl::LineSegment> lines;
-  const DebugLines& debug = engine_->debugLines();
+  DebugLines& debug = engine_->debugLines();
   if (debug.visible()) {
+    // The paths' drawing only adds lines, so the debug view leaves the game (and replays) alone.
+    engine_->scene().ForEach<PathBuilder>([](PathBuilder& p) { p.DrawLoop(); });
     for (const DebugLine& l : debug.lines()) lines.push_back({l.from, l.to, l.color});
+    // Outside a frame (paused) nothing else empties the list.
+    if (!insideFrame_) debug.Clear();
   }
   const auto overlay = [this] {
     if (!window_->offscreen()) {
