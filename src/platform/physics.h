@@ -32,9 +32,12 @@ struct BodyProxy;
 inline constexpr int kLayerCount = 32;
 // By the project's convention, objects on this layer are left out of queries unless a mask names it.
 inline constexpr int kIgnoreRaycastLayer = 2;
+// Waypoint markers: solid so the player's sensor trigger sees them, but only for the sensor, so
+// line-of-sight and obstacle rays pass through them.
+inline constexpr int kWaypointLayer = 6;
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr uint32_t LayerBit(int layer) { return 1u << layer; }
-inline constexpr uint32_t kDefaultQueryMask = kAllLayers & ~LayerBit(kIgnoreRaycastLayer);
+inline constexpr uint32_t kDefaultQueryMask = kAllLayers & ~LayerBit(kIgnoreRaycastLayer) & ~LayerBit(kWaypointLayer);
 inline constexpr Vec3 kDefaultGravity{0, -9.81f, 0};  // m/s²
 
 enum class ForceMode {

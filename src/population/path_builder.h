@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/physics.h"
 
 namespace pq {
 
@@ -22,7 +23,7 @@ class PathBuilder : public Component {
 
   // Waypoints live on this layer, which meets only the vicinity sensor's: their boxes are there to
   // be seen by its trigger, not to stop walkers, cars or bullets. Queries ignore the matrix.
-  static constexpr int kWaypointLayer = 6;
+  static constexpr int kWaypointLayer = pq::kWaypointLayer;
   static constexpr int kSensorLayer = 7;
   static constexpr float kRaise = 0.1f;  // metres above the point the designer gave
   static constexpr Color kNpcColor{1, 0, 0, 1};

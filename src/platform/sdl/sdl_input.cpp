@@ -105,6 +105,8 @@ void SdlInput::Sample(RawInput& out) {
   state_.gamepadLeftY = stick.y;
   state_.gamepadFire = triggerFire_ || southFire_;
   out = state_;
+  // The game fires while the space key is held; the pad's fire button holds it too.
+  if (out.gamepadFire) out.keys.set(static_cast<size_t>(Key::Space));
 }
 
 }  // namespace pq::sdl
