@@ -326,7 +326,7 @@ def block_scene():
             {"type": "SeeThroughObstacles", "TheCam": "camera/Camera",
              "SeeThroughMat": mat([0.6, 0.7, 0.8, 0.25], transparent=True, name="see-through")}]),
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
-        obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 11, -9], rot=[50, 0, 0], components=[
+        obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
     ] + hud() + economy() + population()
     return {"objects": objects}
