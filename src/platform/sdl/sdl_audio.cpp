@@ -49,13 +49,13 @@ void Mixer::Mix(float* stereo, int frames) {
 // --- files ---------------------------------------------------------------------------------------
 
 std::vector<float> LoadWav(const std::filesystem::path& file, int sampleRate) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) {
+  if (!SDL_LoadWAV(file.c_str(), &format, &data, &length)) {
     throw std::runtime_error(file.string() + ": " + SDL_GetError());
   }
-  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 1, sampleRate);
+  SDL_AudioStream* stream = SDL_NewAudioStream(format.format, format.channels, format.freq, AUDIO_F32SYS, 1, sampleRate);
   if (!stream) {
     SDL_FreeWAV(data);
     throw std::runtime_error(file.string() + ": " + SDL_GetError());

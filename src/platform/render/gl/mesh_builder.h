@@ -32,7 +32,7 @@ struct MeshData {
   std::vector<MeshPart> parts;
 };
 
-// Part 0: the four sides and the bottom; part 1: the top (a building's roof, a machine's screen).
+// Mesh piece 0: the four sides and the bottom; piece 1: the top (a building's roof, a machine's screen).
 MeshData BuildBox();
 MeshData BuildSphere(int slices = 16, int stacks = 10);
 // Capsule along y whose length is `lengthOverWidth` times its diameter (at least 1: a sphere).
@@ -41,7 +41,7 @@ MeshData BuildCapsule(float lengthOverWidth, int slices = 12, int capStacks = 4)
 MeshData BuildCylinder(int slices = 16);
 // One quad facing +y.
 MeshData BuildPlane();
-// A car facing +z: part 0 the body, part 1 the cabin, part 2 the wheels.
+// A car facing +z: piece 0 the body, piece 1 the cabin, piece 2 the wheels.
 MeshData BuildVehicle();
 
 }  // namespace pq::gl
