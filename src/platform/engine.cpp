@@ -29,9 +29,10 @@ void Engine::SetAudio(std::unique_ptr<AudioBackend> backend) {
   audio_ = backend ? std::move(backend) : std::make_unique<SilentAudio>();
 }
 
-void Engine::ReportMissingReference(const Component& where, const char* what, const std::exception& e) {
+void Engine::ReportMissingReference(const Component* where, const char* what, const std::exception& e) {
   ++missingReferences_;
-  log_.Warn(std::string(what) + " of " + where.type().name + " on \"" + where.object().name() + "\" ended: " + e.what());
+  const std::string who = where ? where->type().name + " on \"" + where->object().name() + "\"" : "a destroyed component";
+  log_.Warn(std::string(what) + " of " + who + " ended: " + e.what());
 }
 
 void Engine::Frame(float realSeconds) {

@@ -84,10 +84,11 @@ class Engine {
     try {
       call();
     } catch (const MissingReference& e) {
-      ReportMissingReference(where, what, e);
+      ReportMissingReference(&where, what, e);
     }
   }
-  void ReportMissingReference(const Component& where, const char* what, const std::exception& e);
+  // `where` is null when the component is already gone (a routine that destroyed its owner).
+  void ReportMissingReference(const Component* where, const char* what, const std::exception& e);
   // Calls that ended on a missing reference since the engine started (tests assert on it).
   int missingReferenceCount() const { return missingReferences_; }
 

@@ -54,9 +54,11 @@ void RoutineScheduler::Stop(RoutineId id) {
   Slot* s = Find(id);
   if (!s) return;
   if (id == running_) {
-    // A routine that stops itself (or deactivates its own object) is still on the stack; it is
-    // freed when it next suspends.
+    // A routine that stops itself (or deactivates or destroys its own object) is still on the
+    // stack; it is freed when it next suspends, without touching its owner, which may be gone by
+    // then. A stale id left in the owner's list matches nothing.
     stopRunning_ = true;
+    s->owner = nullptr;
     return;
   }
   Free(id);
@@ -75,7 +77,6 @@ void RoutineScheduler::Free(RoutineId id) {
 bool RoutineScheduler::Step(RoutineId id) {
   Slot& s = slots_[id.index];
   Routine::Handle h = s.handle;
-  Component& owner = *s.owner;
   const RoutineId outer = running_;
   const bool outerStop = stopRunning_;
   running_ = id;
@@ -87,6 +88,7 @@ bool RoutineScheduler::Step(RoutineId id) {
 
   if (h.promise().exception) {
     const std::exception_ptr e = std::exchange(h.promise().exception, {});
+    const Component* owner = slots_[id.index].owner;  // null once the routine stopped itself
     Free(id);
     try {
       std::rethrow_exception(e);

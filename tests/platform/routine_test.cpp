@@ -26,6 +26,11 @@ class Waiter : public Component {
       stepFrames.push_back(time().frameCount);
     }
   }
+  Routine DestroysItsOwnObject() {
+    co_await Wait(0.1f);
+    ++finished;
+    scene().DestroyNow(object());  // the component is freed under this very step
+  }
   Routine StopsItself() {
     stepFrames.push_back(time().frameCount);
     co_await Wait(0.1f);
@@ -106,6 +111,18 @@ TEST(Routine, ARoutineThatDeactivatesItsOwnObjectEndsThere) {
   w.Advance(1);
   EXPECT_EQ(c.stepFrames.size(), 2u);  // the step that deactivated ran to its next wait, no further
   EXPECT_EQ(w.engine().routines().WaitingCount(), 0u);
+}
+
+TEST(Routine, ARoutineMayDestroyItsOwnObjectAtOnce) {
+  TestWorld w;
+  SceneObject& o = w.Create();
+  Waiter& c = o.AddComponent<Waiter>();
+  const Ref<SceneObject> ref(&o);
+  c.StartRoutine(c.DestroysItsOwnObject());
+  w.Advance(0.5);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(w.engine().routines().WaitingCount(), 0u);
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
 }
 
 TEST(Routine, StopRoutineEndsOnlyThatOne) {
