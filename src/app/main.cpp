@@ -8,6 +8,7 @@
 
 #include "app/desktop_app.h"
 #include "app/headless_runner.h"
+#include "app/path_command.h"
 #include "app/prefs_command.h"
 #include "platform/device.h"
 
@@ -45,7 +46,21 @@ int main(int argc, char** argv) {
   prefs->allow_extras();
   prefs->prefix_command();
 
+  auto* path = app.add_subcommand("path", "Edit the waypoint paths of a scene file");
+  path->require_subcommand(1);
+  auto* pathAdd = path->add_subcommand("add", "Append a waypoint to a path (x,y,z in the path's own space)");
+  pq::app::PathAddRequest addRequest;
+  std::vector<float> addAt;
+  pathAdd->add_option("--scene", addRequest.scene, "Scene file to edit")->required();
+  pathAdd->add_option("--path", addRequest.path, "Id of the object carrying the PathBuilder")->required();
+  pathAdd->add_option("--at", addAt, "Position x,y,z")->required()->delimiter(',')->expected(3);
+
   CLI11_PARSE(app, argc, argv);
+
+  if (pathAdd->parsed()) {
+    addRequest.at = pq::Vec3(addAt[0], addAt[1], addAt[2]);
+    return pq::app::RunPathAdd(addRequest, std::cout, std::cerr);
+  }
 
   if (prefs->parsed()) {
     std::vector<std::string> words = prefsArgs;
