@@ -245,7 +245,8 @@ def hud():
             obj(f"{id}bill", "BillText", parent=id, pos=[640, 330, 0], components=[
                 {"type": "UiText", "size": [400, 60], "fontSize": 48, "alignment": "Center", "text": "0"}]),
             obj(f"{id}pay", "PayBill", parent=id, pos=[520, 220, 0], components=[
-                {"type": "UiButton", "size": [200, 70]}, {"type": "UiText", "size": [200, 70], "alignment": "Center",
+                {"type": "UiButton", "size": [200, 70],
+                 "onClick": [{"target": f"{id}/{kind}", "method": "PayBill"}]}, {"type": "UiText", "size": [200, 70], "alignment": "Center",
                                                             "text": "PAY"}]),
             obj(f"{id}escape", "Escape", parent=id, pos=[760, 220, 0], components=[
                 {"type": "UiButton", "size": [200, 70]}, {"type": "UiText", "size": [200, 70], "alignment": "Center",

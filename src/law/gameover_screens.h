@@ -23,13 +23,28 @@ class GameoverScreen : public Component {
   Ref<UiButton> PayBillBtn;
   Ref<UiButton> EscapeBtn;
 
-  // Once per game over, from the screen switching: a fresh bill of 0 that cannot be paid yet.
+  static constexpr int kBill = 100;
+
+  // Once per game over, from the screen switching: a fresh bill that counts up to 100 as ten
+  // indicators of 10 fly from the balance into it.
   void Activate();
+  // Listens to the cash indicators' arrivals while the screen is open.
+  void updateBill(int Amount);
+  // The pay button: the money went during the count-up; this closes the bill.
+  void PayBill();
+  // When a rewarded advert has been watched: the 100 flies back to the balance.
+  void Escape();
 
   static void Reflect(TypeBuilder<GameoverScreen>& t);
 
  protected:
   GameoverScreen() = default;
+  virtual void OnBillStep() {}
+  virtual void OnPaid() {}
+
+ private:
+  void Close();
+  void ShowBill();
 };
 
 class Gameover_Hospital : public GameoverScreen {
@@ -38,10 +53,16 @@ class Gameover_Hospital : public GameoverScreen {
   using Base = GameoverScreen;
 };
 
+// The arrest bill also keeps the wanted level at 0 while it counts, and paying lets the player
+// out of the cell.
 class Gameover_Arrested : public GameoverScreen {
  public:
   static constexpr std::string_view kTypeName = "Gameover_Arrested";
   using Base = GameoverScreen;
+
+ protected:
+  void OnBillStep() override;
+  void OnPaid() override;
 };
 
 }  // namespace pq

@@ -49,18 +49,23 @@ TEST(UiManager, OneWholeGameOver) {
   EXPECT_EQ(bill.BillText->text, "0");
   EXPECT_EQ(ui.DeadReasonText->text, "WASTED");  // never cleared
 
-  bill.PayBillBtn->interactable = true;
-  bill.Bill = 40;
-  w.Step(3);
-  EXPECT_EQ(bill.Bill, 40);  // activated once per game over, not every frame
-
-  w.player().failReason = Character::FailReason::None;  // the bill is settled
+  // The bill counts up to 100 as the indicators arrive; only then can it be paid.
+  w.Advance(1.6);
+  EXPECT_EQ(bill.Bill, 100);
+  EXPECT_EQ(bill.BillText->text, "100");
+  EXPECT_EQ(w.engine().preferences().GetInt("TotalCash"), -100);
+  ASSERT_TRUE(bill.PayBillBtn->interactable);
+  bill.PayBillBtn->Press();
+  bill.PayBillBtn->Release();  // a click, bound in the scene to PayBill
+  EXPECT_EQ(w.player().failReason, Character::FailReason::None);
   w.Step();
   EXPECT_EQ(Visible(w), (Screens{true, false, true, false, true}));  // the bill screen is left as it was
 
   // A second death activates the screen again from 0.
   w.playerHealth().ChangeHealth(-1000, {});
-  w.Advance(6.6);
+  w.Step();
+  while (w.player().IsDead) w.Step();
+  w.Step();
   EXPECT_EQ(Visible(w), (Screens{false, true, true, false, true}));
   EXPECT_EQ(bill.Bill, 0);
   EXPECT_FALSE(bill.PayBillBtn->interactable);
