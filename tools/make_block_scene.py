@@ -347,7 +347,7 @@ def atm(id, pos, rot):
 def zone_texts(id):
     # The price over the zone, on a canvas in the world that faces the camera like a sign.
     return [
-        obj(f"{id}sign", "Sign", parent=id, pos=[0, 2.5, 0], components=[{"type": "Canvas", "worldSpace": True}]),
+        obj(f"{id}sign", "Sign", parent=id, pos=[0, 1.5, 0], components=[{"type": "Canvas", "worldSpace": True}]),
         obj(f"{id}fill", "Fill", parent=f"{id}sign", components=[
             {"type": "UiImage", "size": [120, 14], "color": [0.95, 0.8, 0.2, 1], "fillMethod": "Horizontal", "fillAmount": 0}]),
         obj(f"{id}text", "Amount", parent=f"{id}sign", pos=[0, 18, 0], components=[
