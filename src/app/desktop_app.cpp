@@ -90,8 +90,7 @@ class StatusLine {
     return notes;
   }
   static std::string PlayerHealth(Engine& engine) {
-    SceneObject* hubObject = engine.scene().FindWithTag("GameController");
-    GameManager* hub = hubObject ? hubObject->GetComponent<GameManager>() : nullptr;
+    GameManager* hub = GameManager::Find(engine.scene());
     Character* player = hub ? hub->TheP.get() : nullptr;
     Health* health = player ? player->GetComponent<Health>() : nullptr;
     return health ? health->GetHealthString() : "-";

@@ -65,8 +65,7 @@ PlayBot::Goal PlayBot::Choose(Engine& engine, Vec3 from) {
 
 RawInput PlayBot::Next(Engine& engine) {
   RawInput out;
-  GameManager* hub = nullptr;
-  if (SceneObject* o = engine.scene().FindWithTag("GameController")) hub = o->GetComponent<GameManager>();
+  GameManager* hub = GameManager::Find(engine.scene());
   Character* player = hub ? hub->TheP.get() : nullptr;
   if (!player) return out;
   const double now = engine.time().gameTime;

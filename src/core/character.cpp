@@ -47,8 +47,7 @@ const TypeRegistration<Character> kCharacterType;
 void Character::OnCreate() { controller = Ref<CapsuleController>(GetComponent<CapsuleController>()); }
 
 void Character::OnStart() {
-  SceneObject& hub = Required(scene().FindWithTag("GameController"));
-  TheMan = Ref<GameManager>(hub.GetComponent<GameManager>());
+  TheMan = Ref<GameManager>(&Required(GameManager::Find(scene())));
   switch (characterType) {
     case CharacterType::Prisoner:
       SetModel("Prisoner", ModelType::Special);

@@ -42,6 +42,11 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
 
 const TypeRegistration<GameManager> kGameManagerType;
 
+GameManager* GameManager::Find(Scene& scene) {
+  SceneObject* hub = scene.FindWithTag("GameController");
+  return hub ? hub->GetComponent<GameManager>() : nullptr;
+}
+
 void GameManager::OnStart() {
   time().targetFrameRate = time().displayRefreshRate;
   Preferences& prefs = engine().preferences();

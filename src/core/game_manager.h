@@ -63,6 +63,9 @@ class GameManager : public Component {
   // Whether the object's renderer (its own or the first below it) can be in the main camera's view.
   bool CheckIsVisible(Ref<SceneObject> Which);
 
+  // The hub of a scene: the GameManager on the object tagged "GameController", or null.
+  static GameManager* Find(Scene& scene);
+
   static void Reflect(TypeBuilder<GameManager>& t);
 
  private:

@@ -36,7 +36,7 @@ const TypeRegistration<Bridge> kBridgeType;
 
 namespace {
 GameManager& Hub(Scene& scene) {
-  return Required(Required(scene.FindWithTag("GameController")).GetComponent<GameManager>());
+  return Required(GameManager::Find(scene));
 }
 }  // namespace
 

@@ -18,8 +18,7 @@ void Stacking::Reflect(TypeBuilder<Stacking>& t) {
 const TypeRegistration<Stacking> kStackingType;
 
 void Stacking::OnStart() {
-  SceneObject& hub = Required(scene().FindWithTag("GameController"));
-  gameManager = Ref<GameManager>(hub.GetComponent<GameManager>());
+  gameManager = Ref<GameManager>(GameManager::Find(scene()));
 }
 
 bool Stacking::MayTake(const Ref<SceneObject>& note) const {

@@ -42,7 +42,7 @@ void WorldMan::SetActiveWorld(Ref<World> Which) {
 }
 
 World& CurrentWorld(Scene& scene) {
-  const GameManager& hub = Required(Required(scene.FindWithTag("GameController")).GetComponent<GameManager>());
+  const GameManager& hub = Required(GameManager::Find(scene));
   return *Required(hub.TheP->GetComponent<Player_Collision>()).ActiveWorld;
 }
 

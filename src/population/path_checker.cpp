@@ -24,7 +24,7 @@ void PathChecker::Reflect(TypeBuilder<PathChecker>& t) {
 const TypeRegistration<PathChecker> kPathCheckerType;
 
 void PathChecker::OnStart() {
-  if (SceneObject* hub = scene().FindWithTag("GameController")) TheMan = Ref<GameManager>(hub->GetComponent<GameManager>());
+  TheMan = Ref<GameManager>(GameManager::Find(scene()));
 }
 
 void PathChecker::OnFrame() { node().SetPosition(TheMan->TheP->node().position()); }

@@ -27,7 +27,7 @@ void Vehicle::Reflect(TypeBuilder<Vehicle>& t) {
 const TypeRegistration<Vehicle> kVehicleType;
 
 void Vehicle::OnStart() {
-  if (SceneObject* hub = scene().FindWithTag("GameController")) TheMan = Ref<GameManager>(hub->GetComponent<GameManager>());
+  TheMan = Ref<GameManager>(GameManager::Find(scene()));
   if (CarModels.empty()) return;
   CarModels[size_t(engine().random().Range(0, int(CarModels.size())))]->SetActive(true);
 }

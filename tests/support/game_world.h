@@ -23,7 +23,7 @@ class GameWorld : public TestWorld {
   }
   GameWorld() : GameWorld([](GameWorld&) {}) {}
 
-  GameManager& hub() { return Required(Required(scene().FindWithTag("GameController")).GetComponent<GameManager>()); }
+  GameManager& hub() { return Required(GameManager::Find(scene())); }
   Character& player() { return *hub().TheP; }
   Health& playerHealth() { return Required(player().GetComponent<Health>()); }
   SceneObject& Find(std::string_view name) {
