@@ -50,13 +50,7 @@ void BM_FrameOfTenThousandComponents(benchmark::State& state) {
   }
   engine.Frame(1 / 60.0f);  // starts everything
   engine.Frame(1 / 60.0f);
-  const uint64_t before = AllocationCount();
-  int64_t frames = 0;
-  for (auto _ : state) {
-    engine.Frame(1 / 60.0f);
-    ++frames;
-  }
-  state.counters["allocs/frame"] = double(AllocationCount() - before) / double(frames);
+  const int64_t frames = RunFrames(state, engine);
   state.SetItemsProcessed(frames * 10000);
 }
 BENCHMARK(BM_FrameOfTenThousandComponents)->Unit(benchmark::kMicrosecond);
@@ -98,15 +92,9 @@ void BM_TenThousandRoutines(benchmark::State& state) {
     }
   }
   for (int i = 0; i < 10; ++i) engine.Frame(1 / 60.0f);
-  const uint64_t before = AllocationCount();
-  int64_t frames = 0;
   steps = 0;
-  for (auto _ : state) {
-    engine.Frame(1 / 60.0f);
-    ++frames;
-  }
+  const int64_t frames = RunFrames(state, engine);
   state.counters["resumes/frame"] = double(steps) / double(frames);
-  state.counters["allocs/frame"] = double(AllocationCount() - before) / double(frames);
 }
 BENCHMARK(BM_TenThousandRoutines)->Unit(benchmark::kMicrosecond);
 

@@ -19,13 +19,7 @@ void BM_BlockSceneFrame(benchmark::State& state) {
   input.Press(Key::W);
   input.Press(Key::Space);
   for (int i = 0; i < 60; ++i) engine.Frame(1 / 60.0f);
-  const uint64_t before = AllocationCount();
-  int64_t frames = 0;
-  for (auto _ : state) {
-    engine.Frame(1 / 60.0f);
-    ++frames;
-  }
-  state.counters["allocs/frame"] = double(AllocationCount() - before) / double(frames);
+  RunFrames(state, engine);
   state.counters["objects"] = double(engine.scene().objectCount());
 }
 BENCHMARK(BM_BlockSceneFrame)->Unit(benchmark::kMicrosecond);

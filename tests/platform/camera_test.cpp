@@ -3,16 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/camera.h"
+#include "support/expect_near.h"
 #include "support/test_world.h"
 
 namespace pq::test {
 namespace {
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance, const char* what = "") {
-  EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
-  EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
-  EXPECT_NEAR(actual.z, expected.z, tolerance) << what;
-}
 
 Camera& MakeCamera(TestWorld& w, const Vec3& position, const Vec3& euler) {
   SceneObject& o = w.Create("Camera", position);

@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expect_near.h"
 #include "support/test_world.h"
 
 namespace pq::test {
 namespace {
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, const char* what) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-5f) << what;
-  EXPECT_NEAR(actual.z, expected.z, 1e-5f) << what;
-}
 
 TEST(Node, EulerAnglesGiveForwardRightAndUp) {
   const float h = std::sqrt(0.5f);
@@ -36,9 +31,9 @@ TEST(Node, EulerAnglesGiveForwardRightAndUp) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "euler " << c.euler.x << ", " << c.euler.y << ", " << c.euler.z);
     n.SetEulerAngles(c.euler);
-    ExpectNear(n.forward(), c.forward, "forward");
-    ExpectNear(n.right(), c.right, "right");
-    ExpectNear(n.up(), c.up, "up");
+    ExpectNear(n.forward(), c.forward, 1e-5f, "forward");
+    ExpectNear(n.right(), c.right, 1e-5f, "right");
+    ExpectNear(n.up(), c.up, 1e-5f, "up");
     // Reading the angles back gives the same rotation.
     const Quat back = EulerToQuat(n.eulerAngles());
     EXPECT_NEAR(std::abs(glm::dot(back, n.rotation())), 1.0f, 1e-5f);
@@ -49,7 +44,7 @@ TEST(Node, EulerAnglesReadBackInTheUsualRange) {
   TestWorld w;
   Node& n = w.Create().node();
   n.SetEulerAngles({10, -30, 5});
-  ExpectNear(n.eulerAngles(), {10, 330, 5}, "angles");
+  ExpectNear(n.eulerAngles(), {10, 330, 5}, 1e-5f, "angles");
 }
 
 TEST(Node, ChildrenFollowAndReparentingKeepsTheWorldPose) {
@@ -58,20 +53,20 @@ TEST(Node, ChildrenFollowAndReparentingKeepsTheWorldPose) {
   parent.SetEulerAngles({0, 90, 0});
   Node& child = w.Create("child", Vec3(0), &parent).node();
   child.SetLocalPosition({0, 0, 2});  // two metres ahead of the parent: +x in the world
-  ExpectNear(child.position(), {12, 0, 0}, "child position");
-  ExpectNear(child.forward(), {1, 0, 0}, "child forward");
+  ExpectNear(child.position(), {12, 0, 0}, 1e-5f, "child position");
+  ExpectNear(child.forward(), {1, 0, 0}, 1e-5f, "child forward");
 
   parent.SetPosition({0, 5, 0});
-  ExpectNear(child.position(), {2, 5, 0}, "after the parent moved");
+  ExpectNear(child.position(), {2, 5, 0}, 1e-5f, "after the parent moved");
 
   child.SetParent(nullptr);
-  ExpectNear(child.position(), {2, 5, 0}, "world pose kept");
-  ExpectNear(child.forward(), {1, 0, 0}, "world rotation kept");
+  ExpectNear(child.position(), {2, 5, 0}, 1e-5f, "world pose kept");
+  ExpectNear(child.forward(), {1, 0, 0}, 1e-5f, "world rotation kept");
   EXPECT_EQ(child.parent(), nullptr);
   EXPECT_EQ(parent.childCount(), 0u);
 
   child.SetParent(&parent, false);  // keeps the local pose instead
-  ExpectNear(child.localPosition(), {2, 5, 0}, "local kept");
+  ExpectNear(child.localPosition(), {2, 5, 0}, 1e-5f, "local kept");
 }
 
 TEST(Node, PointAndDirectionTransformsAreInverses) {
@@ -80,9 +75,9 @@ TEST(Node, PointAndDirectionTransformsAreInverses) {
   n.SetEulerAngles({20, 70, -10});
   n.SetLocalScale(Vec3(2));
   const Vec3 p{0.5f, -1, 4};
-  ExpectNear(n.InverseTransformPoint(n.TransformPoint(p)), p, "point");
-  ExpectNear(n.InverseTransformDirection(n.TransformDirection(p)), p, "direction");
-  ExpectNear(n.TransformPoint({0, 0, 1}), n.position() + 2.0f * n.forward(), "scaled forward point");
+  ExpectNear(n.InverseTransformPoint(n.TransformPoint(p)), p, 1e-5f, "point");
+  ExpectNear(n.InverseTransformDirection(n.TransformDirection(p)), p, 1e-5f, "direction");
+  ExpectNear(n.TransformPoint({0, 0, 1}), n.position() + 2.0f * n.forward(), 1e-5f, "scaled forward point");
 }
 
 TEST(Node, LookAtAndRotate) {
@@ -93,9 +88,9 @@ TEST(Node, LookAtAndRotate) {
   n.LookAt({0, 0, 0});  // looking at its own position changes nothing
   EXPECT_NEAR(n.eulerAngles().y, 45, 1e-4f);
   n.Rotate({0, 45, 0});
-  ExpectNear(n.forward(), {1, 0, 0}, "rotated about its own up");
+  ExpectNear(n.forward(), {1, 0, 0}, 1e-5f, "rotated about its own up");
   n.SetForward({0, 0, -3});
-  ExpectNear(n.forward(), {0, 0, -1}, "forward set");
+  ExpectNear(n.forward(), {0, 0, -1}, 1e-5f, "forward set");
 }
 
 TEST(Node, SiblingIndexAndRefusedCycles) {

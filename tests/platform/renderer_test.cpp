@@ -6,16 +6,11 @@
 
 #include "platform/renderer.h"
 #include "scratch_dir.h"
+#include "support/expect_near.h"
 #include "support/test_world.h"
 
 namespace pq::test {
 namespace {
-
-void ExpectNear(const Vec3& actual, const Vec3& expected, const char* what) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
-  EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
-  EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
-}
 
 TEST(Renderer, BoundsFollowTheWholeNodeChain) {
   TestWorld w;
@@ -28,17 +23,17 @@ TEST(Renderer, BoundsFollowTheWholeNodeChain) {
   r.size = {1, 2, 4};
   r.center = {0, 0, 1};
   const Bounds b = r.bounds();
-  ExpectNear(b.center, {14, 0, 0}, "centre: node at 12, offset 1 scaled to 2 along world +x");
-  ExpectNear(b.extents, {4, 2, 1}, "extents: half sizes scaled by 2 and swapped by the turn");
+  ExpectNear(b.center, {14, 0, 0}, 1e-4f, "centre: node at 12, offset 1 scaled to 2 along world +x");
+  ExpectNear(b.extents, {4, 2, 1}, 1e-4f, "extents: half sizes scaled by 2 and swapped by the turn");
 
   // A turn that is not a quarter grows the box around the diagonal.
   SceneObject& tilted = w.Create("tilted");
   tilted.node().SetEulerAngles({0, 45, 0});
   Renderer& cube = tilted.AddComponent<Renderer>();
   const float h = std::sqrt(0.5f);
-  ExpectNear(cube.bounds().extents, {h, 0.5f, h}, "45° about y");
+  ExpectNear(cube.bounds().extents, {h, 0.5f, h}, 1e-4f, "45° about y");
   tilted.node().SetLocalScale({1, 3, 1});
-  ExpectNear(cube.bounds().extents, {h, 1.5f, h}, "stretched along y");
+  ExpectNear(cube.bounds().extents, {h, 1.5f, h}, 1e-4f, "stretched along y");
 }
 
 TEST(Renderer, MaterialsComeFromFilesSharedOrInline) {
