@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 #include "app/desktop_draw.h"
@@ -16,6 +17,7 @@
 #include "app/play_bot.h"
 #include "app/replay.h"
 #include "app/state_hash.h"
+#include "app/stop_signals.h"
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "core/health.h"
@@ -122,6 +124,8 @@ class FrontEnd {
   void Finish();
   int RunHeadless();
   int RunWindow();
+  // Waits until the next frame is due at the game's target frame rate.
+  void KeepFramePace(Clock::time_point& nextFrameAt);
 
   const FrontEndOptions& o_;
   std::ostream& out_;
@@ -219,6 +223,9 @@ bool FrontEnd::OpenWindow(bool offscreen) {
   ws.width = o_.width;
   ws.height = o_.height;
   ws.offscreen = offscreen;
+  // The game sets the pace it wants (the display's refresh rate) and the loop keeps it, so a
+  // driver's vsync must not add a second wait on top.
+  ws.vsync = false;
   ws.fullscreen = o_.fullscreen && !offscreen;
   std::string error;
   window_ = sdl::Window::Open(ws, error);
@@ -340,7 +347,10 @@ void FrontEnd::TakePicture() {
 }
 
 void FrontEnd::Finish() {
+  // Ended here, not by the engine's destructor, so the hash below counts what was settled.
+  engine_->EndScene();
   status_.Update(*engine_, runSeconds_, 0, 0, true);
+  if (const int signal = StopSignal()) out_ << "stopped by signal " << signal << '\n';
   if (!o_.record.empty()) {
     try {
       WriteReplay(recording_, o_.record);
@@ -370,7 +380,7 @@ int FrontEnd::RunHeadless() {
   const long limit = o_.seconds > 0 ? std::lround(o_.seconds * (o_.fps > 0 ? o_.fps : 60)) : (playback_ ? -1 : 600);
   double nextPicture = 0;
   FrameInput in;
-  for (long i = 0; limit < 0 || i < limit; ++i) {
+  for (long i = 0; (limit < 0 || i < limit) && !StopSignal(); ++i) {
     if (!NextInput(in, step)) break;
     // A picture at every multiple of the interval, taken on the frame that reaches it.
     drawThisFrame_ = pictures && runSeconds_ + in.step + 1e-6 >= nextPicture;
@@ -381,7 +391,7 @@ int FrontEnd::RunHeadless() {
     Apply(in);
   }
   Finish();
-  return kFrontEndOk;
+  return StopSignal() ? StoppedStatus(StopSignal()) : kFrontEndOk;
 }
 
 void FrontEnd::HandleEvent(const SDL_Event& e) {
@@ -453,8 +463,10 @@ int FrontEnd::RunWindow() {
   }
   const float fixedStep = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
   auto last = Clock::now();
+  auto nextFrameAt = last;
   FrameInput in;
-  while (!quit_) {
+  while (!quit_ && !StopSignal()) {
+    KeepFramePace(nextFrameAt);
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
     const auto now = Clock::now();
@@ -472,7 +484,18 @@ int FrontEnd::RunWindow() {
   }
   Finish();
   engine_->SetAudio(nullptr);  // before SDL's audio goes
-  return kFrontEndOk;
+  return StopSignal() ? StoppedStatus(StopSignal()) : kFrontEndOk;
+}
+
+void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
+  const int target = engine_->time().targetFrameRate;
+  if (target <= 0) return;  // as fast as the machine goes
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+  const auto now = Clock::now();
+  // A frame that ran late is not made up for by rushing the next ones.
+  if (nextFrameAt < now - period) nextFrameAt = now;
+  std::this_thread::sleep_until(nextFrameAt);
+  nextFrameAt += period;
 }
 
 int FrontEnd::Run() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/state_hash.h"
+#include "app/stop_signals.h"
 #include "platform/engine.h"
 #include "platform/loader.h"
 #include "platform/sqlite_preferences.h"
@@ -64,15 +65,21 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
   const long frames = std::lround(options.seconds * fps);
   StatusLine status(out, options.statusLine);
   double averageMs = 0;
-  for (long i = 0; i < frames; ++i) {
+  for (long i = 0; i < frames && !StopSignal(); ++i) {
     const auto start = std::chrono::steady_clock::now();
     engine.Frame(step);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     averageMs += (ms - averageMs) * 0.05;  // smoothed, so the line is readable
     status.Update(engine, averageMs, i + 1 == frames);
   }
+  // Ended here, not by the engine's destructor, so the hash below counts what was settled.
+  engine.EndScene();
+  if (const int signal = StopSignal()) {
+    status.Update(engine, averageMs, true);
+    out << "stopped by signal " << signal << '\n';
+  }
   out << "state hash " << FormatHash(HashState(engine)) << " after " << engine.time().frameCount << " frames\n";
-  return kRunOk;
+  return StopSignal() ? StoppedStatus(StopSignal()) : kRunOk;
 }
 
 }  // namespace pq::app

@@ -10,6 +10,7 @@
 #include "app/headless_runner.h"
 #include "app/path_command.h"
 #include "app/prefs_command.h"
+#include "app/stop_signals.h"
 #include "platform/device.h"
 
 int main(int argc, char** argv) {
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     return pq::app::RunPrefsCommand(prefsDir.empty() ? pq::Device::DefaultDataPath() : prefsDir, words, std::cout,
                                     std::cerr);
   }
+  pq::app::InstallStopSignals();
   const bool frontEndOnly = !front.pictures.empty() || !front.record.empty() || !front.replay.empty() || front.bot ||
                             front.handheld;
   if (headless && !frontEndOnly) {

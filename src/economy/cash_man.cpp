@@ -1,6 +1,7 @@
 #include "economy/cash_man.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "economy/atm.h"
 #include "platform/number_format.h"
@@ -24,6 +25,16 @@ const TypeRegistration<CashUi> kCashUiType;
 const TypeRegistration<CashMan> kCashManType;
 const TypeRegistration<Atm> kAtmType;
 
+// --- the balance ---------------------------------------------------------------------------------
+
+int Balance(const Preferences& store) { return store.GetInt(CashMan::kBalanceKey); }
+
+void AddToBalance(Preferences& store, int amount) {
+  const int64_t sum = int64_t(Balance(store)) + amount;
+  const int64_t saturated = std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  store.SetInt(CashMan::kBalanceKey, int(saturated));
+}
+
 // --- the indicator -------------------------------------------------------------------------------
 
 void CashUi::SetUp(int amount, Vec3 target, Ref<CashMan> cashMan) {
@@ -32,67 +43,104 @@ void CashUi::SetUp(int amount, Vec3 target, Ref<CashMan> cashMan) {
   Target = target;
 }
 
+void CashUi::Settle() {
+  settled_ = true;
+  if (Amount > 0) AddToBalance(engine().preferences(), Amount);
+}
+
 void CashUi::OnFrame() {
-  if (T < time().Now()) {
-    CashMan& cash = *cashMan1;
-    // Listeners run before the credit: they see the balance without this amount.
-    cash.cashChange.Invoke(Amount);
-    if (Amount > 0) cash.AddToBalance(Amount);
-    scene().Destroy(object());  // at the end of the frame, so this runs once
+  if (!settled_ && T < time().Now()) {
+    scene().Destroy(object());  // at the end of the frame
+    // Listeners run before the credit and see the balance without it. The credit does not depend
+    // on them: a listener that fails ends alone, and even then the amount is booked.
+    try {
+      if (CashMan* cash = cashMan1.get()) cash->cashChange.Invoke(Amount);
+    } catch (...) {
+      Settle();
+      throw;
+    }
+    Settle();
   }
   const float k = std::clamp(time().deltaTime * 5, 0.0f, 1.0f);
   const Vec3 at = node().position();
   node().SetPosition(at + (Target - at) * k);
 }
 
-// --- the balance ---------------------------------------------------------------------------------
-
-int CashMan::Balance() const { return engine().preferences().GetInt(kBalanceKey); }
-
-void CashMan::AddToBalance(int amount) {
-  // Read and written back at once: two arrivals in one frame each add their own amount.
-  Preferences& store = engine().preferences();
-  store.SetInt(kBalanceKey, store.GetInt(kBalanceKey) + amount);
+void CashUi::OnSceneEnd() {
+  if (!settled_) Settle();
 }
+
+// --- the manager ---------------------------------------------------------------------------------
+
+int CashMan::Balance() const { return pq::Balance(engine().preferences()); }
+
+void CashMan::AddToBalance(int amount) { pq::AddToBalance(engine().preferences(), amount); }
 
 void CashMan::cashMan() { CashText->text = FormatN0(Balance(), engine().device().numberCulture()); }
 
-CashUi& CashMan::SpawnIndicator(Vec3 from) {
-  SceneObject& copy = scene().Instantiate(CashUiPref, &*CashSpawnPos);
-  copy.node().SetPosition(from);
-  return Required(copy.GetComponent<CashUi>());
+CashUi* CashMan::SpawnIndicator(Vec3 from) {
+  CashUi* made = nullptr;
+  engine().Guarded(*this, "cash indicator", [&] {
+    SceneObject& copy = scene().Instantiate(CashUiPref, &*CashSpawnPos);
+    copy.node().SetPosition(from);
+    made = &Required(copy.GetComponent<CashUi>());
+  });
+  return made;
 }
 
 void CashMan::SpawnCashUI(Vec3 Pos, int Amount) {
-  const Vec3 target = CashTarget->position();
-  SpawnIndicator(Pos).SetUp(Amount, target, Ref<CashMan>(this));
+  CashUi* indicator = CashTarget ? SpawnIndicator(Pos) : nullptr;
+  if (!indicator) {
+    AddToBalance(Amount);
+    return;
+  }
+  indicator->SetUp(Amount, CashTarget->position(), Ref<CashMan>(this));
 }
 
 void CashMan::SpawnDeductCashUI(Vec3 DeductPos, int Amount) {
-  SpawnIndicator(CashTarget->position()).SetUp(Amount, DeductPos, Ref<CashMan>(this));
   AddToBalance(Amount);  // spent at once; nothing stops the balance going below 0
+  if (!CashTarget) return;
+  if (CashUi* indicator = SpawnIndicator(CashTarget->position())) indicator->SetUp(Amount, DeductPos, Ref<CashMan>(this));
+}
+
+int CashMan::StartBatch(int Count, int Amount) {
+  const int id = nextBatch_++;
+  batches_[id] = Batch{Count, Amount};
+  return id;
 }
 
 void CashMan::MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount) {
-  StartRoutine(_MultipleSpawnCashUi(Pos, TimeDiff, Count, Amount));
+  StartRoutine(_MultipleSpawnCashUi(Pos, TimeDiff, StartBatch(Count, Amount)));
 }
 
 void CashMan::MultipleSpawnDeductCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount) {
-  StartRoutine(_MultipleDeductSpawnCashUi(Pos, TimeDiff, Count, Amount));
+  StartRoutine(_MultipleDeductSpawnCashUi(Pos, TimeDiff, StartBatch(Count, Amount)));
 }
 
-Routine CashMan::_MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount) {
-  for (; Count > 0; --Count) {
-    SpawnCashUI(Pos, Amount);
+// The count goes down before the step's own call, so a step that fails is not paid twice at the
+// end of the scene.
+Routine CashMan::_MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int id) {
+  for (auto it = batches_.find(id); it != batches_.end() && it->second.Count > 0; it = batches_.find(id)) {
+    --it->second.Count;
+    SpawnCashUI(Pos, it->second.Amount);
     co_await Wait(TimeDiff);
   }
+  batches_.erase(id);
 }
 
-Routine CashMan::_MultipleDeductSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount) {
-  for (; Count > 0; --Count) {
-    SpawnDeductCashUI(Pos, Amount);
+Routine CashMan::_MultipleDeductSpawnCashUi(Vec3 Pos, float TimeDiff, int id) {
+  for (auto it = batches_.find(id); it != batches_.end() && it->second.Count > 0; it = batches_.find(id)) {
+    --it->second.Count;
+    SpawnDeductCashUI(Pos, it->second.Amount);
     co_await Wait(TimeDiff);
   }
+  batches_.erase(id);
+}
+
+void CashMan::SettleBatches() {
+  constexpr int64_t kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+  for (const auto& [id, batch] : batches_) AddToBalance(int(std::clamp(int64_t(batch.Count) * batch.Amount, kLow, kHigh)));
+  batches_.clear();
 }
 
 }  // namespace pq

@@ -2,12 +2,19 @@
 // The cash balance and its flying indicators. The balance lives only in the preference store under
 // "TotalCash": every read and every change goes to the store.
 
+#include <map>
+
 #include "platform/engine.h"
 
 namespace pq {
 
 class CashMan;
 class UiText;
+
+// The stored balance: read and written back at once, so two arrivals in one frame each add their
+// own amount. It saturates at the int range instead of wrapping.
+int Balance(const Preferences& store);
+void AddToBalance(Preferences& store, int amount);
 
 // A flying HUD element that settles one signed amount when it arrives.
 class CashUi : public Component {
@@ -23,10 +30,17 @@ class CashUi : public Component {
 
   void SetUp(int amount, Vec3 target, Ref<CashMan> cashMan);
   void OnStart() override { T = time().Now() + kFlightSeconds; }
-  // Arrives on the first tick past its half second: listeners first, then a credit.
+  // Arrives on the first tick past its half second: listeners first, then a credit. The credit is
+  // made whatever the listeners or the CashMan do.
   void OnFrame() override;
+  // A credit still flying when the scene goes is made then.
+  void OnSceneEnd() override;
 
   static void Reflect(TypeBuilder<CashUi>& t);
+
+ private:
+  void Settle();
+  bool settled_ = false;
 };
 
 class CashMan : public Component {
@@ -48,15 +62,21 @@ class CashMan : public Component {
   void OnFrame() override { cashMan(); }
 
   bool IsMoneyAvailable() const { return Balance() > 0; }
-  // Earned: flies from Pos to the balance display and is credited on arrival.
+  // Earned: flies from Pos to the balance display and is credited on arrival; credited at once
+  // when no indicator can be made, so the money never depends on the HUD.
   void SpawnCashUI(Vec3 Pos, int Amount);
-  // Spent: taken from the balance at once and flies away to DeductPos.
+  // Spent: taken from the balance at once and flies away to DeductPos. The debit comes first, so
+  // a missing indicator ends only the flight.
   void SpawnDeductCashUI(Vec3 DeductPos, int Amount);
   void MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount);
   void MultipleSpawnDeductCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount);
   void TheCashChange(int /*Amount*/) {}
   // Refreshes the balance display.
   void cashMan();
+  // Batches cut short (the scene goes, or this object is switched off and its routines stop) are
+  // settled whole: what they were moving arrives.
+  void OnSceneEnd() override { SettleBatches(); }
+  void OnDisable() override { SettleBatches(); }
 
   int Balance() const;
   void AddToBalance(int amount);
@@ -64,9 +84,21 @@ class CashMan : public Component {
   static void Reflect(TypeBuilder<CashMan>& t);
 
  private:
-  CashUi& SpawnIndicator(Vec3 from);
-  Routine _MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount);
-  Routine _MultipleDeductSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount);
+  // What a running batch has still to move: Count steps of Amount.
+  struct Batch {
+    int Count = 0;
+    int Amount = 0;
+  };
+
+  // Null when the indicator template or its HUD parent is missing (logged once per call).
+  CashUi* SpawnIndicator(Vec3 from);
+  int StartBatch(int Count, int Amount);
+  void SettleBatches();
+  Routine _MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Batch);
+  Routine _MultipleDeductSpawnCashUi(Vec3 Pos, float TimeDiff, int Batch);
+
+  std::map<int, Batch> batches_;  // by id; a routine holds the id, never a pointer
+  int nextBatch_ = 0;
 };
 
 }  // namespace pq

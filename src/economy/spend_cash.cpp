@@ -1,5 +1,6 @@
 #include "economy/spend_cash.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/character.h"
@@ -53,15 +54,30 @@ void SpendCash::ShowProgress() {
   AmountText->text = FormatN0(std::llround(Amount), engine().device().numberCulture());
 }
 
-void SpendCash::ResetThis() {
+float SpendCash::StoredRemainder() {
+  if (TheName.empty()) return StartAmount;
+  const float stored = engine().preferences().GetFloat(TheName);
   // A stored 0 (a zone paid off exactly) reads as no record: the full price again.
-  const float stored = TheName.empty() ? 0.0f : engine().preferences().GetFloat(TheName);
-  Amount = stored == 0 ? StartAmount : stored;
+  if (stored == 0) return StartAmount;
+  // An edited or damaged store must not re-arm the zone at a price it never had.
+  if (!std::isfinite(stored) || stored < 0 || stored > StartAmount) {
+    engine().log().Warn(TheName + ": stored remaining amount " + std::to_string(stored) + " is outside 0.." +
+                        std::to_string(StartAmount) + "; the zone asks its full price");
+    return StartAmount;
+  }
+  return stored;
+}
+
+void SpendCash::ResetThis() {
+  Amount = StoredRemainder();
   ShowProgress();
   object().SetActive(true);
 }
 
-void SpendCash::Booked() {
+void SpendCash::Book(float paid) {
+  Amount -= paid;
+  // The display is the only part that may be missing; the booking below must happen regardless.
+  engine().Guarded(*this, "zone display", [this] { ShowProgress(); });
   if (Amount <= 0) {
     spentCompleted.Invoke();
     object().SetActive(false);
@@ -69,21 +85,29 @@ void SpendCash::Booked() {
   if (!TheName.empty()) engine().preferences().SetFloat(TheName, Amount);
 }
 
+Vec3 SpendCash::ScreenPoint() {
+  if (const Camera* camera = Camera::Main(scene())) return camera->WorldToScreenPoint(node().position());
+  const Screen& screen = engine().screen();
+  return Vec3(screen.width * 0.5f, screen.height * 0.5f, 0);
+}
+
 bool SpendCash::CanSpendCash() {
   const float now = time().Now();
   if (!(now > timestamp) || Amount == 0) return false;
   GameManager& hub = *gameManager;
   Stacking* stack = hub.TheP->object().GetComponentInChildren<Stacking>();
+  // Notes already on their way will book themselves; once they cover the rest, nothing more is
+  // taken, so a zone is never paid more than its price.
+  const float owed = Amount - float(stack ? stack->NotesInFlightTo(*this) * kStep : 0);
+  if (owed <= 0) return false;
   if (stack && !stack->Stack.empty()) {
     // The note books itself through Spend when it arrives, a second from now.
     stack->RemoveStack(Ref<SceneObject>(&object()), Stacking::SpendMoney::Spend, Ref<SpendCash>(this));
   } else if (CashMan& cash = *hub.cashMan; cash.IsMoneyAvailable()) {
-    Amount -= kStep;
-    FillImg->SetFillAmount(1 - Amount / StartAmount);
-    const Vec3 screen = Required(Camera::Main(scene())).WorldToScreenPoint(node().position());
-    cash.SpawnDeductCashUI(screen, -kStep);
-    AmountText->text = FormatN0(std::llround(Amount), engine().device().numberCulture());
-    Booked();
+    const int step = std::min(kStep, int(std::ceil(owed)));
+    // Paid first, booked after: a step that fails half-way must not give the zone money for free.
+    cash.SpawnDeductCashUI(ScreenPoint(), -step);
+    Book(float(step));
   }
   // A step that paid nothing still counts.
   timestamp = now + kStepSeconds;
@@ -91,17 +115,34 @@ bool SpendCash::CanSpendCash() {
 }
 
 void SpendCash::Spend(int _Amount) {
-  Amount -= float(_Amount);
-  ShowProgress();
-  Booked();
+  // Only what is still owed is taken; the rest of the note goes back to the balance.
+  const float taken = std::clamp(float(_Amount), 0.0f, std::max(Amount, 0.0f));
+  if (const int change = int(std::floor(float(_Amount) - taken)); change > 0) {
+    if (CashMan* cash = gameManager ? gameManager->cashMan.get() : nullptr) {
+      cash->SpawnCashUI(ScreenPoint(), change);
+    } else {
+      AddToBalance(engine().preferences(), change);
+    }
+  }
+  Book(taken);
 }
 
 // --- purchases -----------------------------------------------------------------------------------
 
 void HealthCollect::UseHealth() {
-  Health& health = Required(Hub(scene()).TheP->GetComponent<Health>());
-  health._Health = health.ConstHealth;
+  // The point recharges whatever becomes of the refill itself.
+  engine().Guarded(*this, "health refill", [this] { Refill(); });
   StartRoutine(Respawn());
+}
+
+void HealthCollect::Refill() {
+  Character& player = *Hub(scene()).TheP;
+  // A refill paid for by a note that landed after the player died does nothing: the respawn
+  // restores full health anyway, and a body brought back to health would take notes again.
+  if (player.IsDead) return;
+  Health& health = Required(player.GetComponent<Health>());
+  if (health._Health <= 0) return;
+  health._Health = health.ConstHealth;
 }
 
 Routine HealthCollect::Respawn() {

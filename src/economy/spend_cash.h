@@ -31,7 +31,8 @@ class SpendCash : public Component {
   void OnStart() override;
   // One payment step: a carried note, else 10 of balance. False when the zone was not ready.
   bool CanSpendCash();
-  // Books an amount that has arrived; no guard, so notes in flight still count after completion.
+  // Books an amount that has arrived, also into a zone that completed meanwhile; what the zone no
+  // longer needs goes back to the balance.
   void Spend(int _Amount);
   // Reloads the remaining amount and shows the zone.
   void ResetThis();
@@ -40,7 +41,12 @@ class SpendCash : public Component {
 
  private:
   void ShowProgress();
-  void Booked();
+  // The remaining amount the store holds, or the full price when it holds none that can be true.
+  float StoredRemainder();
+  // Takes `paid` off the remaining amount; completes and stores it.
+  void Book(float paid);
+  // Where the zone is on the HUD, for its cash indicators (the screen's centre without a camera).
+  Vec3 ScreenPoint();
 };
 
 class HealthCollect : public Component {
@@ -58,6 +64,7 @@ class HealthCollect : public Component {
   static void Reflect(TypeBuilder<HealthCollect>& t);
 
  private:
+  void Refill();
   Routine Respawn();
 };
 

@@ -1,5 +1,8 @@
 #include "economy/stacking.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "core/health.h"
@@ -23,7 +26,8 @@ void Stacking::OnStart() {
 
 bool Stacking::MayTake(const Ref<SceneObject>& note) const {
   if (Required(GetComponentInParent<Health>())._Health <= 0) return false;
-  if (Required(GetComponentInParent<Character>()).RespawnTimestamp > time().Now()) return false;
+  const Character& carrier = Required(GetComponentInParent<Character>());
+  if (carrier.IsDead || carrier.RespawnTimestamp > time().Now()) return false;
   if (int(Stack.size()) >= kMaxNotes) return false;
   const CashObj& cash = Required(note->GetComponent<CashObj>());
   return !cash.IsCollecting && cash.CanCollect();
@@ -51,22 +55,55 @@ bool Stacking::AddStack(Ref<SceneObject> Which) {
 void Stacking::RemoveStack(Ref<SceneObject> Target, SpendMoney How, Ref<SpendCash> SpendTarget) {
   if (Stack.empty()) return;
   const Ref<SceneObject> note = Stack.back();
+  // Booked as sent before anything that may fail: from here on the note is owed somewhere.
+  Stack.pop_back();
+  sent_.push_back({note, How, SpendTarget});
+  StartRoutine(SpendStack(1, note, How, SpendTarget));
   note->node().SetParent(nullptr, true);
   // With no parent it turns square to the world and glides through world space.
   Required(note->GetComponent<CashObj>()).Collect(Target->node().position());
-  Stack.pop_back();
-  StartRoutine(SpendStack(1, note, How, SpendTarget));
 }
 
-Routine Stacking::SpendStack(float _T, Ref<SceneObject> Target, SpendMoney How, Ref<SpendCash> SpendTarget) {
+Routine Stacking::SpendStack(float _T, Ref<SceneObject> Target, SpendMoney, Ref<SpendCash>) {
   co_await Wait(_T);
-  if (How == SpendMoney::Spend) {
-    SpendTarget->Spend(CashObj::kValue);
-  } else if (How == SpendMoney::Save) {
-    const Vec3 screen = Required(Camera::Main(scene())).WorldToScreenPoint(Target->node().position());
-    gameManager->uiManager->cashMan->SpawnCashUI(screen, CashObj::kValue);
+  const auto it = std::find_if(sent_.begin(), sent_.end(), [&](const SentNote& s) { return s.note == Target; });
+  if (it == sent_.end()) co_return;  // settled already
+  const SentNote sent = *it;
+  sent_.erase(it);
+  Settle(sent, true);
+}
+
+void Stacking::Settle(const SentNote& sent, bool flying) {
+  // Whatever happens below, the note itself is gone at the end of the frame.
+  if (SceneObject* note = sent.note.get()) scene().Destroy(*note);
+  if (sent.how == SpendMoney::Spend) {
+    if (SpendCash* zone = sent.zone.get()) {
+      zone->Spend(CashObj::kValue);
+      return;
+    }
+    // The zone itself is gone: the note goes to the balance rather than nowhere.
   }
-  scene().Destroy(*Target);
+  CashMan* cash = nullptr;
+  if (const GameManager* hub = gameManager.get())
+    if (const UiManager* ui = hub->uiManager.get()) cash = ui->cashMan.get();
+  const Camera* camera = Camera::Main(scene());
+  const SceneObject* note = sent.note.get();
+  if (!flying || !cash || !camera || !note) {
+    AddToBalance(engine().preferences(), CashObj::kValue);
+    return;
+  }
+  cash->SpawnCashUI(camera->WorldToScreenPoint(note->node().position()), CashObj::kValue);
+}
+
+void Stacking::SettleAll() {
+  const std::vector<SentNote> owed = std::exchange(sent_, {});
+  for (const SentNote& sent : owed) engine().Guarded(*this, "settling a sent note", [&] { Settle(sent, false); });
+}
+
+int Stacking::NotesInFlightTo(const SpendCash& zone) const {
+  return int(std::count_if(sent_.begin(), sent_.end(), [&](const SentNote& s) {
+    return s.how == SpendMoney::Spend && s.zone.get() == &zone;
+  }));
 }
 
 void Stacking::ReleaseMoney() {

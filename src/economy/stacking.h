@@ -33,13 +33,32 @@ class Stacking : public Component {
   void RemoveStack(Ref<SceneObject> Target, SpendMoney How, Ref<SpendCash> SpendTarget);
   // Drops every carried note where the player is.
   void ReleaseMoney();
+  // Notes sent to this zone that have not arrived yet.
+  int NotesInFlightTo(const SpendCash& zone) const;
+  // A note that has left the stack is worth its 10 wherever it was going: notes still flying when
+  // the scene goes, or when this holder is switched off and its routines stop, are settled at once.
+  void OnSceneEnd() override { SettleAll(); }
+  void OnDisable() override { SettleAll(); }
 
   static void Reflect(TypeBuilder<Stacking>& t);
 
  private:
+  // A note between leaving the stack and being booked.
+  struct SentNote {
+    Ref<SceneObject> note;
+    SpendMoney how = SpendMoney::Save;
+    Ref<SpendCash> zone;
+  };
+
   bool MayTake(const Ref<SceneObject>& note) const;
   Vec3 PlaceOfTop() const;
   Routine SpendStack(float _T, Ref<SceneObject> Target, SpendMoney How, Ref<SpendCash> SpendTarget);
+  // Books one note: into its zone, else to the balance. With `flying` its value goes up to the
+  // balance display as an indicator; without, it is credited at once.
+  void Settle(const SentNote& sent, bool flying);
+  void SettleAll();
+
+  std::vector<SentNote> sent_;
 };
 
 }  // namespace pq

@@ -54,6 +54,10 @@ class Component : public EngineObject {
   virtual void OnControllerTouch(const ControllerTouch& /*touch*/) {}
   // After the animators of the frame have advanced, on components beside an animator.
   virtual void OnIkPass() {}
+  // Once, when the scene is about to be unloaded or the engine to close, with every object still in
+  // place, live or not: settle what must not be lost with the scene (money on its way). No frame
+  // follows it, so routines and delayed work will not run again.
+  virtual void OnSceneEnd() {}
   // Just before the component is freed; Refs to it still resolve here.
   virtual void OnDestroy() {}
 
@@ -100,8 +104,8 @@ class Component : public EngineObject {
   bool started_ = false;
   bool pendingStart_ = false;
   bool destroying_ = false;
-  // Positions in the scene's component lists (frame list, IK list, one per level of the type
-  // chain), so removal is constant time.
+  // Positions in the scene's component lists (frame list, IK list, scene-end list, one per level of
+  // the type chain), so removal is constant time.
   static constexpr int kListSlots = 12;
   std::array<uint32_t, kListSlots> listSlots_{};
   std::vector<RoutineId> routines_;
@@ -121,8 +125,10 @@ TypeInfo& BuildType() {
     static_assert(std::is_base_of_v<Component, T>, "only components have types");
     info->hasFrameHook = !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
     info->hasIkHook = !std::is_same_v<decltype(&T::OnIkPass), void (Component::*)()>;
+    info->hasSceneEndHook = !std::is_same_v<decltype(&T::OnSceneEnd), void (Component::*)()>;
     info->hasFrameHook |= info->base->hasFrameHook;
     info->hasIkHook |= info->base->hasIkHook;
+    info->hasSceneEndHook |= info->base->hasSceneEndHook;
   }
   TypeInfo& added = TypeRegistry::Instance().Add(std::move(info));
   if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {

@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/animator.h"
 #include "platform/audio.h"
@@ -21,8 +22,14 @@ Engine::Engine(EngineSettings settings)
       scene_(std::make_unique<Scene>(*this)) {}
 
 Engine::~Engine() {
+  EndScene();
   // The scene goes first, while the services its components may call in OnDestroy still exist.
   scene_->Clear();
+}
+
+void Engine::EndScene() {
+  if (std::exchange(sceneEnded_, true)) return;
+  scene_->RunSceneEndHooks();
 }
 
 void Engine::SetAudio(std::unique_ptr<AudioBackend> backend) {
@@ -97,7 +104,9 @@ void Engine::RunAnimation() {
 
 void Engine::LoadScene(const std::filesystem::path& file) {
   ObjectTree tree = LoadObjectFile(*this, file, false);  // throws before anything changes
+  EndScene();
   scene_->Clear();
+  sceneEnded_ = false;
   time_.timeSinceSceneLoad = 0;
   scene_->Attach(std::move(tree));
 }

@@ -48,7 +48,11 @@ class Engine {
   void Frame(float realSeconds);
 
   // Replaces the scene with the file's; on a broken file throws LoadError and keeps the old one.
+  // The old scene is ended first (EndScene).
   void LoadScene(const std::filesystem::path& file);
+  // Runs every OnSceneEnd hook of the current scene, once per scene: loading the next scene and
+  // closing the engine both do it, so a front end need not, though it may call it earlier.
+  void EndScene();
 
   Scene& scene() { return *scene_; }
   Time& time() { return time_; }
@@ -117,6 +121,7 @@ class Engine {
   double fixedAccumulator_ = 0;
   int missingReferences_ = 0;
   bool editing_ = false;
+  bool sceneEnded_ = false;
 };
 
 }  // namespace pq

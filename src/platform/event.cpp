@@ -20,4 +20,8 @@ void Event::Invoke() const {
   for (size_t i = 0; i < callbackCount; ++i) callbacks_[i]();
 }
 
+void GuardListener(const Component& target, const std::function<void()>& call) {
+  target.engine().Guarded(target, "notification listener", call);
+}
+
 }  // namespace pq

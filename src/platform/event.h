@@ -2,6 +2,7 @@
 // Events whose listeners the scene binds (a button's press, a zone's completion), and ordered
 // multicast notifications that code subscribes to.
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ class Event {
   std::vector<std::function<void()>> callbacks_;
 };
 
+// Runs a component's listener inside its engine's net for missing references (defined where the
+// engine is known, so this header needs no engine).
+void GuardListener(const Component& target, const std::function<void()>& call);
+
 // An ordered multicast list. Listeners are added and removed by value: a member function of a
 // target compares equal to the same member function of the same target, and removing takes out
 // the last matching entry only, so a listener added twice is called twice until removed twice.
@@ -72,10 +77,21 @@ class Notification {
     }
   }
 
-  // Listeners added or removed while the notification runs take effect from the next call.
+  // Listeners added or removed while the notification runs take effect from the next call. Each
+  // listener runs exactly once, whatever the others do: a component's listener that hits a missing
+  // reference ends alone inside its engine's net, like an event listener. Any other listener that
+  // throws is let through only after the rest have run, so the caller still sees it.
   void Invoke(Args... args) const {
     const auto snapshot = entries_;
-    for (const Entry& e : snapshot) e.call(args...);
+    std::exception_ptr first;
+    for (const Entry& e : snapshot) {
+      try {
+        e.call(args...);
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    if (first) std::rethrow_exception(first);
   }
   size_t size() const { return entries_.size(); }
 
@@ -92,7 +108,7 @@ class Notification {
       // A destroyed component is not called; its entry stays until removed.
       Ref<T> ref(target);
       return {target, key, [ref, method](Args... a) {
-                if (T* t = ref.get()) (t->*method)(a...);
+                if (T* t = ref.get()) GuardListener(*t, [&] { (t->*method)(a...); });
               }};
     } else {
       return {target, key, [target, method](Args... a) { (target->*method)(a...); }};

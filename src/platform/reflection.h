@@ -73,6 +73,7 @@ struct TypeInfo {
   std::vector<MethodInfo> methods;
   bool hasFrameHook = false;
   bool hasIkHook = false;
+  bool hasSceneEndHook = false;
 
   bool IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->base)

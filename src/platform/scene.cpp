@@ -50,7 +50,7 @@ Scene::~Scene() { Clear(); }
 ComponentList& Scene::ListOfType(const TypeInfo& type) {
   auto& list = typeLists_[&type];
   if (!list) {
-    const int slot = 2 + type.depth;
+    const int slot = 3 + type.depth;
     if (slot >= Component::kListSlots) throw std::logic_error("component type chain too deep: " + type.name);
     list = std::make_unique<ComponentList>(slot);
   }
@@ -60,12 +60,14 @@ ComponentList& Scene::ListOfType(const TypeInfo& type) {
 void Scene::AddToLists(Component& c) {
   if (c.type().hasFrameHook) frameList_.Add(c);
   if (c.type().hasIkHook) ikList_.Add(c);
+  if (c.type().hasSceneEndHook) sceneEndList_.Add(c);
   for (const TypeInfo* t = &c.type(); t; t = t->base) ListOfType(*t).Add(c);
 }
 
 void Scene::RemoveFromLists(Component& c) {
   if (c.type().hasFrameHook) frameList_.Remove(c);
   if (c.type().hasIkHook) ikList_.Remove(c);
+  if (c.type().hasSceneEndHook) sceneEndList_.Remove(c);
   for (const TypeInfo* t = &c.type(); t; t = t->base) ListOfType(*t).Remove(c);
 }
 
@@ -261,6 +263,12 @@ void Scene::RunIkHooks() {
     const Animator* animator = c.object().GetComponent<Animator>();
     if (!animator || !animator->IsLive()) return;
     engine_.Guarded(c, "OnIkPass", [&c] { c.OnIkPass(); });
+  });
+}
+
+void Scene::RunSceneEndHooks() {
+  sceneEndList_.ForEach([this](Component& c) {
+    if (!c.destroying_) engine_.Guarded(c, "OnSceneEnd", [&c] { c.OnSceneEnd(); });
   });
 }
 

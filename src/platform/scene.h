@@ -105,6 +105,7 @@ class Scene {
   void RunStartPoint();
   void RunFrameHooks();
   void RunIkHooks();
+  void RunSceneEndHooks();
   void RunEndOfFrame(double gameTime);
   // Puts a tree built detached (by the loader or a copy) into the scene: its roots go under
   // `parent` (or become scene roots) keeping their local poses; then OnCreate and OnEnable run on
@@ -134,6 +135,7 @@ class Scene {
   std::vector<Node*> roots_;
   ComponentList frameList_{0};
   ComponentList ikList_{1};
+  ComponentList sceneEndList_{2};
   std::unordered_map<const TypeInfo*, std::unique_ptr<ComponentList>> typeLists_;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> startBatch_;  // reused by every start point

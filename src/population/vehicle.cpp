@@ -45,13 +45,14 @@ void Vehicle::SetAttackTarget(Ref<SceneObject> attackTarget) {
 
 void Vehicle::DieAction() {
   if (IsDead) return;
+  // Marked dead and on its way out before the cash: whatever fails below, a wreck never pays twice.
+  IsDead = true;
+  scene().Destroy(object());
   GameManager& hub = *TheMan;
   if (type == Type::Cop && IsThePlayer(AttackTarget)) hub.wantedSystem->AddLevel(1);
   const Vec3 at = node().position();
   hub.SpawnCash(at + Vec3(0, 2, 0), 10);
   hub.poolMan->ShowParticle(at, Env_Particle::EnvParticleType::Explosion);
-  scene().Destroy(object());
-  IsDead = true;
 }
 
 }  // namespace pq

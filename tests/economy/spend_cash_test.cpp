@@ -65,18 +65,17 @@ TEST(SpendCash, NotesComeBeforeTheBalanceAndNotesInFlightStillBook) {
   zone.Amount = 100;
   int completions = 0;
   zone.spentCompleted.AddListener([&completions] { ++completions; });
-  // One step per 0.1 s for 2 s: up to twenty notes sent, each booking itself a second after it left.
+  // One step per 0.1 s for 2 s, each note booking itself a second after it left.
   for (int i = 0; i < 20; ++i) {
     zone.CanSpendCash();
     w.Advance(0.11);
   }
   w.Advance(1.2);
   EXPECT_EQ(Balance(w), 500);  // notes were carried, so the balance was never touched
-  // Ten notes pay the hundred; the ones already on their way still arrive and each completes again.
-  const int sent = 30 - int(stack.Stack.size());
-  EXPECT_GE(sent, 10);
-  EXPECT_EQ(zone.Amount, 100 - 10 * sent);
-  EXPECT_EQ(completions, sent - 9);
+  // Ten notes pay the hundred; once they are on their way no more leave the stack.
+  EXPECT_EQ(stack.Stack.size(), 20u);
+  EXPECT_EQ(zone.Amount, 0);
+  EXPECT_EQ(completions, 1);
   EXPECT_FALSE(zone.object().activeSelf());
 }
 
