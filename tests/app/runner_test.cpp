@@ -85,5 +85,21 @@ TEST_F(Runner, HelpDescribesBothCommands) {
   EXPECT_NE(prefs.out.find("--data-dir"), std::string::npos) << prefs.out;
 }
 
+TEST_F(Runner, SigtermEndsAHeadlessRunLikeQuit) {
+  // The run is told to stop once it is playing (its first status line is out); it then ends the
+  // scene, says why and reports the shell's status for the signal.
+  const auto out = folder_ / "out.txt";
+  const std::string run = std::string(PQ_EXECUTABLE) + " --headless --scene " PQ_ASSETS_DIR "/scenes/block.json" +
+                          " --seconds 100000 --data-dir " + dataDir() + " >" + out.string() + " 2>/dev/null";
+  const std::string script = run + " & pid=$!; for i in $(seq 1 500); do [ -s " + out.string() +
+                             " ] && break; sleep 0.01; done; kill -TERM $pid; wait $pid; exit $?";
+  const int status = std::system(("sh -c '" + script + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + 15);
+  const std::string printed = Read(out);
+  EXPECT_NE(printed.find("stopped by signal 15"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("state hash"), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace pq::test

@@ -219,5 +219,16 @@ TEST(Events, NotificationsRunInOrderAndRemoveOneMatchingEntry) {
   EXPECT_EQ(cashChange.size(), 1u);
 }
 
+TEST(Events, ANotificationListenerThatThrowsLetsTheOthersRunOnceFirst) {
+  std::vector<int> heard;
+  Notification<int> n;
+  int keys[3];
+  n.Add(&keys[0], [&heard](int v) { heard.push_back(v); });
+  n.Add(&keys[1], [](int) { throw MissingReference("gone"); });
+  n.Add(&keys[2], [&heard](int v) { heard.push_back(v + 1); });
+  EXPECT_THROW(n.Invoke(7), MissingReference);  // the caller still learns of it
+  EXPECT_EQ(heard, (std::vector<int>{7, 8}));
+}
+
 }  // namespace
 }  // namespace pq::test
