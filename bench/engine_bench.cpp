@@ -4,6 +4,7 @@
 
 #include "alloc_counter.h"
 #include "platform/engine.h"
+#include "platform/loader.h"
 #include "platform/resources.h"
 
 namespace pq::bench {
@@ -97,6 +98,24 @@ void BM_TenThousandRoutines(benchmark::State& state) {
   state.counters["resumes/frame"] = double(steps) / double(frames);
 }
 BENCHMARK(BM_TenThousandRoutines)->Unit(benchmark::kMicrosecond);
+
+// A scene file of N objects, each a child of the one before every tenth: reading it must grow
+// with N, not with N squared.
+void BM_LoadSceneOfManyObjects(benchmark::State& state) {
+  const int count = int(state.range(0));
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ',';
+    text += R"({"id": "o)" + std::to_string(i) + '"';
+    if (i % 10) text += R"(, "parent": "o)" + std::to_string(i - 1) + '"';
+    text += R"(, "position": [1, 0, 0]})";
+  }
+  text += "]}";
+  Engine engine;
+  for (auto _ : state) benchmark::DoNotOptimize(LoadObjectText(engine, text, "many.json", false));
+  state.counters["objects"] = count;
+}
+BENCHMARK(BM_LoadSceneOfManyObjects)->Arg(1300)->Arg(13000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pq::bench

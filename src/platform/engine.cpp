@@ -32,6 +32,8 @@ void Engine::EndScene() {
   scene_->RunSceneEndHooks();
 }
 
+AssetSource& Engine::assets() { return *resources_; }
+
 void Engine::SetAudio(std::unique_ptr<AudioBackend> backend) {
   audio_ = backend ? std::move(backend) : std::make_unique<SilentAudio>();
 }

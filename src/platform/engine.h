@@ -26,6 +26,7 @@
 
 namespace pq {
 
+class AssetSource;
 class Resources;
 class AudioBackend;
 class PhysicsWorld;
@@ -65,6 +66,8 @@ class Engine {
   Random& random() { return random_; }
   Log& log() { return log_; }
   Resources& resources() { return *resources_; }
+  // The same library as the loader sees it.
+  AssetSource& assets();
   ObjectRegistry& registry() { return registry_; }
   RoutineScheduler& routines() { return routines_; }
   AnalyticsService& analytics() { return analytics_; }

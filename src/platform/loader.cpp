@@ -1,133 +1,18 @@
 #include "platform/loader.h"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/asset_source.h"
 #include "platform/engine.h"
 #include "platform/renderer.h"
-#include "platform/resources.h"
+#include "platform/template.h"
 
 namespace pq {
 
 using nlohmann::json;
-
-LoadError::LoadError(std::string file, int line, int column, std::string pointer, std::string problem)
-    : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + problem +
-                         (pointer.empty() ? "" : " (at " + pointer + ")")),
-      file_(std::move(file)),
-      line_(line),
-      column_(column),
-      pointer_(std::move(pointer)),
-      problem_(std::move(problem)) {}
-
-// --- locating a JSON pointer in the text ---------------------------------------------------------
-
-namespace {
-
-class JsonScanner {
- public:
-  explicit JsonScanner(std::string_view t) : text_(t) {}
-
-  size_t SkipSpace(size_t i) const {
-    while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\n' || text_[i] == '\r' || text_[i] == '\t')) ++i;
-    return i;
-  }
-  // Returns the position just past the string starting at i (a quote), and its raw contents.
-  size_t SkipString(size_t i, std::string* contents) const {
-    ++i;
-    while (i < text_.size() && text_[i] != '"') {
-      if (text_[i] == '\\') ++i;
-      if (contents && i < text_.size()) contents->push_back(text_[i]);
-      ++i;
-    }
-    return i + 1;
-  }
-  size_t SkipValue(size_t i) const {
-    i = SkipSpace(i);
-    if (i >= text_.size()) return i;
-    const char c = text_[i];
-    if (c == '"') return SkipString(i, nullptr);
-    if (c == '{' || c == '[') {
-      const char close = c == '{' ? '}' : ']';
-      i = SkipSpace(i + 1);
-      while (i < text_.size() && text_[i] != close) {
-        if (c == '{') {
-          i = SkipString(SkipSpace(i), nullptr);
-          i = SkipSpace(i) + 1;  // ':'
-        }
-        i = SkipSpace(SkipValue(i));
-        if (i < text_.size() && text_[i] == ',') i = SkipSpace(i + 1);
-      }
-      return i + 1;
-    }
-    while (i < text_.size() && text_[i] != ',' && text_[i] != '}' && text_[i] != ']' && text_[i] != ' ' &&
-           text_[i] != '\n' && text_[i] != '\r' && text_[i] != '\t')
-      ++i;
-    return i;
-  }
-  // The start of the member or element `token` of the container at i, or npos.
-  size_t Child(size_t i, const std::string& token) const {
-    i = SkipSpace(i);
-    if (i >= text_.size()) return std::string_view::npos;
-    if (text_[i] == '{') {
-      i = SkipSpace(i + 1);
-      while (i < text_.size() && text_[i] == '"') {
-        std::string key;
-        i = SkipSpace(SkipString(i, &key));
-        i = SkipSpace(i + 1);  // ':'
-        if (key == token) return i;
-        i = SkipSpace(SkipValue(i));
-        if (i < text_.size() && text_[i] == ',') i = SkipSpace(i + 1);
-      }
-    } else if (text_[i] == '[') {
-      const long wanted = std::strtol(token.c_str(), nullptr, 10);
-      i = SkipSpace(i + 1);
-      for (long n = 0; i < text_.size() && text_[i] != ']'; ++n) {
-        if (n == wanted) return i;
-        i = SkipSpace(SkipValue(i));
-        if (i < text_.size() && text_[i] == ',') i = SkipSpace(i + 1);
-      }
-    }
-    return std::string_view::npos;
-  }
-
- private:
-  std::string_view text_;
-};
-
-std::pair<int, int> LineColumnOf(std::string_view text, size_t offset) {
-  int line = 1, column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return {line, column};
-}
-
-}  // namespace
-
-std::pair<int, int> LocateJsonPointer(std::string_view text, std::string_view pointer) {
-  const JsonScanner scanner(text);
-  size_t at = scanner.SkipSpace(0);
-  while (!pointer.empty()) {
-    pointer.remove_prefix(1);  // '/'
-    const size_t slash = pointer.find('/');
-    std::string token(pointer.substr(0, slash));
-    pointer = slash == std::string_view::npos ? std::string_view{} : pointer.substr(slash);
-    const size_t next = scanner.Child(at, token);
-    if (next == std::string_view::npos) break;
-    at = next;
-  }
-  return LineColumnOf(text, at);
-}
 
 // --- building objects ----------------------------------------------------------------------------
 
@@ -141,8 +26,7 @@ struct PendingFields {
 
 class FileLoader final : public ReadContext {
  public:
-  FileLoader(Engine& engine, std::string_view text, std::string fileName)
-      : engine_(engine), text_(text), file_(std::move(fileName)) {}
+  FileLoader(Engine& engine, const JsonDocument& document) : engine_(engine), document_(document) {}
 
   ObjectTree Load(bool requireSingleRoot) {
     try {
@@ -206,36 +90,23 @@ class FileLoader final : public ReadContext {
       Fail("expected a material (\"@Materials/Name\" or a material object)");
     const std::string path = value.get<std::string>().substr(1);
     // As with templates: a missing file is this file's fault, a broken one names its own file.
-    if (!engine_.resources().Exists(path)) Fail("missing material \"" + path + "\"");
-    return engine_.resources().LoadMaterialOrThrow(path);
+    if (!engine_.assets().Exists(path)) Fail("missing material \"" + path + "\"");
+    return engine_.assets().LoadMaterialOrThrow(path);
   }
 
  private:
   LoadError Error(const std::string& pointer, const std::string& problem) const {
-    auto [line, column] = LocateJsonPointer(text_, pointer);
-    return LoadError(file_, line, column, pointer, problem);
+    return document_.ErrorAt(pointer, problem);
   }
 
   const Template& LoadTemplate(const std::string& path) {
     // A missing template is this file's fault; a broken one names its own file.
-    if (!engine_.resources().Exists(path)) Fail("missing template \"" + path + "\"");
-    return engine_.resources().LoadOrThrow(path);
-  }
-
-  json Parse() {
-    try {
-      return json::parse(text_);
-    } catch (const json::parse_error& e) {
-      auto [line, column] = LineColumnOf(text_, e.byte == 0 ? 0 : e.byte - 1);
-      std::string what = e.what();
-      // Keep the parser's own explanation, without its prefix and position.
-      if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-      throw LoadError(file_, line, column, "", "bad JSON: " + what);
-    }
+    if (!engine_.assets().Exists(path)) Fail("missing template \"" + path + "\"");
+    return engine_.assets().LoadOrThrow(path);
   }
 
   ObjectTree Build(bool requireSingleRoot) {
-    const json root = Parse();
+    const json& root = document_.value;
     if (!root.is_object()) Fail("a scene or template file is a JSON object with an \"objects\" array");
     Push("objects");
     auto objectsIt = root.find("objects");
@@ -258,6 +129,8 @@ class FileLoader final : public ReadContext {
     for (const PendingFields& p : pending_) ReadFields(p);
 
     ObjectTree tree;
+    tree.objects.reserve(created_.size());
+    for (size_t i = 0; i < created_.size(); ++i) createdIndex_.emplace(created_[i].get(), i);
     for (auto& owned : created_) {
       if (!owned || owned->node().parent()) continue;  // taken with its root already, or not a root
       AppendSubtree(*owned, tree);
@@ -271,10 +144,16 @@ class FileLoader final : public ReadContext {
   }
 
   // Moves the owned objects into the tree parents first, keeping the children's order.
-  void AppendSubtree(SceneObject& o, ObjectTree& tree) {
-    auto it = std::find_if(created_.begin(), created_.end(), [&o](const auto& p) { return p.get() == &o; });
-    tree.objects.push_back(std::move(*it));
-    for (Node* child : o.node().children()) AppendSubtree(child->object(), tree);
+  // Iterative, so a long chain of parents cannot exhaust the stack.
+  void AppendSubtree(SceneObject& root, ObjectTree& tree) {
+    std::vector<SceneObject*> pending{&root};
+    while (!pending.empty()) {
+      SceneObject& o = *pending.back();
+      pending.pop_back();
+      tree.objects.push_back(std::move(created_[createdIndex_.at(&o)]));
+      const auto& children = o.node().children();
+      for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(&(*child)->object());
+    }
   }
 
   template <class T>
@@ -415,9 +294,9 @@ class FileLoader final : public ReadContext {
   }
 
   Engine& engine_;
-  std::string_view text_;
-  std::string file_;
+  const JsonDocument& document_;
   std::vector<std::unique_ptr<SceneObject>> created_;
+  std::unordered_map<const SceneObject*, size_t> createdIndex_;  // where each is in created_
   std::vector<SceneObject*> entryObjects_;
   std::unordered_map<std::string, SceneObject*> ids_;
   std::vector<PendingFields> pending_;
@@ -426,17 +305,13 @@ class FileLoader final : public ReadContext {
 }  // namespace
 
 ObjectTree LoadObjectText(Engine& engine, std::string_view text, const std::string& fileName, bool requireSingleRoot) {
-  FileLoader loader(engine, text, fileName);
-  return loader.Load(requireSingleRoot);
+  const JsonDocument document = ParseJsonText(std::string(text), fileName);
+  return FileLoader(engine, document).Load(requireSingleRoot);
 }
 
 ObjectTree LoadObjectFile(Engine& engine, const std::filesystem::path& file, bool requireSingleRoot) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw LoadError(file.string(), 1, 1, "", "cannot read the file");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  return LoadObjectText(engine, text, file.string(), requireSingleRoot);
+  const JsonDocument document = ReadJsonFile(file);
+  return FileLoader(engine, document).Load(requireSingleRoot);
 }
 
 }  // namespace pq

@@ -20,39 +20,19 @@
 // pointer and the problem. Nothing of it is left behind.
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/json_file.h"
 #include "platform/scene_object.h"
 
 namespace pq {
 
 class Engine;
 
-class LoadError : public std::runtime_error {
- public:
-  LoadError(std::string file, int line, int column, std::string pointer, std::string problem);
-  const std::string& file() const { return file_; }
-  int line() const { return line_; }
-  int column() const { return column_; }
-  const std::string& pointer() const { return pointer_; }
-  const std::string& problem() const { return problem_; }
-
- private:
-  std::string file_;
-  int line_, column_;
-  std::string pointer_;
-  std::string problem_;
-};
-
 // Builds the objects of a file, detached; the caller attaches them or keeps them as a template.
 // `requireSingleRoot` holds for templates.
 ObjectTree LoadObjectFile(Engine& engine, const std::filesystem::path& file, bool requireSingleRoot);
 ObjectTree LoadObjectText(Engine& engine, std::string_view text, const std::string& fileName, bool requireSingleRoot);
-
-// Line and column (1-based) of the value at a JSON pointer in `text`, or of the nearest enclosing
-// value that exists.
-std::pair<int, int> LocateJsonPointer(std::string_view text, std::string_view pointer);
 
 }  // namespace pq

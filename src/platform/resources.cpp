@@ -1,12 +1,7 @@
 #include "platform/resources.h"
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
-
 #include "platform/engine.h"
+#include "platform/json_file.h"
 #include "platform/loader.h"
 #include "platform/renderer.h"
 
@@ -68,30 +63,16 @@ class MaterialFileContext final : public ReadContext {
 
 MaterialRef Resources::LoadMaterialOrThrow(std::string_view path) {
   if (auto it = materials_.find(path); it != materials_.end()) return it->second;
-  const std::string file = FileOf(path).string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw LoadError(file, 1, 1, "", "missing material \"" + std::string(path) + "\"");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string text = buffer.str();
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    const size_t at = std::min(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    const auto lines = std::count(text.begin(), text.begin() + ptrdiff_t(at), '\n');
-    const size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
-    const size_t column = lineStart == std::string::npos || at == 0 ? at + 1 : at - lineStart;
-    throw LoadError(file, int(lines) + 1, int(column), "", std::string("bad JSON: ") + e.what());
-  }
+  const std::filesystem::path file = FileOf(path);
+  if (!std::filesystem::exists(file)) throw LoadError(file.string(), 1, 1, "", "missing material \"" + std::string(path) + "\"");
+  const JsonDocument document = ReadJsonFile(file);
   auto material = std::make_shared<Material>();
   material->name = std::filesystem::path(std::string(path)).filename().string();
   MaterialFileContext context;
   try {
-    ReadMaterial(*material, j, context);
+    ReadMaterial(*material, document.value, context);
   } catch (const FieldError& e) {
-    auto [line, column] = LocateJsonPointer(text, e.pointer());
-    throw LoadError(file, line, column, e.pointer(), e.what());
+    throw document.ErrorAt(e.pointer(), e.what());
   }
   materials_.emplace(std::string(path), material);
   return material;

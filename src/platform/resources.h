@@ -1,7 +1,6 @@
 #pragma once
 // Templates by resource path: "Characters/Character" is assets/resources/Characters/Character.json.
-// A template is a detached object tree: registered for Refs but never in the scene, so it gets no
-// hooks. Each is loaded once and kept for the engine's lifetime.
+// Each is loaded once and kept for the engine's lifetime.
 
 #include <filesystem>
 #include <map>
@@ -9,25 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/asset_source.h"
 #include "platform/scene_object.h"
+#include "platform/template.h"
 #include "platform/template_ref.h"
 
 namespace pq {
 
 class Engine;
 
-class Template {
- public:
-  Template(std::string path, ObjectTree tree) : path_(std::move(path)), tree_(std::move(tree)) {}
-  const std::string& path() const { return path_; }
-  SceneObject& root() const { return *tree_.root(); }
-
- private:
-  std::string path_;
-  ObjectTree tree_;
-};
-
-class Resources {
+class Resources final : public AssetSource {
  public:
   Resources(Engine& engine, std::filesystem::path assetsFolder);
   ~Resources();
@@ -36,7 +26,7 @@ class Resources {
   // problem, and gives an empty reference (Instantiate of which ends the calling hook).
   TemplateRef Load(std::string_view path);
   // The loader's way in: throws LoadError.
-  const Template& LoadOrThrow(std::string_view path);
+  const Template& LoadOrThrow(std::string_view path) override;
   // A template built in code (tests, tools), under a resource path.
   const Template& Add(std::string path, ObjectTree tree);
 
@@ -44,10 +34,10 @@ class Resources {
   // a missing or broken file logs one warning and gives null. The loader's way throws LoadError
   // naming the material's own file.
   MaterialRef LoadMaterial(std::string_view path);
-  MaterialRef LoadMaterialOrThrow(std::string_view path);
+  MaterialRef LoadMaterialOrThrow(std::string_view path) override;
 
   // Loaded already, added in code, or present as a file.
-  bool Exists(std::string_view path) const;
+  bool Exists(std::string_view path) const override;
   std::filesystem::path FileOf(std::string_view path) const;
   const std::filesystem::path& assetsFolder() const { return assetsFolder_; }
 

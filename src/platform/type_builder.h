@@ -4,6 +4,8 @@
 // events and arrays of these.
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -120,14 +122,19 @@ struct FieldTraits<bool> {
 
 template <>
 struct FieldTraits<int> {
+  // Whole numbers in the int range only: a wider one is refused, never cut to its low bits, and a
+  // float is checked before it is converted (converting one out of range is undefined).
   static void Read(int& v, const nlohmann::json& j, ReadContext& c) {
-    if (j.is_number_integer()) {
-      v = j.get<int>();
-    } else if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>()))) {
-      v = int(j.get<double>());
-    } else {
-      detail::WrongType(c, "an integer", j);
-    }
+    if (!j.is_number()) detail::WrongType(c, "an integer", j);
+    const double d = j.get<double>();
+    if (j.is_number_float() && (!std::isfinite(d) || d != std::floor(d))) detail::WrongType(c, "an integer", j);
+    const bool inRange = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                         : j.is_number_integer() ? j.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                                       j.get<int64_t>() <= std::numeric_limits<int>::max()
+                                                 : d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max();
+    if (!inRange) c.Fail("the integer " + j.dump() + " is outside " + std::to_string(std::numeric_limits<int>::min()) + ".." +
+                         std::to_string(std::numeric_limits<int>::max()));
+    v = j.is_number_float() ? int(d) : int(j.get<int64_t>());
   }
   static nlohmann::json Write(int v) { return v; }
 };
@@ -179,23 +186,24 @@ template <class E>
   requires std::is_enum_v<E>
 struct FieldTraits<E> {
   // By name (when the enum lists its names with EnumEntries) or by number.
+  // A number must be one of the enum's own values, as a name must be one of its names.
   static void Read(E& v, const nlohmann::json& j, ReadContext& c) {
-    if (j.is_number_integer()) {
-      v = E(j.get<int>());
-      return;
-    }
     if constexpr (detail::HasEnumEntries<E>) {
-      if (j.is_string()) {
-        for (const EnumEntry& e : EnumEntries(E{})) {
-          if (e.name == j.get<std::string>()) {
-            v = E(e.value);
-            return;
-          }
+      if (!j.is_string() && !j.is_number_integer()) detail::WrongType(c, "an enum name or number", j);
+      for (const EnumEntry& e : EnumEntries(E{})) {
+        if (j.is_string() ? e.name == j.get<std::string>() : j.get<int64_t>() == e.value) {
+          v = E(e.value);
+          return;
         }
-        c.Fail("unknown name \"" + j.get<std::string>() + "\" for this enum");
       }
+      std::string names;
+      for (const EnumEntry& e : EnumEntries(E{})) names += (names.empty() ? "" : ", ") + std::string(e.name);
+      c.Fail("unknown value " + j.dump() + " for this enum (" + names + ")");
+    } else {
+      int number = 0;
+      FieldTraits<int>::Read(number, j, c);
+      v = E(number);
     }
-    detail::WrongType(c, "an enum name or number", j);
   }
   static nlohmann::json Write(E v) {
     if constexpr (detail::HasEnumEntries<E>) {

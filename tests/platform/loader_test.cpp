@@ -22,7 +22,7 @@ TEST(Loader, ReadsEveryKindOfFieldAndWiresReferences) {
   SceneObject* first = w.Load(R"({"objects": [
     {"id": "hub", "name": "Hub", "tag": "GameController", "layer": 6, "position": [1, 2, 3], "rotation": [0, 90, 0],
      "components": [{"type": "Probe", "value": 4, "speed": 2.5, "label": "hi", "other": "player",
-                     "partner": "player/LoudProbe", "offset": [1, 0, -1], "tint": "#ff000080"}]},
+                     "partner": "player/LoudProbe", "offset": [1, 0, -1], "tint": "#ff000080", "mode": 2}]},
     {"id": "player", "active": false, "components": [{"type": "LoudProbe", "value": 1, "volume": 3, "tint": [0, 1, 0]}]}
   ]})");
   ASSERT_NE(first, nullptr);
@@ -37,6 +37,7 @@ TEST(Loader, ReadsEveryKindOfFieldAndWiresReferences) {
   EXPECT_EQ(p.label, "hi");
   EXPECT_EQ(p.offset, Vec3(1, 0, -1));
   EXPECT_EQ(p.tint, (Color{1, 0, 0, 128 / 255.0f}));
+  EXPECT_EQ(p.mode, Probe::Mode::Busy);
   ASSERT_TRUE(p.other);
   EXPECT_FALSE(p.other->activeSelf());
   ASSERT_TRUE(p.partner);
@@ -118,6 +119,14 @@ TEST(Loader, BrokenFilesAreRefusedWithOneMessageAndNothingIsLoaded) {
       {"unknown parent", "{\"objects\": [{\"id\": \"a\",\n \"parent\": \"b\"}]}", "unknown id \"b\"", 2},
       {"duplicate id", "{\"objects\": [{\"id\": \"a\"},\n {\"id\": \"a\"}]}", "duplicate id \"a\"", 2},
       {"not a scene", "[1, 2]", "\"objects\"", 1},
+      {"enum number not in the enum", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"mode\": 1}]}]}",
+       "unknown value 1 for this enum (Idle, Busy)", 2},
+      {"enum name not in the enum", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"mode\": \"Off\"}]}]}",
+       "unknown value \"Off\" for this enum (Idle, Busy)", 2},
+      {"integer wider than an int", "{\"objects\": [{\"id\": \"a\",\n \"layer\": 4294967302}]}", "outside", 2},
+      {"float beyond an int", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"value\": 3e9}]}]}",
+       "outside", 2},
+      {"number beyond a double", "{\"objects\": [{\"id\": \"a\", \"position\": [1e400, 0, 0]}]}", "bad JSON", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

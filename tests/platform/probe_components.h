@@ -22,6 +22,9 @@ class Probe : public Component {
   std::vector<Ref<Node>> points;
   Vec3 offset{0};
   Color tint;
+  enum class Mode : int32_t { Idle = 0, Busy = 2 };
+  friend constexpr auto EnumEntries(Mode) { return std::array{EnumEntry{"Idle", 0}, EnumEntry{"Busy", 2}}; }
+  Mode mode = Mode::Idle;
 
   int creates = 0, starts = 0, frames = 0, destroys = 0;
   int valueAtStart = -1;
@@ -48,6 +51,7 @@ class Probe : public Component {
         .Field("points", &Probe::points)
         .Field("offset", &Probe::offset)
         .Field("tint", &Probe::tint)
+        .Field("mode", &Probe::mode)
         .Method("Poke", &Probe::Poke)
         .Method("SetLabel", &Probe::SetLabel);
   }
