@@ -140,7 +140,7 @@ TEST(Renderer, BadMaterialsAreRefusedWithTheFileAndLine) {
       {"not a list", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Renderer\",\n \"materials\": \"@Materials/Brick\"}]}]}",
        "expected an array", 2},
       {"unknown mesh", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Renderer\",\n \"mesh\": \"Teapot\"}]}]}",
-       "unknown name \"Teapot\"", 2},
+       "unknown value \"Teapot\" for this enum", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
