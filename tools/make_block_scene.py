@@ -329,7 +329,10 @@ def block_scene():
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + hud() + economy() + population()
+    ] + hud() + economy() + population() + [
+        # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
+        obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
+    ]
     return {"objects": objects}
 
 

@@ -80,7 +80,7 @@ int RunPathAdd(const PathAddRequest& request, std::ostream& out, std::ostream& e
     objects.push_back(Json{{"id", id},
                            {"name", "Point" + std::to_string(index)},
                            {"parent", request.path},
-                           {"layer", kWaypointLayer},
+                           {"layer", PathBuilder::kWaypointLayer},
                            {"position", {at.x, at.y, at.z}},
                            {"components", Json::array({Json{{"type", BoxShape::kTypeName}}})}});
     points.push_back(id);

@@ -30,14 +30,27 @@ struct BodyProxy;
 }  // namespace physics_detail
 
 inline constexpr int kLayerCount = 32;
-// By the project's convention, objects on this layer are left out of queries unless a mask names it.
+// By convention, objects on this layer are left out of queries unless a mask names it; a scene's
+// LayerSettings may leave out more.
 inline constexpr int kIgnoreRaycastLayer = 2;
-// Waypoint markers: solid so the player's sensor trigger sees them, but only for the sensor, so
-// line-of-sight and obstacle rays pass through them.
-inline constexpr int kWaypointLayer = 6;
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr uint32_t LayerBit(int layer) { return 1u << layer; }
-inline constexpr uint32_t kDefaultQueryMask = kAllLayers & ~LayerBit(kIgnoreRaycastLayer) & ~LayerBit(kWaypointLayer);
+
+// Which layers a query looks at: explicit bits, or the world's default set (every layer but those
+// marked as ignored by queries), which only the world knows.
+class LayerMask {
+ public:
+  struct DefaultSet {};
+  constexpr LayerMask(uint32_t bits) : bits_(bits) {}
+  constexpr LayerMask(DefaultSet) : isDefault_(true) {}
+  constexpr bool isDefault() const { return isDefault_; }
+  constexpr uint32_t bits() const { return bits_; }
+
+ private:
+  uint32_t bits_ = 0;
+  bool isDefault_ = false;
+};
+inline constexpr LayerMask::DefaultSet kDefaultLayers{};
 inline constexpr Vec3 kDefaultGravity{0, -9.81f, 0};  // m/s²
 
 enum class ForceMode {
@@ -273,19 +286,24 @@ class PhysicsWorld {
 
   // Symmetric; every pair of layers collides until told otherwise. Queries ignore the matrix.
   void SetLayerCollision(int a, int b, bool collide);
+  // The default set of layers for queries: every layer but the ignored ones (kIgnoreRaycastLayer
+  // until told otherwise).
+  void SetIgnoredByQueries(uint32_t layers) { ignoredByQueries_ = layers; }
+  uint32_t ignoredByQueries() const { return ignoredByQueries_; }
+  uint32_t Bits(LayerMask mask) const { return mask.isDefault() ? kAllLayers & ~ignoredByQueries_ : mask.bits(); }
   bool LayersCollide(int a, int b) const;
   void SetGravity(const Vec3& gravity);
   Vec3 gravity() const;
 
   // The nearest hit along the ray within maxDistance (metres; `direction` need not be unit).
   bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
-               uint32_t layerMask = kDefaultQueryMask, bool includeTriggers = false) const;
+               LayerMask layerMask = kDefaultLayers, bool includeTriggers = false) const;
   // Every hit along the ray, nearest first; returns how many were put in `out` (which is cleared).
   int RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::vector<RaycastHit>& out,
-                 uint32_t layerMask = kDefaultQueryMask, bool includeTriggers = false) const;
+                 LayerMask layerMask = kDefaultLayers, bool includeTriggers = false) const;
   // Every shape whose volume meets the sphere; returns how many were put in `out` (cleared first).
   int OverlapSphere(const Vec3& centre, float radius, std::vector<CollisionShape*>& out,
-                    uint32_t layerMask = kDefaultQueryMask, bool includeTriggers = false) const;
+                    LayerMask layerMask = kDefaultLayers, bool includeTriggers = false) const;
 
   // Shapes and bodies in the world (controllers with collision off are not counted).
   int shapeCount() const;
@@ -297,6 +315,22 @@ class PhysicsWorld {
   friend class CapsuleController;
   physics_detail::Backend& backend() const { return *backend_; }
   std::unique_ptr<physics_detail::Backend> backend_;
+  uint32_t ignoredByQueries_ = LayerBit(kIgnoreRaycastLayer);
+};
+
+// The scene's own layer rules, applied while it is loaded: the layers its queries leave out by
+// default (besides the conventional ignore-raycast layer, listed here too if it should stay out).
+class LayerSettings : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "LayerSettings";
+  using Base = Component;
+
+  std::vector<int> IgnoreRaycast{kIgnoreRaycastLayer};
+
+  void OnCreate() override;
+  void OnDestroy() override;
+
+  static void Reflect(TypeBuilder<LayerSettings>& t);
 };
 
 }  // namespace pq

@@ -23,7 +23,9 @@ class PathBuilder : public Component {
 
   // Waypoints live on this layer, which meets only the vicinity sensor's: their boxes are there to
   // be seen by its trigger, not to stop walkers, cars or bullets. Queries ignore the matrix.
-  static constexpr int kWaypointLayer = pq::kWaypointLayer;
+  // Waypoint markers: solid so the player's sensor trigger sees them, but only the sensor; the
+  // scene's LayerSettings leave the layer out of queries, so sight and obstacle rays pass through.
+  static constexpr int kWaypointLayer = 6;
   static constexpr int kSensorLayer = 7;
   static constexpr float kRaise = 0.1f;  // metres above the point the designer gave
   static constexpr Color kNpcColor{1, 0, 0, 1};

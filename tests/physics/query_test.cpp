@@ -16,7 +16,7 @@ struct Range {
     AddBox(w, "Second", Vec3(4, 0, 0), Vec3(0.2f, 2, 2)).SetLayer(5);
     first = &AddBox(w, "First", Vec3(2, 0, 0), Vec3(0.2f, 2, 2));
   }
-  std::string FirstHit(uint32_t mask, bool triggers = false) {
+  std::string FirstHit(LayerMask mask, bool triggers = false) {
     RaycastHit hit;
     if (!w.engine().physics().Raycast(Vec3(0), Vec3(1, 0, 0), 100, hit, mask, triggers)) return "";
     return hit.object->name();
@@ -27,11 +27,11 @@ struct Range {
 
 TEST(QueryTest, RaycastsHonourLayerMasksAndTheNearestHitWins) {
   struct Case {
-    uint32_t mask;
+    LayerMask mask;
     const char* expected;
   };
   const Case cases[] = {
-      {kDefaultQueryMask, "First"},
+      {kDefaultLayers, "First"},
       {LayerBit(5), "Second"},
       {LayerBit(kIgnoreRaycastLayer), "Third"},
       {LayerBit(5) | LayerBit(kIgnoreRaycastLayer), "Second"},
@@ -39,7 +39,7 @@ TEST(QueryTest, RaycastsHonourLayerMasksAndTheNearestHitWins) {
       {LayerBit(7), ""},
   };
   Range r;
-  for (const Case& c : cases) EXPECT_EQ(r.FirstHit(c.mask), c.expected) << std::hex << c.mask;
+  for (const Case& c : cases) EXPECT_EQ(r.FirstHit(c.mask), c.expected) << std::hex << c.mask.bits();
 }
 
 TEST(QueryTest, RaycastReportsWhereAndWhatItHit) {
@@ -68,29 +68,41 @@ TEST(QueryTest, RaycastAllListsEveryHitNearestFirst) {
   EXPECT_LT(hits[0].distance, hits[1].distance);
 }
 
+TEST(QueryTest, TheScenesLayerSettingsChooseWhatTheDefaultSetLeavesOut) {
+  Range r;
+  r.first->SetActive(false);
+  ASSERT_EQ(r.FirstHit(kDefaultLayers), "Second");
+  SceneObject* settings = r.w.Load(R"({"objects": [{"id": "layers", "components": [
+      {"type": "LayerSettings", "IgnoreRaycast": [5]}]}]})");
+  EXPECT_EQ(r.FirstHit(kDefaultLayers), "Third");  // layer 5 is out, and the ignore-raycast layer is back in
+  EXPECT_EQ(r.FirstHit(LayerBit(5)), "Second");    // a mask that names a layer still finds it
+  r.w.scene().DestroyNow(*settings);
+  EXPECT_EQ(r.FirstHit(kDefaultLayers), "Second");
+}
+
 TEST(QueryTest, TriggersAreLeftOutUnlessAsked) {
   Range r;
   SceneObject& zone = AddBox(r.w, "Zone", Vec3(1, 0, 0), Vec3(0.5f));
   zone.GetComponent<BoxShape>()->isTrigger = true;
   StepFixed(r.w);  // field changes reach the world at the next step
-  EXPECT_EQ(r.FirstHit(kDefaultQueryMask), "First");
-  EXPECT_EQ(r.FirstHit(kDefaultQueryMask, true), "Zone");
+  EXPECT_EQ(r.FirstHit(kDefaultLayers), "First");
+  EXPECT_EQ(r.FirstHit(kDefaultLayers, true), "Zone");
   std::vector<CollisionShape*> found;
   EXPECT_EQ(r.w.engine().physics().OverlapSphere(Vec3(1, 0, 0), 0.5f, found), 0);
-  EXPECT_EQ(r.w.engine().physics().OverlapSphere(Vec3(1, 0, 0), 0.5f, found, kDefaultQueryMask, true), 1);
+  EXPECT_EQ(r.w.engine().physics().OverlapSphere(Vec3(1, 0, 0), 0.5f, found, kDefaultLayers, true), 1);
 }
 
 TEST(QueryTest, DeactivatedObjectsAreNeverHitAndComeBackWhenReactivated) {
   Range r;
   SceneObject& first = *r.first;
   first.SetActive(false);
-  EXPECT_EQ(r.FirstHit(kDefaultQueryMask), "Second");
+  EXPECT_EQ(r.FirstHit(kDefaultLayers), "Second");
   std::vector<CollisionShape*> found;
   EXPECT_EQ(r.w.engine().physics().OverlapSphere(Vec3(2, 0, 0), 0.5f, found), 0);
   first.SetActive(true);
-  EXPECT_EQ(r.FirstHit(kDefaultQueryMask), "First");
+  EXPECT_EQ(r.FirstHit(kDefaultLayers), "First");
   first.GetComponent<BoxShape>()->SetEnabled(false);
-  EXPECT_EQ(r.FirstHit(kDefaultQueryMask), "Second");
+  EXPECT_EQ(r.FirstHit(kDefaultLayers), "Second");
 }
 
 TEST(QueryTest, OverlapSphereFindsWhatItTouchesOnTheLayersAsked) {

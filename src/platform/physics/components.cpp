@@ -15,6 +15,20 @@ const TypeRegistration<SphereShape> kSphereShapeType;
 const TypeRegistration<CapsuleShape> kCapsuleShapeType;
 const TypeRegistration<PhysicsBody> kPhysicsBodyType;
 const TypeRegistration<CapsuleController> kCapsuleControllerType;
+const TypeRegistration<LayerSettings> kLayerSettingsType;
+
+void LayerSettings::Reflect(TypeBuilder<LayerSettings>& t) { t.Field("IgnoreRaycast", &LayerSettings::IgnoreRaycast); }
+
+void LayerSettings::OnCreate() {
+  uint32_t ignored = 0;
+  for (int layer : IgnoreRaycast) {
+    if (layer >= 0 && layer < kLayerCount) ignored |= LayerBit(layer);
+    else engine().log().Warn("LayerSettings on \"" + object().name() + "\": there is no layer " + std::to_string(layer));
+  }
+  engine().physics().SetIgnoredByQueries(ignored);
+}
+
+void LayerSettings::OnDestroy() { engine().physics().SetIgnoredByQueries(LayerBit(kIgnoreRaycastLayer)); }
 
 // --- shapes --------------------------------------------------------------------------------------
 
@@ -139,21 +153,21 @@ void PhysicsWorld::SetGravity(const Vec3& gravity) { backend_->SetGravity(gravit
 Vec3 PhysicsWorld::gravity() const { return backend_->gravity(); }
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
-                           uint32_t layerMask, bool includeTriggers) const {
-  return backend_->Raycast(origin, direction, maxDistance, &hit, nullptr, layerMask, includeTriggers);
+                           LayerMask layerMask, bool includeTriggers) const {
+  return backend_->Raycast(origin, direction, maxDistance, &hit, nullptr, Bits(layerMask), includeTriggers);
 }
 
 int PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
-                             std::vector<RaycastHit>& out, uint32_t layerMask, bool includeTriggers) const {
+                             std::vector<RaycastHit>& out, LayerMask layerMask, bool includeTriggers) const {
   out.clear();
-  backend_->Raycast(origin, direction, maxDistance, nullptr, &out, layerMask, includeTriggers);
+  backend_->Raycast(origin, direction, maxDistance, nullptr, &out, Bits(layerMask), includeTriggers);
   return int(out.size());
 }
 
 int PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, std::vector<CollisionShape*>& out,
-                                uint32_t layerMask, bool includeTriggers) const {
+                                LayerMask layerMask, bool includeTriggers) const {
   out.clear();
-  return backend_->OverlapSphere(centre, radius, out, layerMask, includeTriggers);
+  return backend_->OverlapSphere(centre, radius, out, Bits(layerMask), includeTriggers);
 }
 
 int PhysicsWorld::shapeCount() const { return backend_->shapeCount(); }
