@@ -126,7 +126,6 @@ class Scene {
   void CreateComponent(Component& c);
   void UpdateLiveness(Component& c);
   void QueueStart(Component& c);
-  void DestroyTree(SceneObject& object);
   void FreeComponent(Component& c);
   void ReleaseObject(SceneObject& object);
 

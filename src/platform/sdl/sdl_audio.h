@@ -24,7 +24,6 @@ class Mixer {
 
   // Mono samples in [-1, 1] at sampleRate(); a clip of the same name is replaced.
   void AddClip(std::string name, std::vector<float> samples);
-  bool HasClip(std::string_view name) const { return clips_.find(name) != clips_.end(); }
   // Starts `clip` at `volume` (0..1); false, and nothing plays, for an unknown clip.
   bool Play(std::string_view clip, float volume);
   // Adds `frames` frames of every playing voice into `stereo` (interleaved left, right), scaled by
