@@ -75,6 +75,7 @@ def character_template():
              "NpcMaleSkins": ["Male_01", "Male_02"], "NpcFemaleSkins": ["Female_01", "Female_02"]},
             {"type": "Health", "healthUi": "bar/HealthUi"},
             {"type": "CapsuleController", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
+            {"type": "ImpactSurface", "effect": "Blood"},
         ]),
         obj("model", "ModelHolder", parent="character"),
         obj("item", "ItemPos", parent="character", pos=[0.25, 1.2, 0.35]),
@@ -340,6 +341,7 @@ def atm(id, pos, rot):
     return [
         obj(id, "CashMachine", parent="world", pos=pos, rot=rot, components=[
             {"type": "Atm", "CollectPos": f"{id}slot"},
+            {"type": "ImpactSurface", "effect": "Metal"},
             box([1.2, 2, 0.8], center=(0, 1, 0)),
             renderer("Box", [1.2, 2, 0.8], [mat([0.25, 0.3, 0.35, 1], name="atm"), mat([0.3, 0.8, 0.4, 1], name="screen")],
                      center=[0, 1, 0])]),
@@ -408,6 +410,7 @@ def vehicle_template(name, kind, colors):
              "CarModels": [f"model{i}" for i in range(len(colors))]},
             {"type": "Health", "ConstHealth": 200, "_Health": 200},
             {"type": "PhysicsBody", "mass": 1000, "isKinematic": True},
+            {"type": "ImpactSurface", "effect": "Metal"},
             box([1.8, 1.4, 4], center=(0, 0.7, 0))]),
         obj("look", "LookHelper", parent="car", pos=[0, 1, 0]),
     ]

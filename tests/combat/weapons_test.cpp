@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "buildings/glass.h"
-#include "buildings/security_door.h"
 #include "combat/bullet.h"
 #include "combat/camera_shake.h"
+#include "combat/impact_surface.h"
 #include "combat/ik_control.h"
 #include "combat/item.h"
-#include "economy/atm.h"
 #include "platform/animator.h"
 #include "platform/camera.h"
 #include "population/npc.h"
@@ -89,22 +87,20 @@ TEST(Weapons, ImpactEffectsByWhatWasHit) {
     const char* what;
     int expectedPool;  // 0 dust, 1 metal, 2 glass, 3 blood
   };
-  for (auto [what, expected] : {Case{"character", 3}, Case{"vehicle", 1}, Case{"door", 1}, Case{"atm", 1},
-                                Case{"glass", 2}, Case{"wall", 0}}) {
+  // The shipped people, cars and cash machines say what they show; anything may declare it; a
+  // surface that says nothing raises dust.
+  for (auto [what, expected] : {Case{"character", 3}, Case{"vehicle", 1}, Case{"cash machine", 1},
+                                Case{"declared glass", 2}, Case{"wall", 0}}) {
     SCOPED_TRACE(what);
     GameWorld w;
-    SceneObject& target = w.Create("target", {0, 1, 5});
-    SceneObject& part = w.Create("part", Vec3(0), &target.node());  // effects look upwards from what was hit
+    SceneObject* target = &w.Create("target", {0, 1, 5});
     const std::string kind = what;
-    if (kind == "character") {
-      SceneObject& person = Person(w, Character::CharacterType::Npc, {0, 0, 5});
-      person.node().SetParent(&target.node());
-      part.node().SetParent(&person.node());
-    }
-    if (kind == "vehicle") target.AddComponent<Vehicle>();
-    if (kind == "door") target.AddComponent<SecurityDoor>();
-    if (kind == "atm") target.AddComponent<Atm>();
-    if (kind == "glass") target.AddComponent<Glass>();
+    if (kind == "character") target = &Person(w, Character::CharacterType::Npc, {0, 0, 5});
+    if (kind == "vehicle")
+      target = &w.scene().Instantiate(w.engine().resources().Load("Vehicles/Vehicle"), {0, 0, 5}, kIdentityRotation);
+    if (kind == "cash machine") target = &w.Find("CashMachine");
+    if (kind == "declared glass") target->AddComponent<ImpactSurface>().effect = Env_Particle::EnvParticleType::Glass;
+    SceneObject& part = w.Create("part", Vec3(0), &target->node());  // effects look upwards from what was hit
     w.Step();
 
     SceneObject& bullet = w.scene().Instantiate(GunOf(w.player()).BulletPref, {0, 1, 4}, kIdentityRotation);
