@@ -47,6 +47,11 @@ GameManager* GameManager::Find(Scene& scene) {
   return hub ? hub->GetComponent<GameManager>() : nullptr;
 }
 
+bool GameManager::IsThePlayer(const Ref<SceneObject>& who) const {
+  const Character* player = TheP.get();
+  return player && who && who.get() == &player->object();
+}
+
 void GameManager::OnStart() {
   time().targetFrameRate = time().displayRefreshRate;
   Preferences& prefs = engine().preferences();

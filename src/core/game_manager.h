@@ -65,6 +65,8 @@ class GameManager : public Component {
 
   // The hub of a scene: the GameManager on the object tagged "GameController", or null.
   static GameManager* Find(Scene& scene);
+  // Whether `who` is the player character's scene object.
+  bool IsThePlayer(const Ref<SceneObject>& who) const;
 
   static void Reflect(TypeBuilder<GameManager>& t);
 

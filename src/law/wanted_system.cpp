@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/character.h"
+#include "core/game_manager.h"
 #include "population/npc.h"
 
 namespace pq {
@@ -26,6 +27,12 @@ void WantedSystem::AddLevel(int Amount) {
   const int highest = std::max(0, int(wantedStars.size()) - 1);
   WantedLevel = std::clamp(WantedLevel + Amount, 0, highest);
   HeatLossTimestamp = float(WantedLevel) * 10;
+}
+
+void WantedSystem::PoliceTurnedOn(const Ref<SceneObject>& target) {
+  const GameManager* hub = GameManager::Find(scene());
+  if (!hub || !hub->IsThePlayer(target)) return;
+  if (WantedLevel <= 0) AddLevel(1);
 }
 
 void WantedSystem::ResetLevels() {

@@ -34,6 +34,9 @@ class WantedSystem : public Component {
   void AddLevel(int Amount);
   // Back to 0; cops below this object drop their targets.
   void ResetLevels();
+  // A cop or a police vehicle has turned on `target`: when that is the player and nobody was
+  // after them yet, the level rises to 1.
+  void PoliceTurnedOn(const Ref<SceneObject>& target);
 
   static void Reflect(TypeBuilder<WantedSystem>& t);
 };

@@ -26,10 +26,7 @@ void Npc::SetAttackTarget(Ref<SceneObject> Which) {
   AttackTarget = Which;
   const Character* self = GetComponent<Character>();
   if (!self || self->characterType != Character::CharacterType::Cop || !Which) return;
-  GameManager& hub = *TheMan;
-  if (Which.get() != &hub.TheP->object()) return;
-  WantedSystem& wanted = *hub.wantedSystem;
-  if (wanted.WantedLevel <= 0) wanted.AddLevel(1);
+  TheMan->wantedSystem->PoliceTurnedOn(Which);
 }
 
 }  // namespace pq

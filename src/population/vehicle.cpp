@@ -32,15 +32,9 @@ void Vehicle::OnStart() {
   CarModels[size_t(engine().random().Range(0, int(CarModels.size())))]->SetActive(true);
 }
 
-bool Vehicle::IsThePlayer(const Ref<SceneObject>& who) const {
-  return who && who.get() == &TheMan->TheP->object();
-}
-
 void Vehicle::SetAttackTarget(Ref<SceneObject> attackTarget) {
   AttackTarget = attackTarget;
-  if (type != Type::Cop || !IsThePlayer(attackTarget)) return;
-  WantedSystem& wanted = *TheMan->wantedSystem;
-  if (wanted.WantedLevel <= 0) wanted.AddLevel(1);
+  if (type == Type::Cop && attackTarget) TheMan->wantedSystem->PoliceTurnedOn(attackTarget);
 }
 
 void Vehicle::DieAction() {
@@ -49,7 +43,7 @@ void Vehicle::DieAction() {
   IsDead = true;
   scene().Destroy(object());
   GameManager& hub = *TheMan;
-  if (type == Type::Cop && IsThePlayer(AttackTarget)) hub.wantedSystem->AddLevel(1);
+  if (type == Type::Cop && hub.IsThePlayer(AttackTarget)) hub.wantedSystem->AddLevel(1);
   const Vec3 at = node().position();
   hub.SpawnCash(at + Vec3(0, 2, 0), 10);
   hub.poolMan->ShowParticle(at, Env_Particle::EnvParticleType::Explosion);

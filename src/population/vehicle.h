@@ -40,9 +40,6 @@ class Vehicle : public Component {
   void DieAction();
 
   static void Reflect(TypeBuilder<Vehicle>& t);
-
- private:
-  bool IsThePlayer(const Ref<SceneObject>& who) const;
 };
 
 }  // namespace pq
