@@ -45,11 +45,13 @@ void Vehicle::SetAttackTarget(Ref<SceneObject> attackTarget) {
 
 void Vehicle::DieAction() {
   if (IsDead) return;
-  GameManager& hub = *TheMan;
-  if (type == Type::Cop && IsThePlayer(AttackTarget)) hub.wantedSystem->AddLevel(1);
+  // Each step stands alone: whatever is missing, the wreck goes, and only once.
   const Vec3 at = node().position();
-  hub.SpawnCash(at + Vec3(0, 2, 0), 10);
-  hub.poolMan->ShowParticle(at, Env_Particle::EnvParticleType::Explosion);
+  RunStep("heat for a police vehicle", [&] {
+    if (type == Type::Cop && IsThePlayer(AttackTarget)) TheMan->wantedSystem->AddLevel(1);
+  });
+  RunStep("dropped notes", [&] { TheMan->SpawnCash(at + Vec3(0, 2, 0), 10); });
+  RunStep("explosion", [&] { TheMan->poolMan->ShowParticle(at, Env_Particle::EnvParticleType::Explosion); });
   scene().Destroy(object());
   IsDead = true;
 }
