@@ -119,7 +119,8 @@ void Character::OnFrame() {
 void Character::AnimMan() {
   float v = V;
   if (IsPlayer()) v = (X * X + V * V == 0) ? 0.0f : 10.0f;  // any deflection at all plays the run
-  Anim->SetFloat("V", v);
+  // A person with no skin has nothing to animate, but still walks.
+  if (Anim) Anim->SetFloat("V", v);
 }
 
 void Character::Move() {
@@ -160,8 +161,10 @@ void Character::FallCheck() {
   const Vec3 at = node().position();
   if (!(at.y < kFallHeight)) return;
   Required(GetComponent<Health>()).ChangeHealth(-1000, {});
-  PoolMan& pool = *TheMan->poolMan;
-  pool.GetParticle(Vec3(at.x, 0, at.z), pool.SpawnedWaterSplash);  // the water surface is at 0
+  RunStep("water splash", [&] {
+    PoolMan& pool = *TheMan->poolMan;
+    pool.GetParticle(Vec3(at.x, 0, at.z), pool.SpawnedWaterSplash);  // the water surface is at 0
+  });
 }
 
 // --- actions -------------------------------------------------------------------------------------
@@ -176,43 +179,59 @@ void Character::ShowDamageUi() {
 }
 
 void Character::VehicleHit(Ref<SceneObject> Driver, Vec3 Dir) {
-  Required(GetComponent<Health>()).ChangeHealth(-10, Driver);
+  RunStep("vehicle damage", [&] { Required(GetComponent<Health>()).ChangeHealth(-10, Driver); });
   // A knock of two metres, not scaled by the frame; the constant gravity brings it down.
   controller->Move(Vec3(2 * Dir.x, 2, 2 * Dir.z));
 }
 
 void Character::DieAction() {
   if (IsDead) return;
-  Anim->Play("DeadBackFly");
-  GameManager& hub = *TheMan;
-  if (!IsPlayer()) {
-    const Npc* npc = GetComponent<Npc>();
-    if (characterType == CharacterType::Cop && npc && npc->AttackTarget &&
-        npc->AttackTarget.get() == &hub.TheP->object()) {
-      hub.wantedSystem->AddLevel(2);
-    }
-    scene().Destroy(object(), 5);
-    hub.SpawnCash(node().position() + Vec3(0, 2, 0), 5);
+  // Every step stands on its own: a missing animator, sound or stack must not keep the death from
+  // completing, or each later hit would start it over.
+  RunStep("death animation", [&] { Anim->Play("DeadBackFly"); });
+  if (IsPlayer()) {
+    DieAsPlayer();
   } else {
-    hub.Respawn();
-    Required(GetComponentInChildren<Stacking>()).ReleaseMoney();
-    const Character* by = Attacker ? Attacker->GetComponent<Character>() : nullptr;
-    failReason = (by && by->characterType == CharacterType::Cop) ? FailReason::Arrested : FailReason::Died;
+    DieAsPerson();
   }
-  controller->SetCollisionEnabled(false);
+  RunStep("collision off", [&] { controller->SetCollisionEnabled(false); });
   IsDead = true;
 }
 
+void Character::DieAsPerson() {
+  RunStep("heat for a cop's death", [&] {
+    GameManager& hub = *TheMan;
+    const Npc* npc = GetComponent<Npc>();
+    if (characterType == CharacterType::Cop && npc && hub.IsThePlayer(npc->AttackTarget)) hub.wantedSystem->AddLevel(2);
+  });
+  scene().Destroy(object(), 5);
+  RunStep("dropped notes", [&] { TheMan->SpawnCash(node().position() + Vec3(0, 2, 0), 5); });
+}
+
+void Character::DieAsPlayer() {
+  RunStep("death sequence", [&] { TheMan->Respawn(); });
+  RunStep("carried notes dropped", [&] { Required(GetComponentInChildren<Stacking>()).ReleaseMoney(); });
+  const Character* by = Attacker ? Attacker->GetComponent<Character>() : nullptr;
+  failReason = (by && by->characterType == CharacterType::Cop) ? FailReason::Arrested : FailReason::Died;
+}
+
 void Character::Respawn(Ref<Node> Pos) {
+  // Without a node to go to, the character comes back where it lies.
+  const Node& at = Pos ? *Pos : node();
+  RespawnAt(at.position(), at.rotation());
+}
+
+void Character::RespawnAt(Vec3 position, Quat rotation) {
   RespawnTimestamp = time().Now() + 1;
-  const Node& at = *Pos;
-  node().SetPositionAndRotation(at.position(), at.rotation());
+  node().SetPositionAndRotation(position, rotation);
   // Before the character's own start (a repeated launch) the skin and its animator are not there
   // yet; the animator then begins in its default state anyway.
   if (Anim) Anim->Play("Move");
-  Health& health = Required(GetComponent<Health>());
-  health._Health = health.ConstHealth;
-  controller->SetCollisionEnabled(true);
+  RunStep("full health", [&] {
+    Health& health = Required(GetComponent<Health>());
+    health._Health = health.ConstHealth;
+  });
+  RunStep("collision on", [&] { controller->SetCollisionEnabled(true); });
   IsDead = false;
 }
 

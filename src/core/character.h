@@ -65,8 +65,12 @@ class Character : public Component {
   void OnStart() override;
   void OnFrame() override;
 
+  // Dies once; a missing animator, sound, stack or hub ends only its own step of the death.
   void DieAction();
+  // Alive again at Pos, or where it lies when Pos is unset, with full health.
   void Respawn(Ref<Node> Pos);
+  // The same at a pose rather than a node: the way back when there is no node to go to.
+  void RespawnAt(Vec3 position, Quat rotation);
   void UseItem();
   void ShowDamageUi();
   void VehicleHit(Ref<SceneObject> Driver, Vec3 Dir);
@@ -91,6 +95,8 @@ class Character : public Component {
   void MovePlayer(float dt);
   void MoveOther(float dt);
   void FallCheck();
+  void DieAsPerson();
+  void DieAsPlayer();
 };
 
 }  // namespace pq

@@ -54,10 +54,20 @@ bool GameManager::IsThePlayer(const Ref<SceneObject>& who) const {
 
 void GameManager::OnStart() {
   time().targetFrameRate = time().displayRefreshRate;
+  RememberPlayerStart();
   Preferences& prefs = engine().preferences();
-  if (prefs.GetInt("TheStart") == 1) TheP->Respawn(worldMan->GetRespawnPos());
+  if (prefs.GetInt("TheStart") == 1) {
+    RunStep("repeated-start respawn", [&] { TheP->Respawn(worldMan->GetRespawnPos()); });
+  }
   prefs.SetInt("TheStart", 1);
   if (!engine().device().IsHandheld()) Joystick->object().SetActive(false);
+}
+
+void GameManager::RememberPlayerStart() {
+  const Character* player = TheP.get();
+  if (!player) return;
+  playerStartPosition_ = player->node().position();
+  playerStartRotation_ = player->node().rotation();
 }
 
 void GameManager::InputMan() {
@@ -100,9 +110,10 @@ void GameManager::ButtonUp(std::string Name) {
 }
 
 void GameManager::Respawn() {
-  DeadAudio->Play();
+  // The sound and the heat are steps of their own: without them the player must still die.
+  RunStep("death sound", [&] { DeadAudio->Play(); });
   time().timeScale = 0.5f;
-  wantedSystem->ResetLevels();
+  RunStep("wanted level cleared", [&] { wantedSystem->ResetLevels(); });
   StartRoutine(RespawnT(3));
 }
 
@@ -110,17 +121,25 @@ Routine GameManager::RespawnT(float T) {
   co_await Wait(T);  // game time: 6 s of real time at half speed
   time().timeScale = 1;
   Character& player = *TheP;
-  switch (player.failReason) {
-    case Character::FailReason::Arrested:
-      player.Respawn(policeStationMan->GetStation());
-      gameAnalytics_Man->Progression(ProgressionStatus::Fail, "Busted");
-      break;
-    case Character::FailReason::Died:
-      player.Respawn(hospitalMan->GetHospital());
-      gameAnalytics_Man->Progression(ProgressionStatus::Fail, "Wasted");
-      break;
-    case Character::FailReason::None:
-      break;
+  const Character::FailReason reason = player.failReason;
+  if (reason != Character::FailReason::Arrested && reason != Character::FailReason::Died) co_return;
+  const bool caught = reason == Character::FailReason::Arrested;
+  PutBack(player, caught);
+  RunStep("failed progression", [&] {
+    gameAnalytics_Man->Progression(ProgressionStatus::Fail, caught ? "Busted" : "Wasted");
+  });
+}
+
+void GameManager::PutBack(Character& player, bool caught) {
+  Ref<Node> at;
+  RunStep(caught ? "police station" : "hospital",
+          [&] { at = caught ? policeStationMan->GetStation() : hospitalMan->GetHospital(); });
+  // With no station or hospital to go to, the player comes back where the scene first put it, so
+  // no game over is a dead end.
+  if (at) {
+    player.Respawn(at);
+  } else {
+    player.RespawnAt(playerStartPosition_, playerStartRotation_);
   }
 }
 

@@ -46,7 +46,8 @@ class GameManager : public Component {
   Ref<Ads_Manager> AdMan;
   Ref<AudioSource> DeadAudio;
 
-  // Frame rate, the repeated-start respawn, the first-start flag, the joystick on desktops.
+  // Frame rate, the player's start, the repeated-start respawn, the first-start flag, the joystick
+  // on desktops.
   void OnStart() override;
   void OnFrame() override {
     InputMan();
@@ -56,7 +57,8 @@ class GameManager : public Component {
   // Bound in the scene to the fire button's press and release with "Fire"; other names are ignored.
   void ButtonDown(std::string Name);
   void ButtonUp(std::string Name);
-  // The player died: half speed, heat cleared, respawn 3 s of game time later.
+  // The player died: death sound, half speed, heat cleared, respawn 3 s of game time later. A part
+  // that is missing ends only its own step.
   void Respawn();
   // Count notes at Pos, ten per metre of height.
   void SpawnCash(Vec3 Pos, int Count);
@@ -71,9 +73,16 @@ class GameManager : public Component {
   static void Reflect(TypeBuilder<GameManager>& t);
 
  private:
+  void RememberPlayerStart();
   void InputMan();
   void ShootMan();
   Routine RespawnT(float T);
+  // Respawns the player at the station's cell or the hospital, else at its start.
+  void PutBack(Character& player, bool caught);
+
+  // Where the scene put the player, before any respawn.
+  Vec3 playerStartPosition_{0};
+  Quat playerStartRotation_ = kIdentityRotation;
 };
 
 }  // namespace pq

@@ -47,7 +47,10 @@ const TypeRegistration<HealthMan> kHealthManType;
 void Health::ChangeHealth(float Amount, Ref<SceneObject> Attacker) {
   if (_Health > 0) {
     _Health += Amount;
-    if (healthUi) healthUi->UpdateUi(GetHealthString(), _Health / ConstHealth);
+    // Only a display: a bar that is missing parts must not keep the damage from counting.
+    RunStep("overhead bar", [&] {
+      if (healthUi) healthUi->UpdateUi(GetHealthString(), _Health / ConstHealth);
+    });
     NotifyDamaged(Amount, Attacker);
   }
   if (_Health <= 0) Die();
@@ -57,8 +60,8 @@ void Health::NotifyDamaged(float Amount, const Ref<SceneObject>& Attacker) {
   if (Npc* npc = GetComponent<Npc>()) {
     npc->SetAttackTarget(Attacker);
   } else if (Character* character = GetComponent<Character>()) {
-    if (Amount < 0) character->ShowDamageUi();
-    character->Attacker = Attacker;
+    if (Amount < 0) RunStep("hurt flash", [character] { character->ShowDamageUi(); });
+    character->Attacker = Attacker;  // also when empty: a fall was not anyone's doing
   } else if (Vehicle* vehicle = GetComponentInParent<Vehicle>()) {
     vehicle->SetAttackTarget(Attacker);
   }

@@ -25,11 +25,17 @@ const TypeRegistration<WorldMan> kWorldManType;
 const TypeRegistration<HospitalMan> kHospitalManType;
 const TypeRegistration<PoliceStationMan> kPoliceStationManType;
 
-Ref<Node> WorldMan::GetRespawnPos() {
+Ref<World> WorldMan::SavedWorld() const {
+  if (world.empty()) return {};
   const int index = engine().preferences().GetInt(kActiveWorldKey);
   // A stored index the list no longer has falls back to the first world.
-  const size_t at = (index >= 0 && size_t(index) < world.size()) ? size_t(index) : 0;
-  return world.at(at)->StartPos;
+  const bool listed = index >= 0 && size_t(index) < world.size() && world[size_t(index)];
+  return listed ? world[size_t(index)] : world.front();
+}
+
+Ref<Node> WorldMan::GetRespawnPos() {
+  const World* saved = SavedWorld().get();
+  return saved ? saved->StartPos : Ref<Node>();
 }
 
 void WorldMan::SetActiveWorld(Ref<World> Which) {
@@ -41,17 +47,32 @@ void WorldMan::SetActiveWorld(Ref<World> Which) {
   }
 }
 
-World& CurrentWorld(Scene& scene) {
-  const GameManager& hub = Required(GameManager::Find(scene));
-  return *Required(hub.TheP->GetComponent<Player_Collision>()).ActiveWorld;
+Ref<World> CurrentWorld(Scene& scene) {
+  const GameManager* hub = GameManager::Find(scene);
+  if (!hub) return {};
+  const Character* player = hub->TheP.get();
+  const Player_Collision* contacts = player ? player->GetComponent<Player_Collision>() : nullptr;
+  if (contacts && contacts->ActiveWorld) return contacts->ActiveWorld;
+  // Nothing touched yet (the player died in the air, or on ground of no world): the saved world.
+  const WorldMan* worlds = hub->worldMan.get();
+  return worlds ? worlds->SavedWorld() : Ref<World>();
 }
 
-Ref<Node> HospitalMan::GetHospital() { return CurrentWorld(scene()).hospitalBuilding->RespawnPos; }
+Ref<Node> HospitalMan::GetHospital() {
+  const World* current = CurrentWorld(scene()).get();
+  const HospitalBuilding* hospital = current ? current->hospitalBuilding.get() : nullptr;
+  return hospital ? hospital->RespawnPos : Ref<Node>();
+}
 
-Ref<Node> PoliceStationMan::GetStation() { return CurrentWorld(scene()).policeStation->PrisonPos; }
+Ref<Node> PoliceStationMan::GetStation() {
+  const World* current = CurrentWorld(scene()).get();
+  const PoliceStation* station = current ? current->policeStation.get() : nullptr;
+  return station ? station->PrisonPos : Ref<Node>();
+}
 
 void PoliceStationMan::Released(Ref<Node> Who) {
-  const Node& out = *CurrentWorld(scene()).policeStation->ReleasedPos;
+  const World& current = *CurrentWorld(scene());
+  const Node& out = *current.policeStation->ReleasedPos;
   Node& who = *Who;
   CapsuleController& controller = Required(who.object().GetComponent<CapsuleController>());
   controller.SetCollisionEnabled(false);

@@ -32,8 +32,10 @@ class WorldMan : public Component {
 
   std::vector<Ref<World>> world;
 
-  // The start node of the world saved as active.
+  // The start node of the world saved as active; unset when the list has no world.
   Ref<Node> GetRespawnPos();
+  // The world saved as active, the first one when the saved index is not in the list.
+  Ref<World> SavedWorld() const;
   // Saves the index of `Which`; a world not in the list changes nothing.
   void SetActiveWorld(Ref<World> Which);
 
@@ -47,7 +49,7 @@ class HospitalMan : public Component {
 
   std::vector<Ref<HospitalBuilding>> HospitalBuildings;
 
-  // The respawn node of the current world's hospital.
+  // The respawn node of the current world's hospital; unset when there is none.
   Ref<Node> GetHospital();
 
   static void Reflect(TypeBuilder<HospitalMan>& t);
@@ -60,7 +62,7 @@ class PoliceStationMan : public Component {
 
   std::vector<Ref<PoliceStation>> PoliceBuildings;
 
-  // The cell node of the current world's police station.
+  // The cell node of the current world's police station; unset when there is none.
   Ref<Node> GetStation();
   // Moves Who out of the cell to the station's release point.
   void Released(Ref<Node> Who);
@@ -68,7 +70,8 @@ class PoliceStationMan : public Component {
   static void Reflect(TypeBuilder<PoliceStationMan>& t);
 };
 
-// The world the player touched last, found through the hub.
-World& CurrentWorld(Scene& scene);
+// The world the player touched last, found through the hub; before the first touch the world saved
+// as active. Unset when the scene has no world.
+Ref<World> CurrentWorld(Scene& scene);
 
 }  // namespace pq

@@ -82,6 +82,13 @@ class Component : public EngineObject {
   template <class T>
   T* GetComponentInChildren() const;
 
+  // --- steps of an operation ---------------------------------------------------------------------
+  // Runs one step of a longer operation inside the net for missing references: a part that is not
+  // there ends this step only (counted and logged like a hook's end), and the operation goes on
+  // with its next step. Defined in engine.h.
+  template <class F>
+  void RunStep(const char* what, F&& step);
+
   // --- timed routines ----------------------------------------------------------------------------
   // Runs the routine at once up to its first wait. It ends when it returns, when this component is
   // destroyed or when its object is deactivated.

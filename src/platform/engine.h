@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/analytics.h"
 #include "platform/debug_lines.h"
@@ -84,8 +85,9 @@ class Engine {
   bool editing() const { return editing_; }
   void SetEditing(bool editing) { editing_ = editing; }
 
-  // Runs one engine call to a component (a hook, a routine step, a listener) inside the net for
-  // missing references: such a call ends, is counted and logged, and everything else goes on.
+  // Runs one engine call to a component (a hook, a routine step, a listener, or a step of a game
+  // operation through Component::RunStep) inside the net for missing references: such a call
+  // ends, is counted and logged, and everything else goes on.
   template <class F>
   void Guarded(const Component& where, const char* what, F&& call) {
     try {
@@ -126,5 +128,10 @@ class Engine {
   bool editing_ = false;
   bool sceneEnded_ = false;
 };
+
+template <class F>
+void Component::RunStep(const char* what, F&& step) {
+  engine().Guarded(*this, what, std::forward<F>(step));
+}
 
 }  // namespace pq

@@ -39,14 +39,16 @@ void Vehicle::SetAttackTarget(Ref<SceneObject> attackTarget) {
 
 void Vehicle::DieAction() {
   if (IsDead) return;
-  // Marked dead and on its way out before the cash: whatever fails below, a wreck never pays twice.
+  // Marked dead and on its way out before anything else: whatever is missing below, the wreck goes,
+  // and it never pays twice. Each later step stands alone.
   IsDead = true;
   scene().Destroy(object());
-  GameManager& hub = *TheMan;
-  if (type == Type::Cop && hub.IsThePlayer(AttackTarget)) hub.wantedSystem->AddLevel(1);
   const Vec3 at = node().position();
-  hub.SpawnCash(at + Vec3(0, 2, 0), 10);
-  hub.poolMan->ShowParticle(at, Env_Particle::EnvParticleType::Explosion);
+  RunStep("heat for a police vehicle", [&] {
+    if (type == Type::Cop && TheMan->IsThePlayer(AttackTarget)) TheMan->wantedSystem->AddLevel(1);
+  });
+  RunStep("dropped notes", [&] { TheMan->SpawnCash(at + Vec3(0, 2, 0), 10); });
+  RunStep("explosion", [&] { TheMan->poolMan->ShowParticle(at, Env_Particle::EnvParticleType::Explosion); });
 }
 
 }  // namespace pq

@@ -16,7 +16,8 @@ class Env_Particle : public Component {
                       EnumEntry{"Blood", 3},     EnumEntry{"Explosion", 4}, EnumEntry{"WaterSplash", 5}};
   }
 
-  // Game time before which a switched-on pool element counts as busy. Only templates set it.
+  // Game time before which a switched-on pool element counts as busy: the pool sets it, each time it
+  // shows the element, to when the element's effect will have played out.
   float UsedTimestamp = 0;
 
   static void Reflect(TypeBuilder<Env_Particle>& t);

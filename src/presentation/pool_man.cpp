@@ -1,5 +1,9 @@
 #include "presentation/pool_man.h"
 
+#include <algorithm>
+
+#include "platform/particles.h"
+
 namespace pq {
 
 void PoolMan::Reflect(TypeBuilder<PoolMan>& t) {
@@ -21,6 +25,8 @@ const TypeRegistration<PoolMan> kPoolManType;
 
 PoolMan::Elements PoolMan::SpawnElements(const TemplateRef& effect) {
   Elements elements(kElementsPerType);
+  // A type without its template keeps empty entries and shows nothing; the other types still fill.
+  if (!effect) return elements;
   for (Ref<SceneObject>& element : elements) {
     // The template's own position is kept as the position relative to the pool.
     SceneObject& copy = scene().Instantiate(effect, &node());
@@ -56,13 +62,39 @@ void PoolMan::GetParticle(Vec3 Pos, const Elements& Which) {
   SceneObject* chosen = nullptr;
   for (const Ref<SceneObject>& element : Which) {
     // A later free element replaces an earlier one: the highest free index wins.
-    if (!element->activeSelf() || element->GetComponent<Env_Particle>()->UsedTimestamp < now) chosen = element.get();
+    if (IsFree(element, now)) chosen = element.get();
   }
   if (!chosen) return;
   // Off, moved, on again: switching on restarts the effect where it now is.
   chosen->SetActive(false);
   chosen->node().SetPosition(Pos);
   chosen->SetActive(true);
+  MarkBusy(*chosen, now);
+}
+
+bool PoolMan::IsFree(const Ref<SceneObject>& element, float now) {
+  const SceneObject* e = element.get();
+  if (!e) return false;  // gone: nothing left to show
+  if (!e->activeSelf()) return true;
+  // Without the bookkeeping component nothing says how long it plays, so it is never busy.
+  const Env_Particle* record = e->GetComponent<Env_Particle>();
+  return !record || record->UsedTimestamp < now;
+}
+
+void PoolMan::MarkBusy(SceneObject& element, float now) {
+  Env_Particle* record = element.GetComponent<Env_Particle>();
+  if (!record) return;
+  record->UsedTimestamp = now + PlayingTime(element);
+}
+
+float PoolMan::PlayingTime(const SceneObject& element) {
+  std::vector<ParticleEffect*> effects;
+  element.GetComponentsInChildren<ParticleEffect>(effects);
+  // An effect plays for its duration or until its last particle dies, whichever is later; the
+  // particles all leave at the start.
+  float longest = 0;
+  for (const ParticleEffect* effect : effects) longest = std::max({longest, effect->duration, effect->lifetime});
+  return longest;
 }
 
 }  // namespace pq

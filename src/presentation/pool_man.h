@@ -34,14 +34,18 @@ class PoolMan : public Component {
 
   // Shows the effect of that type at Pos; an unknown type shows dust.
   void ShowParticle(Vec3 Pos, Env_Particle::EnvParticleType Which);
-  // Restarts the free element of `Which` with the highest index at Pos; shows nothing when every
-  // element is busy.
+  // Restarts the free element of `Which` with the highest index at Pos and keeps it busy until its
+  // effect has played; shows nothing when every element is busy.
   void GetParticle(Vec3 Pos, const Elements& Which);
 
   static void Reflect(TypeBuilder<PoolMan>& t);
 
  private:
   Elements SpawnElements(const TemplateRef& effect);
+  static bool IsFree(const Ref<SceneObject>& element, float now);
+  static void MarkBusy(SceneObject& element, float now);
+  // Game seconds from a restart until the element's effects have played out.
+  static float PlayingTime(const SceneObject& element);
 };
 
 }  // namespace pq

@@ -195,5 +195,29 @@ TEST(Weapons, ABulletFiredThroughThePhysicsHitsACharacterFiveMetresAway) {
   EXPECT_EQ(Required(target.GetComponent<Npc>()).AttackTarget.get(), &p.object());
 }
 
+TEST(Weapons, ABulletHurtsTheHealthOfWhatItHitOrOfTheNearestAncestorWithOne) {
+  struct Case {
+    const char* hit;
+    int depth;  // how far below the person the collider that was hit lies
+  };
+  for (auto [hit, depth] :
+       {Case{"the person's own collider", 0}, Case{"a child collider", 1}, Case{"a grandchild", 2}}) {
+    SCOPED_TRACE(hit);
+    GameWorld w;
+    SceneObject& person = Person(w, Character::CharacterType::Npc, {0, 0.05f, 5});
+    SceneObject* part = &person;
+    for (int i = 0; i < depth; ++i) part = &w.Create("part", part->node().position() + Vec3(0, 1, 0), &part->node());
+    w.Step();
+    SceneObject& bullet = w.scene().Instantiate(GunOf(w.player()).BulletPref, {0, 1, 4}, kIdentityRotation);
+    Bullet& b = Required(bullet.GetComponent<Bullet>());
+    b.SetUp(Ref<SceneObject>(&w.player().object()), Ref<GameManager>(&w.hub()));
+    Contact contact;
+    contact.other = part;
+    b.OnCollisionBegin(contact);
+    EXPECT_EQ(Required(person.GetComponent<Health>())._Health, 80);
+    EXPECT_EQ(Required(person.GetComponent<Npc>()).AttackTarget.get(), &w.player().object());
+  }
+}
+
 }  // namespace
 }  // namespace pq::test

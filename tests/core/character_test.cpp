@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "combat/auto_target_man.h"
+#include "economy/cash_obj.h"
+#include "law/wanted_system.h"
 #include "population/npc.h"
 #include "platform/animator.h"
 #include "platform/joystick.h"
 #include "presentation/pool_man.h"
+#include "support/expect_near.h"
 #include "support/game_world.h"
 
 namespace pq::test {
@@ -143,6 +148,72 @@ TEST(Character, ADeadPedestrianLeavesItsBodyForFiveSecondsAndDiesOnce) {
   EXPECT_TRUE(ref);
   w.Advance(0.2);
   EXPECT_FALSE(ref);
+}
+
+// Six stars on the HUD: the wanted level can climb to 5, so a rise by 2 shows.
+void AddStars(GameWorld& w) {
+  WantedSystem& wanted = *w.hub().wantedSystem;
+  for (int i = 0; i < 6; ++i) {
+    SceneObject& star = w.Create("Star", Vec3(0), &wanted.node());
+    WantedStars& stars = star.AddComponent<WantedStars>();
+    stars.TheStar = Ref<SceneObject>(&star);
+    wanted.wantedStars.push_back(Ref<WantedStars>(&stars));
+  }
+}
+
+SceneObject& Person(GameWorld& w, Character::CharacterType type, Vec3 at) {
+  SceneObject& p = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), at, kIdentityRotation);
+  Required(p.GetComponent<Character>()).characterType = type;
+  p.AddComponent<Npc>();
+  w.Step();
+  return p;
+}
+
+TEST(Character, ACopThatDiesHuntingThePlayerAddsTwoToTheWantedLevel) {
+  using Type = Character::CharacterType;
+  enum class Killer { Player, Nobody, Vehicle };
+  struct Case {
+    const char* story;
+    Type type;
+    Killer killer;
+    int wantedLevel;
+  };
+  for (auto [story, type, killer, expected] :
+       {Case{"a cop shot dead by the player: 1 for the attack, 2 for the death", Type::Cop, Killer::Player, 3},
+        Case{"a cop that fell", Type::Cop, Killer::Nobody, 0},
+        Case{"a cop run over: the vehicle is its target", Type::Cop, Killer::Vehicle, 0},
+        Case{"a pedestrian shot dead by the player", Type::Npc, Killer::Player, 0}}) {
+    SCOPED_TRACE(story);
+    GameWorld w([](GameWorld& g) { AddStars(g); });
+    SceneObject& person = Person(w, type, {4, 0.05f, 4});
+    SceneObject& car = w.Create("car", {4, 0, 8});
+    const Ref<SceneObject> by = killer == Killer::Player    ? Ref<SceneObject>(&w.player().object())
+                                : killer == Killer::Vehicle ? Ref<SceneObject>(&car)
+                                                            : Ref<SceneObject>();
+    Required(person.GetComponent<Health>()).ChangeHealth(-1000, by);
+    EXPECT_TRUE(Required(person.GetComponent<Character>()).IsDead);
+    EXPECT_EQ(w.hub().wantedSystem->WantedLevel, expected);
+  }
+}
+
+TEST(Character, DeadPeopleDropFiveNotesTwoMetresAboveTheBody) {
+  using Type = Character::CharacterType;
+  for (const Type type : {Type::Npc, Type::Cop, Type::Prisoner}) {
+    SCOPED_TRACE(int(type));
+    GameWorld w;
+    SceneObject& person = Person(w, type, {4, 0.05f, 4});
+    w.Advance(0.3);  // settled on the ground
+    const Vec3 body = person.node().position();
+    std::vector<CashObj*> before = w.scene().FindAll<CashObj>();
+    Required(person.GetComponent<Health>()).ChangeHealth(-1000, {});
+    int dropped = 0;
+    for (CashObj* note : w.scene().FindAll<CashObj>()) {
+      if (std::find(before.begin(), before.end(), note) != before.end()) continue;
+      ++dropped;
+      ExpectNear(note->node().position(), body + Vec3(0, 2, 0), 1e-4f, "where a note appeared");
+    }
+    EXPECT_EQ(dropped, 5);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/ui_manager.h"
 #include "platform/ui.h"
 #include "population/npc.h"
 #include "support/game_world.h"
@@ -92,6 +95,62 @@ TEST(Health, TheIconBlinksAtThirtyAndIsSteadyAbove) {
       EXPECT_EQ(lowest, 1);
       EXPECT_EQ(highest, 1);
     }
+  }
+}
+
+// The player's Attacker is whoever dealt the last damage while it was alive; damage with no one
+// behind it (a fall) leaves it empty, so only a death whose last blow was a cop's bullet is an
+// arrest. A respawn keeps it.
+TEST(Health, TheLastBlowDecidesBetweenArrestAndHospital) {
+  enum class By { Cop, Pedestrian, PoliceCar, Nobody };
+  struct Blow {
+    By by;
+    float amount;
+  };
+  struct Case {
+    const char* story;
+    std::vector<Blow> blows;
+    Character::FailReason reason;
+    const char* banner;
+  };
+  const Case cases[] = {
+      {"a cop's bullet", {{By::Cop, -1000}}, Character::FailReason::Arrested, "BUSTED"},
+      {"shot by a cop, then fell", {{By::Cop, -20}, {By::Nobody, -1000}}, Character::FailReason::Died, "WASTED"},
+      {"shot by a pedestrian, finished by a cop", {{By::Pedestrian, -20}, {By::Cop, -1000}},
+       Character::FailReason::Arrested, "BUSTED"},
+      {"shot by a cop, finished by a pedestrian", {{By::Cop, -20}, {By::Pedestrian, -1000}},
+       Character::FailReason::Died, "WASTED"},
+      {"shot by a cop, run over by a police car", {{By::Cop, -20}, {By::PoliceCar, -1000}},
+       Character::FailReason::Died, "WASTED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    GameWorld w;
+    SceneObject& cop = Pedestrian(w, {5, 0.05f, 5});
+    Required(cop.GetComponent<Character>()).characterType = Character::CharacterType::Cop;
+    SceneObject& pedestrian = Pedestrian(w, {-5, 0.05f, 5});
+    SceneObject& car = w.scene().Instantiate(w.engine().resources().Load("Vehicles/CopVeh"), {10, 0, -10},
+                                             kIdentityRotation);
+    w.Step();
+    auto who = [&](By by) {
+      switch (by) {
+        case By::Cop: return Ref<SceneObject>(&cop);
+        case By::Pedestrian: return Ref<SceneObject>(&pedestrian);
+        case By::PoliceCar: return Ref<SceneObject>(&car);
+        case By::Nobody: break;
+      }
+      return Ref<SceneObject>();
+    };
+    for (const Blow& blow : c.blows) {
+      w.playerHealth().ChangeHealth(blow.amount, who(blow.by));
+      EXPECT_EQ(w.player().Attacker, who(blow.by));
+    }
+    EXPECT_EQ(w.player().failReason, c.reason);
+    w.Step();
+    EXPECT_EQ(w.hub().uiManager->DeadReasonText->text, c.banner);
+    w.Advance(6.5);
+    ASSERT_FALSE(w.player().IsDead);
+    EXPECT_EQ(w.player().Attacker, who(c.blows.back().by));  // the respawn keeps it
   }
 }
 

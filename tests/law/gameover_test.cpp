@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "combat/item.h"
+#include "core/ui_manager.h"
 #include "law/gameover_screens.h"
 #include "law/wanted_system.h"
 #include "platform/ui.h"
@@ -42,6 +46,74 @@ TEST(Gameover, TheArrestBillKeepsTheHeatOffAndPayingLetsThePlayerOut) {
   const Vec3 before = w.player().node().position();
   w.Advance(0.5);
   EXPECT_GT(glm::distance(w.player().node().position(), before), 1.5f);  // walks out normally at once
+}
+
+TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
+  GameWorld w([](GameWorld& g) { g.engine().preferences().SetInt("TotalCash", 250); });
+  SceneObject& cop = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), {0, 0.05f, 5},
+                                           EulerToQuat({0, 180, 0}));  // facing the player
+  Character& copCharacter = Required(cop.GetComponent<Character>());
+  copCharacter.characterType = Character::CharacterType::Cop;
+  cop.AddComponent<Npc>();
+  w.Advance(0.5);
+  UiManager& ui = *w.hub().uiManager;
+  Character& p = w.player();
+  const Node& cell = w.Find("Cell").node();
+
+  // One bullet of the cop's is the last blow.
+  w.playerHealth()._Health = 5;
+  Item& gun = Required(copCharacter.ActiveItem->GetComponent<Item>());
+  gun.Muzzle->LookAt(p.node().position() + Vec3(0, 1.1f, 0));
+  copCharacter.UseItem();
+  for (int frame = 0; frame < 60 && !p.IsDead; ++frame) w.Step();
+  ASSERT_TRUE(p.IsDead);
+  EXPECT_EQ(p.Attacker.get(), &cop);
+  EXPECT_EQ(p.failReason, Character::FailReason::Arrested);
+  const double caughtAt = w.time().gameTime;
+
+  // "BUSTED" at half speed for three seconds of game time; then the player is in the cell.
+  w.Step();
+  while (p.IsDead) {
+    EXPECT_EQ(ui.DeadReasonText->text, "BUSTED");
+    EXPECT_TRUE(ui.GameOverUI->activeSelf());
+    EXPECT_FALSE(ui.InGameUI->activeSelf());
+    EXPECT_FALSE(ui.ArrestedUI->activeSelf());
+    EXPECT_EQ(w.time().timeScale, 0.5f);
+    w.Step();
+  }
+  EXPECT_NEAR(w.time().gameTime - caughtAt, 3.0, 1.0 / 120 + 1e-6);
+  EXPECT_EQ(w.time().timeScale, 1);
+  EXPECT_NEAR(glm::distance(p.node().position(), cell.position()), 0, 0.05f);
+  EXPECT_EQ(w.playerHealth()._Health, 100);
+  ASSERT_FALSE(w.engine().analytics().events().empty());
+  EXPECT_EQ(w.engine().analytics().events().back().name, "Busted");
+
+  // The arrest bill opens the next frame and counts up ten at a time; only 100 can be paid.
+  w.Step();
+  Gameover_Arrested& bill = Required(ui.ArrestedUI->GetComponent<Gameover_Arrested>());
+  ASSERT_TRUE(ui.ArrestedUI->activeSelf());
+  EXPECT_FALSE(ui.DeadUI->activeSelf());
+  EXPECT_EQ(bill.BillText->text, "0");
+  std::vector<int> steps;
+  for (int frame = 0; frame < 180 && bill.Bill < 100; ++frame) {
+    EXPECT_FALSE(bill.PayBillBtn->interactable);
+    w.Step();
+    if (bill.Bill > 0 && (steps.empty() || steps.back() != bill.Bill)) steps.push_back(bill.Bill);
+  }
+  EXPECT_EQ(steps, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_EQ(bill.BillText->text, "100");
+  EXPECT_EQ(w.engine().preferences().GetInt("TotalCash"), 150);
+  EXPECT_NEAR(glm::distance(p.node().position(), cell.position()), 0, 0.05f);  // still locked in
+
+  // Paying lets the player out; the next frame the HUD is back.
+  ASSERT_TRUE(bill.PayBillBtn->interactable);
+  bill.PayBillBtn->Press();
+  bill.PayBillBtn->Release();
+  EXPECT_EQ(p.failReason, Character::FailReason::None);
+  EXPECT_NEAR(glm::distance(p.node().position(), w.Find("ReleasedPos").node().position()), 0, 1e-3f);
+  w.Step();
+  EXPECT_TRUE(ui.InGameUI->activeSelf());
+  EXPECT_FALSE(ui.GameOverUI->activeSelf());
 }
 
 }  // namespace
