@@ -44,7 +44,21 @@ const TypeRegistration<Character> kCharacterType;
 
 // --- start ---------------------------------------------------------------------------------------
 
-void Character::OnCreate() { controller = Ref<CapsuleController>(GetComponent<CapsuleController>()); }
+void Character::OnCreate() {
+  controller = Ref<CapsuleController>(GetComponent<CapsuleController>());
+  if (Health* health = GetComponent<Health>()) {
+    health->damaged.Add(this, &Character::OnDamaged);
+    health->died.Add(this, &Character::OnDied);
+  }
+}
+
+void Character::OnDamaged(float Amount, Ref<SceneObject> attacker) {
+  // Other people turn on their attacker through their Npc; the player remembers who it was for
+  // the arrest-or-hospital decision, also when nobody was: a fall is nobody's doing.
+  if (!IsPlayer()) return;
+  if (Amount < 0) RunStep("hurt flash", [this] { ShowDamageUi(); });
+  Attacker = attacker;
+}
 
 void Character::OnStart() {
   TheMan = Ref<GameManager>(&Required(GameManager::Find(scene())));

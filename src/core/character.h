@@ -62,6 +62,9 @@ class Character : public Component {
 
   // The controller is there from creation: the hub may respawn the player before it starts.
   void OnCreate() override;
+  // Its own Health's reactions.
+  void OnDamaged(float Amount, Ref<SceneObject> attacker);
+  void OnDied(Ref<SceneObject>) { DieAction(); }
   void OnStart() override;
   void OnFrame() override;
 

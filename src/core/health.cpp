@@ -8,8 +8,6 @@
 #include "platform/camera.h"
 #include "platform/number_format.h"
 #include "platform/ui.h"
-#include "population/npc.h"
-#include "population/vehicle.h"
 
 namespace pq {
 
@@ -51,29 +49,12 @@ void Health::ChangeHealth(float Amount, Ref<SceneObject> Attacker) {
     RunStep("overhead bar", [&] {
       if (healthUi) healthUi->UpdateUi(GetHealthString(), _Health / ConstHealth);
     });
-    NotifyDamaged(Amount, Attacker);
+    damaged.Invoke(Amount, Attacker);
   }
-  if (_Health <= 0) Die();
-}
-
-void Health::NotifyDamaged(float Amount, const Ref<SceneObject>& Attacker) {
-  if (Npc* npc = GetComponent<Npc>()) {
-    npc->SetAttackTarget(Attacker);
-  } else if (Character* character = GetComponent<Character>()) {
-    if (Amount < 0) RunStep("hurt flash", [character] { character->ShowDamageUi(); });
-    character->Attacker = Attacker;  // also when empty: a fall was not anyone's doing
-  } else if (Vehicle* vehicle = GetComponentInParent<Vehicle>()) {
-    vehicle->SetAttackTarget(Attacker);
-  }
-}
-
-void Health::Die() {
-  // Raised again by every hit on a corpse; what listens must tolerate repeats.
-  _Death.Invoke();
-  if (Character* character = GetComponent<Character>()) {
-    character->DieAction();
-  } else if (Vehicle* vehicle = GetComponent<Vehicle>()) {
-    vehicle->DieAction();
+  if (_Health <= 0) {
+    // Raised again by every hit on a corpse; what listens must tolerate repeats.
+    _Death.Invoke();
+    died.Invoke(Attacker);
   }
 }
 

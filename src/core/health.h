@@ -39,6 +39,13 @@ class Health : public Component {
   Ref<HealthUi> healthUi;
   Event _Death;  // raised by every damage call that finds the health at 0 or below
 
+  // Whoever owns this body reacts through these, subscribing in its OnCreate. `damaged` comes
+  // with every change made while the health was above 0 (Amount, Attacker; the attacker may be
+  // unset), after the overhead bar; `died` with every change that leaves it at 0 or below, after
+  // _Death. A listener that fails ends alone.
+  Notification<float, Ref<SceneObject>> damaged;
+  Notification<Ref<SceneObject>> died;
+
   void ChangeHealth(float Amount, Ref<SceneObject> Attacker);
   std::string GetHealthString() const;
   float GetHealthSlider() const { return _Health / ConstHealth; }
@@ -46,9 +53,6 @@ class Health : public Component {
 
   static void Reflect(TypeBuilder<Health>& t);
 
- private:
-  void NotifyDamaged(float Amount, const Ref<SceneObject>& Attacker);
-  void Die();
 };
 
 // The player's health in the HUD: text, bar, an icon that blinks while health is low and a red

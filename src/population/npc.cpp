@@ -2,6 +2,7 @@
 
 #include "core/character.h"
 #include "core/game_manager.h"
+#include "core/health.h"
 #include "law/wanted_system.h"
 #include "population/path_builder.h"
 
@@ -21,6 +22,10 @@ void Npc::Reflect(TypeBuilder<Npc>& t) {
 }
 
 const TypeRegistration<Npc> kNpcType;
+
+void Npc::OnCreate() {
+  if (Health* health = GetComponent<Health>()) health->damaged.Add(this, &Npc::OnDamaged);
+}
 
 void Npc::SetAttackTarget(Ref<SceneObject> Which) {
   AttackTarget = Which;

@@ -26,6 +26,9 @@ class Npc : public Component {
 
   // A cop first given the player while nobody is wanted raises the wanted level to 1.
   void SetAttackTarget(Ref<SceneObject> Which);
+  // A person turns on whoever hurt it.
+  void OnCreate() override;
+  void OnDamaged(float, Ref<SceneObject> attacker) { SetAttackTarget(attacker); }
 
   static void Reflect(TypeBuilder<Npc>& t);
 };

@@ -2,6 +2,7 @@
 
 #include "core/character.h"
 #include "core/game_manager.h"
+#include "core/health.h"
 #include "law/wanted_system.h"
 #include "population/path_builder.h"
 #include "presentation/pool_man.h"
@@ -25,6 +26,13 @@ void Vehicle::Reflect(TypeBuilder<Vehicle>& t) {
 }
 
 const TypeRegistration<Vehicle> kVehicleType;
+
+void Vehicle::OnCreate() {
+  std::vector<Health*> bodies;
+  object().GetComponentsInChildren<Health>(bodies, true);
+  for (Health* body : bodies) body->damaged.Add(this, &Vehicle::OnDamaged);
+  if (Health* own = GetComponent<Health>()) own->died.Add(this, &Vehicle::OnDied);
+}
 
 void Vehicle::OnStart() {
   TheMan = Ref<GameManager>(GameManager::Find(scene()));

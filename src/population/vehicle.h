@@ -33,7 +33,11 @@ class Vehicle : public Component {
   Ref<SceneObject> AttackTarget;
 
   // Finds the hub and switches on one body model at random.
+  // Turns on whoever hurts it or any part of it, and dies with its own body.
+  void OnCreate() override;
   void OnStart() override;
+  void OnDamaged(float, Ref<SceneObject> attacker) { SetAttackTarget(attacker); }
+  void OnDied(Ref<SceneObject>) { DieAction(); }
   // A police vehicle first given the player while nobody is wanted raises the wanted level to 1.
   void SetAttackTarget(Ref<SceneObject> attackTarget);
   // Explodes once: heat for a police vehicle after the player, ten notes, the blast, gone.
