@@ -24,7 +24,8 @@ void Item::Reflect(TypeBuilder<Item>& t) {
 const TypeRegistration<Item> kItemType;
 
 void Item::Engage(Character& Holder) {
-  IKControl& ik = Required(Holder.object().GetComponentInChildren<IKControl>());
+  // Also while the holder's subtree is still coming to life (a pooled person dressing again).
+  IKControl& ik = Required(Holder.object().GetComponentInChildren<IKControl>(true));
   ik.RH = RH;
   ik.LH = LH;
 }

@@ -62,6 +62,27 @@ void Character::OnDamaged(float Amount, Ref<SceneObject> attacker) {
 
 void Character::OnStart() {
   TheMan = Ref<GameManager>(&Required(GameManager::Find(scene())));
+  if (IsPlayer()) {
+    StartPlayer();
+  } else {
+    Dress();
+  }
+  if (!IsPlayer()) Required(GetComponent<Npc>()).TheMan = TheMan;
+  controller = Ref<CapsuleController>(GetComponent<CapsuleController>());
+  Anim = Ref<Animator>(GetComponentInChildren<Animator>());  // after the skin is in place
+}
+
+void Character::OnEnable() {
+  // A person taken back from a pool comes back as whatever it is now, which its spawner may have
+  // changed: the old look and gun go and the new ones are put on. The first time, start does it.
+  if (!started() || IsPlayer()) return;
+  Undress();
+  Dress();
+  // The subtree is still coming to life while this runs, so the new skin is looked for as it is.
+  Anim = Ref<Animator>(object().GetComponentInChildren<Animator>(true));
+}
+
+void Character::Dress() {
   switch (characterType) {
     case CharacterType::Prisoner:
       SetModel("Prisoner", ModelType::Special);
@@ -70,16 +91,24 @@ void Character::OnStart() {
       SetModel("Security", ModelType::Special);
       SpawnItem("Gun");
       break;
-    case CharacterType::Player:
-      StartPlayer();
-      break;
     default:
       StartPedestrian();
       break;
   }
-  if (!IsPlayer()) Required(GetComponent<Npc>()).TheMan = TheMan;
-  controller = Ref<CapsuleController>(GetComponent<CapsuleController>());
-  Anim = Ref<Animator>(GetComponentInChildren<Animator>());  // after the skin is in place
+}
+
+void Character::Undress() {
+  // Taken off the holder at once, so the new skin is the only animator below this character.
+  std::vector<Node*> worn(ModelHolder->children().begin(), ModelHolder->children().end());
+  for (Node* skin : worn) {
+    skin->SetParent(nullptr, false);
+    scene().Destroy(skin->object());
+  }
+  if (SceneObject* item = ActiveItem.get()) {
+    item->node().SetParent(nullptr, false);
+    scene().Destroy(*item);
+  }
+  ActiveItem.Reset();
 }
 
 void Character::StartPlayer() {

@@ -66,6 +66,8 @@ class Character : public Component {
   void OnDamaged(float Amount, Ref<SceneObject> attacker);
   void OnDied(Ref<SceneObject>) { DieAction(); }
   void OnStart() override;
+  // Non-players only: the look and the gun are put on again, for a character a pool reuses.
+  void OnEnable() override;
   void OnFrame() override;
 
   // Dies once; a missing animator, sound, stack or hub ends only its own step of the death.
@@ -93,6 +95,8 @@ class Character : public Component {
  private:
   void StartPlayer();
   void StartPedestrian();
+  void Dress();
+  void Undress();
   void AnimMan();
   void Move();
   void MovePlayer(float dt);

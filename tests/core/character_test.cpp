@@ -216,5 +216,38 @@ TEST(Character, DeadPeopleDropFiveNotesTwoMetresAboveTheBody) {
   }
 }
 
+TEST(Character, APersonTakenBackFromAPoolWearsWhatItIsNow) {
+  GameWorld w;
+  SceneObject& person = Person(w, Character::CharacterType::Cop, {6, 0.05f, 6});
+  Character& c = Required(person.GetComponent<Character>());
+  w.Step();
+  const auto dressing = [&] {
+    std::vector<Animator*> animators;
+    person.GetComponentsInChildren<Animator>(animators, true);
+    return std::pair{c.ModelHolder->children().size(), animators.size()};
+  };
+  EXPECT_EQ(dressing(), (std::pair<size_t, size_t>{1, 1}));
+  ASSERT_TRUE(c.ActiveItem);
+  struct Case {
+    Character::CharacterType type;
+    const char* skin;  // empty: any pedestrian skin
+    bool armed;
+  };
+  for (auto [type, skin, armed] : {Case{Character::CharacterType::Npc, "", false},
+                                   Case{Character::CharacterType::Prisoner, "Prisoner", false},
+                                   Case{Character::CharacterType::Cop, "Security", true}}) {
+    person.SetActive(false);
+    c.characterType = type;
+    person.SetActive(true);
+    w.Step();
+    EXPECT_EQ(dressing(), (std::pair<size_t, size_t>{1, 1})) << skin;  // one skin, one animator
+    if (*skin) {
+      EXPECT_EQ(c.ModelHolder->children()[0]->object().name(), skin);
+    }
+    EXPECT_EQ(bool(c.ActiveItem), armed) << skin;
+    EXPECT_EQ(c.Anim.get(), person.GetComponentInChildren<Animator>()) << skin;
+  }
+}
+
 }  // namespace
 }  // namespace pq::test
