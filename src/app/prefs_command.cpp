@@ -137,6 +137,17 @@ int RequirePersistent(const SqlitePreferences& store, std::ostream& err) {
   return kPrefsStoreFailed;
 }
 
+// The command ends at once, so it waits for its write instead of leaving it to the store's retries.
+int RequireSaved(SqlitePreferences& store, std::ostream& err) {
+  store.Flush();
+  const std::string problem = store.SaveProblem();
+  if (problem.empty()) {
+    return kPrefsOk;
+  }
+  err << "prefs: the store " << store.File().string() << " could not be written (" << problem << ")\n";
+  return kPrefsStoreFailed;
+}
+
 int List(const Preferences& store, std::ostream& out) {
   for (const PreferenceEntry& entry : store.List()) {
     out << entry.key << '\t' << TypeName(entry.type) << '\t' << FormatValue(entry) << '\n';
@@ -165,7 +176,7 @@ int Set(SqlitePreferences& store, const SetRequest& request, std::ostream& err) 
   } else {
     store.SetFloat(request.key, request.value.floatValue);
   }
-  return kPrefsOk;
+  return RequireSaved(store, err);
 }
 
 int Delete(SqlitePreferences& store, std::string_view key, std::ostream& err) {
@@ -173,7 +184,7 @@ int Delete(SqlitePreferences& store, std::string_view key, std::ostream& err) {
     return rc;
   }
   store.DeleteKey(key);
-  return kPrefsOk;
+  return RequireSaved(store, err);
 }
 
 }  // namespace
@@ -206,16 +217,19 @@ int RunPrefsCommand(const std::filesystem::path& dataDir, const std::vector<std:
 
   // Words are checked before the store is opened, so a typo never creates or repairs a store.
   Log log;
-  const auto store = SqlitePreferences::Open(PreferencesFile(dataDir), log);
   int rc = kPrefsOk;
-  if (command == "list") {
-    rc = List(*store, out);
-  } else if (command == "get") {
-    rc = Get(*store, args[1], out);
-  } else if (command == "set") {
-    rc = Set(*store, *setRequest, err);
-  } else {
-    rc = Delete(*store, args[1], err);
+  {
+    // Closed before the warnings go out: closing says whether a failed write was lost after all.
+    const auto store = SqlitePreferences::Open(PreferencesFile(dataDir), log);
+    if (command == "list") {
+      rc = List(*store, out);
+    } else if (command == "get") {
+      rc = Get(*store, args[1], out);
+    } else if (command == "set") {
+      rc = Set(*store, *setRequest, err);
+    } else {
+      rc = Delete(*store, args[1], err);
+    }
   }
   ForwardWarnings(log, err);
   return rc;

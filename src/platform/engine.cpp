@@ -36,6 +36,9 @@ void Engine::ReportMissingReference(const Component* where, const char* what, co
 }
 
 void Engine::Frame(float realSeconds) {
+  // 0. What other programs changed in the preference store, before any hook reads it.
+  preferences_->Poll();
+
   // 1. Time.
   const float real = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
   time_.unscaledDeltaTime = real;

@@ -223,6 +223,8 @@ TEST_F(SqlitePreferencesTest, WriteSurvivesTheProcessBeingKilled) {
     auto prefs = SqlitePreferences::Open(File(), childLog);
     prefs->SetInt("Checkpoint", 12);
     prefs->SetFloat("Progress", 0.5f);
+    // Committed is saved: nothing more waits for a clean exit (no checkpoint, no close).
+    prefs->Flush();
     ::raise(SIGKILL);
     ::_exit(3);
   }
@@ -241,20 +243,27 @@ TEST_F(SqlitePreferencesTest, UnchangedWriteSkipsTheDisk) {
   auto prefs = Open();
   prefs->SetInt("Coins", 10);
   prefs->SetFloat("Volume", 0.5f);
+  prefs->Flush();
   const int64_t writes = prefs->DiskWrites();
   const auto walSize = fs::file_size(fs::path(File()) += "-wal");
 
   prefs->SetInt("Coins", 10);
   prefs->SetFloat("Volume", 0.5f);
   prefs->DeleteKey("never set");
+  prefs->Flush();
   EXPECT_EQ(prefs->DiskWrites(), writes);
   EXPECT_EQ(fs::file_size(fs::path(File()) += "-wal"), walSize);
 
-  // Same number, other type, or a new value: each is one real write.
+  // Same number, other type, or a new value: each is one real write (flushed one by one, since
+  // changes to one key waiting together are written once).
   prefs->SetFloat("Coins", 10.0f);
+  prefs->Flush();
   prefs->SetInt("Volume", 1);
+  prefs->Flush();
   prefs->SetInt("Volume", 2);
+  prefs->Flush();
   prefs->DeleteKey("Coins");
+  prefs->Flush();
   EXPECT_EQ(prefs->DiskWrites(), writes + 4);
   EXPECT_GT(fs::file_size(fs::path(File()) += "-wal"), walSize);
 }
