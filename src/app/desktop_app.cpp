@@ -76,8 +76,7 @@ class StatusLine {
     std::snprintf(line, sizeof line, "t %6.1f s | balance %6d | notes %2d | health %-9s | frame %6.2f ms (game %5.2f, draw %5.2f)",
                   runSeconds, engine.preferences().GetInt(CashMan::kBalanceKey), CarriedNotes(engine),
                   PlayerHealth(engine).c_str(), gameMs_ + drawMs_, gameMs_, drawMs_);
-    const std::string notice = SaveNotice(engine.preferences());
-    const std::string tail = notice.empty() ? "" : " | " + notice;
+    const std::string tail = StatusLineNotice(engine.preferences());
     if (tty_) {
       out_ << '\r' << line << tail << "\x1b[K" << (last ? "\n" : "") << std::flush;
     } else {

@@ -28,4 +28,9 @@ std::string SaveNotice(const Preferences& preferences) {
   return problem.empty() ? std::string() : "progress not saved: " + problem;
 }
 
+std::string StatusLineNotice(const Preferences& preferences) {
+  const std::string notice = SaveNotice(preferences);
+  return notice.empty() ? notice : " | " + notice;
+}
+
 }  // namespace pq::app

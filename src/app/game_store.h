@@ -18,5 +18,7 @@ bool OpenGameStore(Engine& engine, std::ostream& err);
 
 // "progress not saved: <reason>" while the store cannot save; empty while everything is saved.
 std::string SaveNotice(const Preferences& preferences);
+// The same as the end of a status line, " | " included; empty while everything is saved.
+std::string StatusLineNotice(const Preferences& preferences);
 
 }  // namespace pq::app

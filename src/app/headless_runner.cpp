@@ -26,8 +26,7 @@ class StatusLine {
     char line[160];
     std::snprintf(line, sizeof line, "t %7.1f s | objects %5zu | frame %6.3f ms", t, engine.scene().objectCount(),
                   frameMilliseconds);
-    const std::string notice = SaveNotice(engine.preferences());
-    const std::string tail = notice.empty() ? "" : " | " + notice;
+    const std::string tail = StatusLineNotice(engine.preferences());
     // On a terminal the line is rewritten in place (erasing what a longer line left); in a log
     // each update is a line of its own.
     if (tty_) {

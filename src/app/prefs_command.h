@@ -23,7 +23,9 @@ inline constexpr int kPrefsUsage = 2;
 //                              without a flag, a VALUE with '.' or an exponent is a float, else an int
 //   delete KEY                 deleting a missing key succeeds
 // Results go to `out`, messages (and the store's warnings) to `err`. The store is
-// PreferencesFile(dataDir); the folder is created when missing.
+// PreferencesFile(dataDir); the folder is created when missing. A game running on the folder does
+// not stand in the way: `set` and `delete` wait for their commit, and the game takes it in at its
+// next look at the file (a frame or two).
 int RunPrefsCommand(const std::filesystem::path& dataDir, const std::vector<std::string>& args, std::ostream& out,
                     std::ostream& err);
 
