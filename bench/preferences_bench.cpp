@@ -75,32 +75,55 @@ void BM_PrefsCommittedWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsCommittedWrite);
 
-// What the frame pays while another program is in the middle of a write: the writer waits for the
-// lock (and retries), the setter does not. Each call is timed too, for the slowest one (the clock
-// reads add some tens of nanoseconds to the mean).
-void BM_PrefsChangedWriteWhileFileLocked(benchmark::State& state) {
+// Another program in the middle of a write, holding the file's write lock.
+class OtherWriter {
+ public:
+  explicit OtherWriter(const std::filesystem::path& file) {
+    locked_ = sqlite3_open(file.c_str(), &db_) == SQLITE_OK &&
+              sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  OtherWriter(const OtherWriter&) = delete;
+  OtherWriter& operator=(const OtherWriter&) = delete;
+  ~OtherWriter() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool locked_ = false;
+};
+
+// What the frame pays while another program holds the write lock: the writer waits for the lock
+// (and retries), the game does not. One iteration is a frame's share of the store: a paid step
+// changes the balance and a zone's remainder, then the end of the frame hands both over (Poll).
+// Each iteration is timed too, for the slowest one (the clock reads add some tens of nanoseconds to
+// the mean).
+void BM_PrefsFrameWhileFileLocked(benchmark::State& state) {
   const BenchDir dir;
   Log log;
   const auto prefs = SqlitePreferences::Open(dir.File(), log);
-  sqlite3* other = nullptr;
-  if (sqlite3_open(dir.File().c_str(), &other) != SQLITE_OK ||
-      sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    state.SkipWithError("could not take the write lock");
-  }
   int value = 0;
   std::chrono::steady_clock::duration slowest{};
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    prefs->SetInt("Coins", ++value);
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+  {
+    const OtherWriter other(dir.File());
+    if (!other.locked()) {
+      state.SkipWithError("could not take the write lock");
+    }
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      prefs->SetInt("Coins", ++value);
+      prefs->SetFloat("BridgeZone0", static_cast<float>(value));
+      prefs->Poll();
+      slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    }
   }
   state.counters["slowest_us"] = std::chrono::duration<double, std::micro>(slowest).count();
-  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(other);
   CheckSaved(state, *prefs, dir, value);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
-BENCHMARK(BM_PrefsChangedWriteWhileFileLocked);
+BENCHMARK(BM_PrefsFrameWhileFileLocked);
 
 void BM_PrefsChangedWriteManyKeys(benchmark::State& state) {
   const BenchDir dir;

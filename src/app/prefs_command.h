@@ -11,7 +11,8 @@ namespace pq::app {
 
 // Exit codes of RunPrefsCommand.
 inline constexpr int kPrefsOk = 0;
-// The store could not be written (it is damaged beyond moving aside, or its folder is unwritable).
+// The store could not be written (it is damaged beyond moving aside, its folder is unwritable, or
+// another program kept it locked past the busy timeout).
 inline constexpr int kPrefsStoreFailed = 1;
 // The words did not make a valid command, or a value was not a number.
 inline constexpr int kPrefsUsage = 2;

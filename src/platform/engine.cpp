@@ -36,9 +36,6 @@ void Engine::ReportMissingReference(const Component* where, const char* what, co
 }
 
 void Engine::Frame(float realSeconds) {
-  // 0. What other programs changed in the preference store, before any hook reads it.
-  preferences_->Poll();
-
   // 1. Time.
   const float real = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
   time_.unscaledDeltaTime = real;
@@ -69,9 +66,10 @@ void Engine::Frame(float realSeconds) {
   // 8. Drawing.
   if (onDraw) onDraw();
 
-  // 9. End of frame.
+  // 9. End of frame; the store last, after the destructions' hooks have written what they write.
   scene_->RunEndOfFrame(time_.gameTime);
   debugLines_.Clear();
+  preferences_->Poll();
 }
 
 void Engine::RunFixedSteps() {

@@ -44,9 +44,9 @@ class Preferences {
   // Every key, sorted by key (byte order).
   virtual std::vector<PreferenceEntry> List() const = 0;
 
-  // Called by the engine at the start of every frame, before any hook reads: a store shared with
-  // other programs takes in their changes here, so values never change under a hook mid-frame.
-  // Never waits.
+  // Called by the engine at the end of every frame, after the last hook: a store that saves in the
+  // background hands over the frame's changes here, all together, and a store shared with other
+  // programs takes in their changes, so a value never changes under a hook mid-frame. Never waits.
   virtual void Poll() = 0;
   // Why changes are not reaching storage right now, in words for the player ("database is
   // locked"); empty while everything is saved. Clears by itself once saving works again.

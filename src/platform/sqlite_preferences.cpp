@@ -335,7 +335,6 @@ std::string Quoted(const fs::path& file) { return Join({"'", file.string(), "'"}
 
 }  // namespace
 
-
 fs::path PreferencesFile(const fs::path& dataDir) { return dataDir / "prefs.sqlite3"; }
 
 void SqlitePreferences::DbCloser::operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -462,16 +461,19 @@ void SqlitePreferences::Queue(std::string_view key, Change change) {
   if (!db_) {
     return;
   }
-  {
-    const std::lock_guard lock(mutex_);
-    const auto it = pending_.find(key);
-    if (it != pending_.end()) {
-      it->second = change;
-    } else {
-      pending_.emplace(std::string(key), change);
-    }
+  const auto it = staged_.find(key);
+  if (it != staged_.end()) {
+    it->second = change;
+  } else {
+    staged_.emplace(std::string(key), change);
   }
-  work_.notify_one();
+}
+
+void SqlitePreferences::HandOver() {
+  for (auto& [key, change] : staged_) {
+    pending_.insert_or_assign(key, change);
+  }
+  staged_.clear();
 }
 
 void SqlitePreferences::Poll() {
@@ -480,7 +482,13 @@ void SqlitePreferences::Poll() {
   }
   std::string problem;
   {
-    const std::lock_guard lock(mutex_);
+    // The writer holds the mutex only to take or return a batch, but a frame must not wait even
+    // for that (it may have been preempted holding it): then everything waits for the next frame.
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      return;
+    }
+    HandOver();
     if (othersChanged_) {
       TakeInOtherWriters();
     }
@@ -491,19 +499,14 @@ void SqlitePreferences::Poll() {
   ReportSaveState(problem);
 }
 
-std::string SqlitePreferences::SaveProblem() const {
-  if (!db_) {
-    return openProblem_;
-  }
-  const std::lock_guard lock(mutex_);
-  return problem_;
-}
+std::string SqlitePreferences::SaveProblem() const { return db_ ? shownProblem_ : openProblem_; }
 
 void SqlitePreferences::Flush() {
   if (!db_) {
     return;
   }
   std::unique_lock lock(mutex_);
+  HandOver();
   if (!pending_.empty() || !inFlight_.empty()) {
     // The next batch takes everything pending, so it is the last one to wait for.
     const uint64_t last = batchesTaken_ + (pending_.empty() ? 0 : 1);
@@ -534,7 +537,9 @@ void SqlitePreferences::CatchUp() {
 void SqlitePreferences::TakeInOtherWriters() {
   othersChanged_ = false;
   // A key with a change of ours still on its way keeps our value: that write lands after theirs.
-  const auto ours = [this](const std::string& key) { return pending_.contains(key) || inFlight_.contains(key); };
+  const auto ours = [this](const std::string& key) {
+    return staged_.contains(key) || pending_.contains(key) || inFlight_.contains(key);
+  };
   for (const PreferenceEntry& entry : cache_.List()) {
     if (!disk_.HasKey(entry.key) && !ours(entry.key)) {
       cache_.DeleteKey(entry.key);
@@ -553,14 +558,13 @@ void SqlitePreferences::TakeInOtherWriters() {
 }
 
 void SqlitePreferences::ReportSaveState(const std::string& problem) {
-  if (!problem.empty() && !problemReported_) {
-    problemReported_ = true;
+  if (!problem.empty() && shownProblem_.empty()) {
     log_.Warn(Join({"Preferences store ", Quoted(file_), " could not be written (", problem,
                     "); changes are kept and the write is retried"}));
-  } else if (problem.empty() && problemReported_) {
-    problemReported_ = false;
+  } else if (problem.empty() && !shownProblem_.empty()) {
     log_.Info(Join({"Preferences store ", Quoted(file_), " is written again; every change is saved"}));
   }
+  shownProblem_ = problem;
 }
 
 // --- The writer thread ----------------------------------------------------------------------------

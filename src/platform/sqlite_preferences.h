@@ -3,21 +3,24 @@
 //
 // Sections: durability and the writer thread; failed writes; other programs; damage.
 //
-// Durability: reads and writes are served from memory, so a setter costs a map update and a hand-
-// over, never a disk access, and reads see the new value at once. A writer thread commits what the
-// setters hand over, in WAL mode with synchronous=NORMAL. Changes waiting for it are coalesced per
-// key (only the latest value of a key is written, a delete included), and everything waiting is
-// committed as one transaction, so the file always moves from one state the game was in to a later
-// one: a balance paid into a zone is never saved without the zone's new remainder. A commit reaches
-// the operating system at once (so it survives the game being killed, which is how phones end
-// apps) but is not flushed to the flash until the next checkpoint. Losing the last few settings on
-// a power cut is acceptable for preferences, and the database stays consistent either way;
-// synchronous=FULL would add an fsync to every commit, which costs milliseconds on phone storage.
+// Durability: reads and writes are served from memory, so a setter costs a map update, never a
+// disk access, and reads see the new value at once. At the end of every frame (Poll) the frame's
+// changes go to a writer thread together, and the writer commits everything waiting as one
+// transaction, in WAL mode with synchronous=NORMAL. Changes are coalesced per key (only the latest
+// value of a key is written, a delete included). So the file only ever holds the state the game
+// was in at the end of some frame: a balance paid into a zone is never saved without the zone's
+// new remainder. A commit reaches the operating system at once (so it survives the game being
+// killed, which is how phones end apps) but is not flushed to the flash until the next checkpoint.
+// Losing the last few settings on a power cut is acceptable for preferences, and the database
+// stays consistent either way; synchronous=FULL would add an fsync to every commit, which costs
+// milliseconds on phone storage.
 //
-// What a kill can lose: the changes not yet committed. The writer commits as soon as it wakes,
-// normally well under a millisecond after the setter; while the file is locked by another program
-// or cannot be written, everything since the last commit that succeeded. A normal exit loses
-// nothing: the destructor waits for the writer (Flush), at most one busy timeout.
+// What a kill can lose: the changes of the frame under way, and those handed over but not yet
+// committed. The writer commits as soon as it wakes, normally well under a millisecond after the
+// frame; while the file is locked by another program or cannot be written, everything since the
+// last commit that succeeded. A normal exit loses nothing: the destructor hands over what is left
+// and waits for the writer (Flush), at most one busy timeout. Outside frames (tools, tests) call
+// Flush to save.
 //
 // Failed writes: a commit that fails (the file locked past the busy timeout, a full disk, a read-
 // only file) is kept, never dropped, and retried after a delay that doubles from 0.25 s up to 8 s;
@@ -90,19 +93,21 @@ class SqlitePreferences final : public Preferences {
   bool HasKey(std::string_view key) const override;
   std::vector<PreferenceEntry> List() const override;
 
-  // Change memory at once and hand the write to the writer; never wait for the disk. Setting the
-  // value and type a key already holds, or deleting a missing key, writes nothing.
+  // Change memory at once; the write goes to the writer with the frame's others (Poll) or at
+  // Flush. Never wait for the disk. Setting the value and type a key already holds, or deleting a
+  // missing key, writes nothing.
   void SetInt(std::string_view key, int value) override;
   void SetFloat(std::string_view key, float value) override;
   void DeleteKey(std::string_view key) override;
 
-  // Never waits: takes in rows other programs changed, asks for the next look at the file, and
-  // logs a write failure or recovery.
+  // Never waits: hands the frame's changes to the writer, takes in rows other programs changed,
+  // asks for the next look at the file, and logs a write failure or recovery.
   void Poll() override;
+  // As of the last Poll or Flush.
   std::string SaveProblem() const override;
 
-  // Waits until every change made so far is committed or its commit has failed (see SaveProblem);
-  // a retry that was waiting out its delay is tried now.
+  // Hands over what the frame has changed so far and waits until every change is committed or its
+  // commit has failed (see SaveProblem); a retry that was waiting out its delay is tried now.
   void Flush();
   // Waits for a fresh look at the file and takes in what other programs changed, as Poll does over
   // the next frames.
@@ -142,6 +147,8 @@ class SqlitePreferences final : public Preferences {
 
   bool Adopt(DbHandle db);
   void Queue(std::string_view key, Change change);
+  // With the mutex held.
+  void HandOver();
   void ReportSaveState(const std::string& problem);
 
   // Writer thread.
@@ -160,8 +167,11 @@ class SqlitePreferences final : public Preferences {
   Log& log_;
   const StoreTiming timing_;
   MemoryPreferences cache_;  // the game thread's view
+  Changes staged_;           // this frame's changes, handed to the writer together
   std::string openProblem_;  // why there is no file behind this store, if there is none
-  bool problemReported_ = false;
+  // The writer's problem as of the last Poll or Flush, so that the HUD reads it without the mutex
+  // and it changes between frames only.
+  std::string shownProblem_;
 
   mutable std::mutex mutex_;
   std::condition_variable work_;      // the writer waits here
