@@ -438,7 +438,7 @@ void SqlitePreferences::SetInt(std::string_view key, int value) {
     return;
   }
   cache_.SetInt(key, value);
-  Queue(key, Change{false, PreferenceType::Int, value, 0});
+  Stage(key, Change{false, PreferenceType::Int, value, 0});
 }
 
 void SqlitePreferences::SetFloat(std::string_view key, float value) {
@@ -446,7 +446,7 @@ void SqlitePreferences::SetFloat(std::string_view key, float value) {
     return;
   }
   cache_.SetFloat(key, value);
-  Queue(key, Change{false, PreferenceType::Float, 0, value});
+  Stage(key, Change{false, PreferenceType::Float, 0, value});
 }
 
 void SqlitePreferences::DeleteKey(std::string_view key) {
@@ -454,10 +454,10 @@ void SqlitePreferences::DeleteKey(std::string_view key) {
     return;
   }
   cache_.DeleteKey(key);
-  Queue(key, Change{true});
+  Stage(key, Change{true});
 }
 
-void SqlitePreferences::Queue(std::string_view key, Change change) {
+void SqlitePreferences::Stage(std::string_view key, Change change) {
   if (!db_) {
     return;
   }

@@ -146,7 +146,7 @@ class SqlitePreferences final : public Preferences {
   SqlitePreferences(std::filesystem::path file, Log& log, StoreTiming timing);
 
   bool Adopt(DbHandle db);
-  void Queue(std::string_view key, Change change);
+  void Stage(std::string_view key, Change change);
   // With the mutex held.
   void HandOver();
   void ReportSaveState(const std::string& problem);
