@@ -35,7 +35,7 @@ class Preferences {
   // 0 for a missing key. An int key reads as the nearest float (exact up to 2^24).
   virtual float GetFloat(std::string_view key) const = 0;
   // Both setters replace the key's value and its type. Once a setter returns, reads see the new
-  // value; a persistent store has also handed it on to be saved (see the store's own notes).
+  // value; a persistent store saves it without holding up the caller (see the store's own notes).
   virtual void SetInt(std::string_view key, int value) = 0;
   virtual void SetFloat(std::string_view key, float value) = 0;
   virtual bool HasKey(std::string_view key) const = 0;

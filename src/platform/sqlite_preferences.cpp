@@ -346,25 +346,26 @@ void SqlitePreferences::StatementFinalizer::operator()(sqlite3_stmt* statement) 
 SqlitePreferences::SqlitePreferences(fs::path file, Log& log, StoreTiming timing)
     : file_(std::move(file)), log_(log), timing_(timing), retryDelay_(timing.firstRetry) {}
 
-SqlitePreferences::~SqlitePreferences() {
+SqlitePreferences::~SqlitePreferences() { Close(); }
+
+bool SqlitePreferences::Close() {
   if (!writer_.joinable()) {
-    return;
+    return !db_;
   }
   Flush();
   std::size_t unsaved = 0;
-  std::string problem;
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
     unsaved = pending_.size();
-    problem = problem_;
   }
   work_.notify_one();
   writer_.join();
   if (unsaved > 0) {
     log_.Warn(Join({"Preferences store ", Quoted(file_), " closed with ", std::to_string(unsaved),
-                    " changes it could not write (", problem, "); they are lost"}));
+                    " changes it could not write (", shownProblem_, "); they are lost"}));
   }
+  return unsaved == 0;
 }
 
 std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file, Log& log, StoreTiming timing) {
@@ -458,7 +459,7 @@ void SqlitePreferences::DeleteKey(std::string_view key) {
 }
 
 void SqlitePreferences::Stage(std::string_view key, Change change) {
-  if (!db_) {
+  if (!writer_.joinable()) {
     return;
   }
   const auto it = staged_.find(key);
@@ -477,7 +478,7 @@ void SqlitePreferences::HandOver() {
 }
 
 void SqlitePreferences::Poll() {
-  if (!db_) {
+  if (!writer_.joinable()) {
     return;
   }
   std::string problem;
@@ -502,7 +503,7 @@ void SqlitePreferences::Poll() {
 std::string SqlitePreferences::SaveProblem() const { return db_ ? shownProblem_ : openProblem_; }
 
 void SqlitePreferences::Flush() {
-  if (!db_) {
+  if (!writer_.joinable()) {
     return;
   }
   std::unique_lock lock(mutex_);
@@ -520,7 +521,7 @@ void SqlitePreferences::Flush() {
 }
 
 void SqlitePreferences::CatchUp() {
-  if (!db_) {
+  if (!writer_.joinable()) {
     return;
   }
   std::unique_lock lock(mutex_);

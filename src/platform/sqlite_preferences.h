@@ -84,7 +84,7 @@ class SqlitePreferences final : public Preferences {
 
   SqlitePreferences(const SqlitePreferences&) = delete;
   SqlitePreferences& operator=(const SqlitePreferences&) = delete;
-  // Flushes, then stops the writer; a change that still could not be written is logged.
+  // Closes (see Close).
   ~SqlitePreferences() override;
 
   // Served from memory; never touch the disk.
@@ -112,6 +112,10 @@ class SqlitePreferences final : public Preferences {
   // Waits for a fresh look at the file and takes in what other programs changed, as Poll does over
   // the next frames.
   void CatchUp();
+  // Flushes and stops the writer, so nothing is tried after this; a change that still could not
+  // be written is logged as lost. True when every change reached the file (false for a store
+  // kept in memory). Reads go on working; later changes stay in memory.
+  bool Close();
 
   // The store keeps the claim on its folder until it has flushed and closed (game stores only).
   void HoldClaim(FolderClaim claim) { claim_.emplace(std::move(claim)); }

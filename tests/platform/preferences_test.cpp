@@ -331,15 +331,15 @@ TEST_F(SqlitePreferencesTest, ChangesThatWaitTogetherLandAsTheLastOneLeftThem) {
     prefs->SetFloat("Twice", 2.5f);
     prefs->DeleteKey("Back");
     prefs->SetInt("Back", 7);
-    prefs->SetInt("Brief", 3);
-    prefs->DeleteKey("Brief");
+    prefs->SetInt("Fleeting", 3);
+    prefs->DeleteKey("Fleeting");
     prefs->Flush();
     ASSERT_NE(prefs->SaveProblem(), "") << "the changes must have waited together";
   }
   // Closing, with the lock gone, wrote them.
   const auto prefs = Open();
   EXPECT_FALSE(prefs->HasKey("Gone"));
-  EXPECT_FALSE(prefs->HasKey("Brief"));
+  EXPECT_FALSE(prefs->HasKey("Fleeting"));
   EXPECT_EQ(prefs->GetFloat("Twice"), 2.5f);
   EXPECT_EQ(prefs->List()[1].type, PreferenceType::Float);  // "Twice"
   EXPECT_EQ(prefs->GetInt("Back"), 7);
