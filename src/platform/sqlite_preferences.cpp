@@ -350,7 +350,8 @@ SqlitePreferences::~SqlitePreferences() { Close(); }
 
 bool SqlitePreferences::Close() {
   if (!writer_.joinable()) {
-    return !db_;
+    // Never started (kept in memory), or closed already: the writer is gone either way.
+    return db_ && pending_.empty();
   }
   Flush();
   std::size_t unsaved = 0;
