@@ -13,6 +13,7 @@
 #include "app/desktop_draw.h"
 #include "app/desktop_menu.h"
 #include "app/desktop_pointer.h"
+#include "app/game_store.h"
 #include "app/pictures.h"
 #include "app/play_bot.h"
 #include "app/replay.h"
@@ -26,7 +27,6 @@
 #include "platform/loader.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
-#include "platform/sqlite_preferences.h"
 #include "population/path_builder.h"
 
 namespace pq::app {
@@ -78,10 +78,11 @@ class StatusLine {
     std::snprintf(line, sizeof line, "t %6.1f s | balance %6d | notes %2d | health %-9s | frame %6.2f ms (game %5.2f, draw %5.2f)",
                   runSeconds, engine.preferences().GetInt(CashMan::kBalanceKey), CarriedNotes(engine),
                   PlayerHealth(engine).c_str(), gameMs_ + drawMs_, gameMs_, drawMs_);
+    const std::string tail = StatusLineNotice(engine.preferences());
     if (tty_) {
-      out_ << '\r' << line << (last ? "\n" : "") << std::flush;
+      out_ << '\r' << line << tail << "\x1b[K" << (last ? "\n" : "") << std::flush;
     } else {
-      out_ << line << '\n';
+      out_ << line << tail << '\n';
     }
   }
 
@@ -198,7 +199,7 @@ bool FrontEnd::Prepare() {
   engine_->log().SetEcho(true);
   if (!playback_ && !(o_.bot && o_.dataDir.empty())) {
     engine_->device().SetPersistentDataPath(o_.dataDir.empty() ? Device::DefaultDataPath() : o_.dataDir);
-    engine_->SetPreferences(SqlitePreferences::Open(PreferencesFile(engine_->device().PersistentDataPath()), engine_->log()));
+    if (!OpenGameStore(*engine_, err_)) return false;
   }
   engine_->device().SetHandheld(handheld_);
   if (playback_) engine_->time().displayRefreshRate = playback_->refreshRate;

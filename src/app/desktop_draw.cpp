@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "app/game_store.h"
+
 namespace pq::app {
 
 Joystick* FindJoystick(Scene& scene) {
@@ -32,7 +34,8 @@ void FrameDrawer::Draw(Engine& engine, std::span<const gl::LineSegment> lines, c
   sceneMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   imgui_->BeginFrame();
   const float pointsPerPixel = drawable.x > 0 ? float(points.x) / float(drawable.x) : 1.0f;
-  hud_->Paint(engine.scene(), HudLayout(Vec2(drawable)), FindJoystick(engine.scene()), pointsPerPixel);
+  hud_->Paint(engine.scene(), HudLayout(Vec2(drawable)), FindJoystick(engine.scene()), pointsPerPixel,
+              SaveNotice(engine.preferences()));
   if (overlay) overlay();
   imgui_->EndFrame();
   engine.screen() = kept;

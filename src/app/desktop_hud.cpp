@@ -170,7 +170,26 @@ void HudPainter::PaintJoystick(const Frame& f, const Joystick& stick) const {
   f.list->AddCircleFilled(f.ToImGui(f.layout->ToWindow(knob, Anchor::Left)), r * 0.42f, IM_COL32(240, 240, 240, alpha + 60), 32);
 }
 
-void HudPainter::Paint(Scene& scene, const HudLayout& layout, const Joystick* joystick, float pointsPerPixel) const {
+void HudPainter::PaintSaveNotice(const Frame& f, std::string_view notice) const {
+  // Below the row of health and cash, in the reference's pixels, and sized like a small label.
+  constexpr float kFromTop = 96;
+  constexpr float kCapHeight = 14;
+  const float cap = kCapHeight * f.layout->scale() * f.ppp;
+  const float size = cap / imgui_.capHeightRatio();
+  ImFont* font = imgui_.FontFor(size);
+  const char* begin = notice.data();
+  const char* end = begin + notice.size();
+  const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0, begin, end);
+  const ImVec2 centre = f.ToImGui({f.layout->window().x * 0.5f, f.layout->window().y - kFromTop * f.layout->scale()});
+  const ImVec2 at(centre.x - text.x * 0.5f, centre.y - text.y * 0.5f);
+  const float pad = cap * 0.6f;
+  f.list->AddRectFilled({at.x - pad, at.y - pad * 0.5f}, {at.x + text.x + pad, at.y + text.y + pad * 0.5f},
+                        IM_COL32(20, 10, 10, 200), pad * 0.5f);
+  f.list->AddText(font, size, at, IM_COL32(255, 190, 60, 255), begin, end);
+}
+
+void HudPainter::Paint(Scene& scene, const HudLayout& layout, const Joystick* joystick, float pointsPerPixel,
+                       std::string_view saveNotice) const {
   const Frame f{ImGui::GetBackgroundDrawList(), &layout, pointsPerPixel};
   ForEachVisibleWidget(scene, [&](UiElement& e) {
     if (e.type().IsA(TypeOf<UiImage>())) PaintImage(f, static_cast<const UiImage&>(e));
@@ -178,6 +197,7 @@ void HudPainter::Paint(Scene& scene, const HudLayout& layout, const Joystick* jo
     else if (e.type().IsA(TypeOf<UiButton>())) PaintButton(f, static_cast<const UiButton&>(e));
   });
   if (joystick && joystick->IsLive()) PaintJoystick(f, *joystick);
+  if (!saveNotice.empty()) PaintSaveNotice(f, saveNotice);
 }
 
 }  // namespace pq::app

@@ -3,6 +3,8 @@
 // desktop_layout.h), the few named sprites painted as shapes, and on handheld devices the floating
 // stick.
 
+#include <string_view>
+
 #include "app/desktop_imgui.h"
 #include "app/desktop_layout.h"
 #include "platform/joystick.h"
@@ -16,8 +18,11 @@ class HudPainter {
   explicit HudPainter(const ImGuiSession& imgui) : imgui_(imgui) {}
 
   // Queues the HUD on ImGui's background list, under any menu window. `pointsPerPixel` turns
-  // window pixels into ImGui's units (below 1 on high-density displays).
-  void Paint(Scene& scene, const HudLayout& layout, const Joystick* joystick, float pointsPerPixel) const;
+  // window pixels into ImGui's units (below 1 on high-density displays). A `saveNotice` (the store
+  // cannot save) is written across the top, over the scene's own widgets, so the player learns
+  // it before losing progress.
+  void Paint(Scene& scene, const HudLayout& layout, const Joystick* joystick, float pointsPerPixel,
+             std::string_view saveNotice = {}) const;
 
  private:
   struct Frame;
@@ -25,6 +30,7 @@ class HudPainter {
   void PaintImage(const Frame& f, const UiImage& image) const;
   void PaintButton(const Frame& f, const UiButton& button) const;
   void PaintJoystick(const Frame& f, const Joystick& joystick) const;
+  void PaintSaveNotice(const Frame& f, std::string_view notice) const;
   const ImGuiSession& imgui_;
 };
 

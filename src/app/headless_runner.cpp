@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/game_store.h"
 #include "app/state_hash.h"
 #include "app/stop_signals.h"
 #include "platform/engine.h"
 #include "platform/loader.h"
-#include "platform/sqlite_preferences.h"
 
 namespace pq::app {
 
@@ -27,11 +27,13 @@ class StatusLine {
     char line[160];
     std::snprintf(line, sizeof line, "t %7.1f s | objects %5zu | frame %6.3f ms", t, engine.scene().objectCount(),
                   frameMilliseconds);
-    // On a terminal the line is rewritten in place; in a log each update is a line of its own.
+    const std::string tail = StatusLineNotice(engine.preferences());
+    // On a terminal the line is rewritten in place (erasing what a longer line left); in a log
+    // each update is a line of its own.
     if (tty_) {
-      out_ << '\r' << line << (last ? "\n" : "") << std::flush;
+      out_ << '\r' << line << tail << "\x1b[K" << (last ? "\n" : "") << std::flush;
     } else {
-      out_ << line << '\n';
+      out_ << line << tail << '\n';
     }
   }
 
@@ -51,7 +53,7 @@ int RunHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
   Engine engine(std::move(settings));
   engine.log().SetEcho(true);
   engine.device().SetPersistentDataPath(options.dataDir.empty() ? Device::DefaultDataPath() : options.dataDir);
-  engine.SetPreferences(SqlitePreferences::Open(PreferencesFile(engine.device().PersistentDataPath()), engine.log()));
+  if (!OpenGameStore(engine, err)) return kRunBadInput;
 
   try {
     engine.LoadScene(options.scene);

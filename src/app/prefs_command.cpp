@@ -121,10 +121,12 @@ bool ExpectWords(const std::vector<std::string>& args, std::size_t count, std::o
   return false;
 }
 
-void ForwardWarnings(const Log& log, std::ostream& err) {
-  for (const LogLine& line : log.Lines()) {
-    if (line.level == LogLevel::Warn) {
-      err << line.text << '\n';
+// Only the first `count` lines: the store's own words on a failed write are said better by the
+// command.
+void ForwardWarnings(const Log& log, std::size_t count, std::ostream& err) {
+  for (std::size_t i = 0; i < count && i < log.Lines().size(); ++i) {
+    if (log.Lines()[i].level == LogLevel::Warn) {
+      err << log.Lines()[i].text << '\n';
     }
   }
 }
@@ -134,6 +136,17 @@ int RequirePersistent(const SqlitePreferences& store, std::ostream& err) {
     return kPrefsOk;
   }
   err << "prefs: the store " << store.File().string() << " is not writable; nothing was changed\n";
+  return kPrefsStoreFailed;
+}
+
+// The command ends at once, so it closes the store and takes the outcome of that one attempt
+// rather than leaving the change to retries nobody would see.
+int RequireSaved(SqlitePreferences& store, std::string_view key, std::ostream& err) {
+  if (store.Close()) {
+    return kPrefsOk;
+  }
+  err << "prefs: " << key << " was not changed: the store " << store.File().string() << " could not be written ("
+      << store.SaveProblem() << ")\n";
   return kPrefsStoreFailed;
 }
 
@@ -165,7 +178,7 @@ int Set(SqlitePreferences& store, const SetRequest& request, std::ostream& err) 
   } else {
     store.SetFloat(request.key, request.value.floatValue);
   }
-  return kPrefsOk;
+  return RequireSaved(store, request.key, err);
 }
 
 int Delete(SqlitePreferences& store, std::string_view key, std::ostream& err) {
@@ -173,7 +186,7 @@ int Delete(SqlitePreferences& store, std::string_view key, std::ostream& err) {
     return rc;
   }
   store.DeleteKey(key);
-  return kPrefsOk;
+  return RequireSaved(store, key, err);
 }
 
 }  // namespace
@@ -207,6 +220,7 @@ int RunPrefsCommand(const std::filesystem::path& dataDir, const std::vector<std:
   // Words are checked before the store is opened, so a typo never creates or repairs a store.
   Log log;
   const auto store = SqlitePreferences::Open(PreferencesFile(dataDir), log);
+  const std::size_t openingLines = log.Lines().size();
   int rc = kPrefsOk;
   if (command == "list") {
     rc = List(*store, out);
@@ -217,7 +231,7 @@ int RunPrefsCommand(const std::filesystem::path& dataDir, const std::vector<std:
   } else {
     rc = Delete(*store, args[1], err);
   }
-  ForwardWarnings(log, err);
+  ForwardWarnings(log, openingLines, err);
   return rc;
 }
 

@@ -75,9 +75,10 @@ void Engine::Frame(float realSeconds) {
   // 8. Drawing.
   if (onDraw) onDraw();
 
-  // 9. End of frame.
+  // 9. End of frame; the store last, after the destructions' hooks have written what they write.
   scene_->RunEndOfFrame(time_.gameTime);
   debugLines_.Clear();
+  preferences_->Poll();
 }
 
 void Engine::RunFixedSteps() {

@@ -35,7 +35,7 @@ class Preferences {
   // 0 for a missing key. An int key reads as the nearest float (exact up to 2^24).
   virtual float GetFloat(std::string_view key) const = 0;
   // Both setters replace the key's value and its type. Once a setter returns, reads see the new
-  // value; a persistent store has also handed it to storage (see the store's own notes).
+  // value; a persistent store saves it without holding up the caller (see the store's own notes).
   virtual void SetInt(std::string_view key, int value) = 0;
   virtual void SetFloat(std::string_view key, float value) = 0;
   virtual bool HasKey(std::string_view key) const = 0;
@@ -43,6 +43,14 @@ class Preferences {
   virtual void DeleteKey(std::string_view key) = 0;
   // Every key, sorted by key (byte order).
   virtual std::vector<PreferenceEntry> List() const = 0;
+
+  // Called by the engine at the end of every frame, after the last hook: a store that saves in the
+  // background hands over the frame's changes here, all together, and a store shared with other
+  // programs takes in their changes, so a value never changes under a hook mid-frame. Never waits.
+  virtual void Poll() = 0;
+  // Why changes are not reaching storage right now, in words for the player ("database is
+  // locked"); empty while everything is saved. Clears by itself once saving works again.
+  virtual std::string SaveProblem() const = 0;
 };
 
 // Kept in memory only: for tests, and the cache behind the persistent store.
@@ -55,6 +63,9 @@ class MemoryPreferences final : public Preferences {
   bool HasKey(std::string_view key) const override;
   void DeleteKey(std::string_view key) override;
   std::vector<PreferenceEntry> List() const override;
+  // Nothing is shared and nothing is saved, so nothing can fail to be.
+  void Poll() override {}
+  std::string SaveProblem() const override { return {}; }
 
   // True when the key already holds exactly this value with this type; floats compare bit for
   // bit, so -0 differs from 0 and a NaN matches the same NaN.

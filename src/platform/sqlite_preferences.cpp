@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -38,8 +39,6 @@ constexpr std::string_view kFloatType = "float";
 // SQLite's side files: a leftover -wal or hot -journal beside a fresh file would be replayed into
 // it, bringing the damage back, so they move aside with the main file.
 constexpr std::array<std::string_view, 3> kSideFileSuffixes = {"-wal", "-shm", "-journal"};
-
-constexpr int kBusyTimeoutMs = 2000;
 
 // Built by appending: GCC 12 at -O3 reports a false -Wrestrict on `"literal" + std::string`.
 std::string Join(std::initializer_list<std::string_view> parts) {
@@ -173,15 +172,15 @@ bool LoadRow(sqlite3_stmt* row, MemoryPreferences& into) {
   return false;
 }
 
-bool LoadRows(sqlite3* db, Attempt& attempt) {
+bool LoadRows(sqlite3* db, MemoryPreferences& into, int& skipped) {
   const StatementHandle select = Prepare(db, kSelectAll);
   if (!select) {
     return false;
   }
   int rc = SQLITE_ROW;
   while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-    if (!LoadRow(select.get(), attempt.rows)) {
-      ++attempt.skippedRows;
+    if (!LoadRow(select.get(), into)) {
+      ++skipped;
     }
   }
   return rc == SQLITE_DONE;
@@ -198,7 +197,7 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, error));
 }
 
-Attempt TryOpen(const fs::path& file) {
+Attempt TryOpen(const fs::path& file, std::chrono::milliseconds busyTimeout) {
   Attempt attempt;
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -210,7 +209,7 @@ Attempt TryOpen(const fs::path& file) {
     return attempt;
   }
   sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  sqlite3_busy_timeout(db.get(), static_cast<int>(busyTimeout.count()));
   // Until the file is known to be ours, closing must leave it exactly as found: by default the
   // last connection checkpoints a -wal into the main file and deletes it.
   KeepSideFilesOnClose(db.get(), true);
@@ -244,7 +243,7 @@ Attempt TryOpen(const fs::path& file) {
     Fail(attempt, db.get(), "could not be created");
     return attempt;
   }
-  if (!LoadRows(db.get(), attempt)) {
+  if (!LoadRows(db.get(), attempt.rows, attempt.skippedRows)) {
     Fail(attempt, db.get(), "could not be read");
     return attempt;
   }
@@ -344,40 +343,66 @@ void SqlitePreferences::StatementFinalizer::operator()(sqlite3_stmt* statement) 
   sqlite3_finalize(statement);
 }
 
-SqlitePreferences::SqlitePreferences(fs::path file, Log& log) : file_(std::move(file)), log_(log) {}
+SqlitePreferences::SqlitePreferences(fs::path file, Log& log, StoreTiming timing)
+    : file_(std::move(file)), log_(log), timing_(timing), retryDelay_(timing.firstRetry) {}
 
-SqlitePreferences::~SqlitePreferences() = default;
+SqlitePreferences::~SqlitePreferences() { Close(); }
 
-std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file, Log& log) {
+bool SqlitePreferences::Close() {
+  if (!writer_.joinable()) {
+    // Never started (kept in memory), or closed already: the writer is gone either way.
+    return db_ && pending_.empty();
+  }
+  Flush();
+  std::size_t unsaved = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    unsaved = pending_.size();
+  }
+  work_.notify_one();
+  writer_.join();
+  if (unsaved > 0) {
+    log_.Warn(Join({"Preferences store ", Quoted(file_), " closed with ", std::to_string(unsaved),
+                    " changes it could not write (", shownProblem_, "); they are lost"}));
+  }
+  return unsaved == 0;
+}
+
+std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file, Log& log, StoreTiming timing) {
   // Not make_unique: the constructor is private so that every store goes through these checks.
-  std::unique_ptr<SqlitePreferences> store(new SqlitePreferences(file, log));
+  std::unique_ptr<SqlitePreferences> store(new SqlitePreferences(file, log, timing));
   std::error_code error;
   if (file.has_parent_path()) {
     fs::create_directories(file.parent_path(), error);
   }
 
-  Attempt attempt = TryOpen(file);
+  Attempt attempt = TryOpen(file, timing.busyTimeout);
   const std::string name = Join({"Preferences store ", Quoted(file), " "});
   if (!attempt.db && attempt.damaged) {
     const auto aside = MoveAside(file);
     if (!aside) {
       log.Warn(Join({name, attempt.reason,
                      "; it could not be moved aside, so preferences are kept in memory for this run"}));
+      store->openProblem_ = Join({"the store ", attempt.reason});
       return store;
     }
     log.Warn(Join({name, attempt.reason, "; moved it aside to ", Quoted(*aside), " and started a fresh store"}));
-    attempt = TryOpen(file);
+    attempt = TryOpen(file, timing.busyTimeout);
   }
   if (!attempt.db) {
     log.Warn(Join({name, attempt.reason, "; preferences are kept in memory for this run"}));
+    store->openProblem_ = Join({"the store ", attempt.reason});
     return store;
   }
   if (attempt.skippedRows > 0) {
     log.Warn(Join({name, "skipped ", std::to_string(attempt.skippedRows), " unreadable entries"}));
   }
-  store->cache_ = std::move(attempt.rows);
+  store->cache_ = attempt.rows;
+  store->disk_ = std::move(attempt.rows);
   if (!store->Adopt(std::move(attempt.db))) {
     log.Warn(Join({name, "could not prepare its writes; preferences are kept in memory for this run"}));
+    store->openProblem_ = "the store could not prepare its writes";
   }
   return store;
 }
@@ -385,14 +410,22 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file,
 bool SqlitePreferences::Adopt(DbHandle db) {
   StatementHandle upsert = Prepare(db.get(), kUpsert);
   StatementHandle remove = Prepare(db.get(), kDelete);
-  if (!upsert || !remove) {
+  StatementHandle version = Prepare(db.get(), "PRAGMA data_version");
+  if (!upsert || !remove || !version || sqlite3_step(version.get()) != SQLITE_ROW) {
     return false;
   }
+  // The first answer is the baseline: only a change from it means another connection committed.
+  lastDataVersion_ = sqlite3_column_int64(version.get(), 0);
+  sqlite3_reset(version.get());
   db_ = std::move(db);
   upsert_ = std::move(upsert);
   delete_ = std::move(remove);
+  dataVersion_ = std::move(version);
+  writer_ = std::thread([this] { RunWriter(); });
   return true;
 }
+
+// --- The game's thread ----------------------------------------------------------------------------
 
 int SqlitePreferences::GetInt(std::string_view key) const { return cache_.GetInt(key); }
 
@@ -406,57 +439,254 @@ void SqlitePreferences::SetInt(std::string_view key, int value) {
   if (cache_.HoldsInt(key, value)) {
     return;
   }
-  if (db_) {
-    BindKey(upsert_.get(), key);
-    BindType(upsert_.get(), kIntType);
-    sqlite3_bind_int64(upsert_.get(), 3, value);
-    Commit(upsert_.get());
-  }
   cache_.SetInt(key, value);
+  Stage(key, Change{false, PreferenceType::Int, value, 0});
 }
 
 void SqlitePreferences::SetFloat(std::string_view key, float value) {
   if (cache_.HoldsFloat(key, value)) {
     return;
   }
-  if (db_) {
-    BindKey(upsert_.get(), key);
-    BindType(upsert_.get(), kFloatType);
-    // Widening is exact, and narrowing it back on load gives the same float.
-    sqlite3_bind_double(upsert_.get(), 3, static_cast<double>(value));
-    Commit(upsert_.get());
-  }
   cache_.SetFloat(key, value);
+  Stage(key, Change{false, PreferenceType::Float, 0, value});
 }
 
 void SqlitePreferences::DeleteKey(std::string_view key) {
   if (!cache_.HasKey(key)) {
     return;
   }
-  if (db_) {
-    BindKey(delete_.get(), key);
-    Commit(delete_.get());
-  }
   cache_.DeleteKey(key);
+  Stage(key, Change{true});
 }
 
-void SqlitePreferences::Commit(sqlite3_stmt* statement) {
-  // Outside an explicit transaction, one statement is one transaction, committed when it is done.
-  const int rc = sqlite3_step(statement);
-  // Taken before the reset, which may replace the message.
-  const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db_.get());
-  sqlite3_reset(statement);
-  // The bound key points into the caller's string; drop it before the call returns.
-  sqlite3_clear_bindings(statement);
-  if (rc == SQLITE_DONE) {
-    ++diskWrites_;
+void SqlitePreferences::Stage(std::string_view key, Change change) {
+  if (!writer_.joinable()) {
     return;
   }
-  if (!writeFailureReported_) {
-    writeFailureReported_ = true;
-    log_.Warn(Join({"Preferences store ", Quoted(file_), " could not be written (", error,
-                    "); changes are kept for this run only"}));
+  const auto it = staged_.find(key);
+  if (it != staged_.end()) {
+    it->second = change;
+  } else {
+    staged_.emplace(std::string(key), change);
   }
+}
+
+void SqlitePreferences::HandOver() {
+  for (auto& [key, change] : staged_) {
+    pending_.insert_or_assign(key, change);
+  }
+  staged_.clear();
+}
+
+void SqlitePreferences::Poll() {
+  if (!writer_.joinable()) {
+    return;
+  }
+  std::string problem;
+  {
+    // The writer holds the mutex only to take or return a batch, but a frame must not wait even
+    // for that (it may have been preempted holding it): then everything waits for the next frame.
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      return;
+    }
+    HandOver();
+    if (othersChanged_) {
+      TakeInOtherWriters();
+    }
+    lookWanted_ = true;
+    problem = problem_;
+  }
+  work_.notify_one();
+  ReportSaveState(problem);
+}
+
+std::string SqlitePreferences::SaveProblem() const { return db_ ? shownProblem_ : openProblem_; }
+
+void SqlitePreferences::Flush() {
+  if (!writer_.joinable()) {
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  HandOver();
+  if (!pending_.empty() || !inFlight_.empty()) {
+    // The next batch takes everything pending, so it is the last one to wait for.
+    const uint64_t last = batchesTaken_ + (pending_.empty() ? 0 : 1);
+    hurry_ = true;
+    work_.notify_one();
+    finished_.wait(lock, [&] { return batchesDone_ >= last; });
+  }
+  const std::string problem = problem_;
+  lock.unlock();
+  ReportSaveState(problem);
+}
+
+void SqlitePreferences::CatchUp() {
+  if (!writer_.joinable()) {
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  // A look already under way may have read the file before the change being waited for.
+  const uint64_t wanted = looksTaken_ + 1;
+  lookWanted_ = true;
+  work_.notify_one();
+  finished_.wait(lock, [&] { return looksDone_ >= wanted; });
+  if (othersChanged_) {
+    TakeInOtherWriters();
+  }
+}
+
+void SqlitePreferences::TakeInOtherWriters() {
+  othersChanged_ = false;
+  // A key with a change of ours still on its way keeps our value: that write lands after theirs.
+  const auto ours = [this](const std::string& key) {
+    return staged_.contains(key) || pending_.contains(key) || inFlight_.contains(key);
+  };
+  for (const PreferenceEntry& entry : cache_.List()) {
+    if (!disk_.HasKey(entry.key) && !ours(entry.key)) {
+      cache_.DeleteKey(entry.key);
+    }
+  }
+  for (const PreferenceEntry& entry : disk_.List()) {
+    if (ours(entry.key)) {
+      continue;
+    }
+    if (entry.type == PreferenceType::Int) {
+      cache_.SetInt(entry.key, entry.intValue);
+    } else {
+      cache_.SetFloat(entry.key, entry.floatValue);
+    }
+  }
+}
+
+void SqlitePreferences::ReportSaveState(const std::string& problem) {
+  if (!problem.empty() && shownProblem_.empty()) {
+    log_.Warn(Join({"Preferences store ", Quoted(file_), " could not be written (", problem,
+                    "); changes are kept and the write is retried"}));
+  } else if (problem.empty() && !shownProblem_.empty()) {
+    log_.Info(Join({"Preferences store ", Quoted(file_), " is written again; every change is saved"}));
+  }
+  shownProblem_ = problem;
+}
+
+// --- The writer thread ----------------------------------------------------------------------------
+
+void SqlitePreferences::RunWriter() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (WriteIsDue(Clock::now())) {
+      WriteBatch(lock);
+    } else if (lookWanted_) {
+      LookForOtherWriters(lock);
+    } else if (!pending_.empty() && retryAt_) {
+      work_.wait_until(lock, *retryAt_);
+    } else {
+      work_.wait(lock);
+    }
+  }
+}
+
+bool SqlitePreferences::WriteIsDue(Clock::time_point now) const {
+  return !pending_.empty() && (hurry_ || !retryAt_ || now >= *retryAt_);
+}
+
+void SqlitePreferences::WriteBatch(std::unique_lock<std::mutex>& lock) {
+  inFlight_.swap(pending_);
+  hurry_ = false;
+  ++batchesTaken_;
+  lock.unlock();
+  std::string error;
+  const bool committed = CommitAll(inFlight_, error);
+  lock.lock();
+  if (committed) {
+    for (const auto& [key, change] : inFlight_) {
+      if (change.remove) {
+        disk_.DeleteKey(key);
+      } else if (change.type == PreferenceType::Int) {
+        disk_.SetInt(key, change.intValue);
+      } else {
+        disk_.SetFloat(key, change.floatValue);
+      }
+    }
+    diskWrites_ += static_cast<int64_t>(inFlight_.size());
+    problem_.clear();
+    retryAt_.reset();
+    retryDelay_ = timing_.firstRetry;
+  } else {
+    // Back in the queue, except where a newer change of the same key has arrived meanwhile.
+    pending_.merge(inFlight_);
+    problem_ = error;
+    retryAt_ = Clock::now() + retryDelay_;
+    retryDelay_ = std::min(retryDelay_ * 2, timing_.longestRetry);
+  }
+  inFlight_.clear();
+  ++batchesDone_;
+  finished_.notify_all();
+}
+
+void SqlitePreferences::LookForOtherWriters(std::unique_lock<std::mutex>& lock) {
+  lookWanted_ = false;
+  ++looksTaken_;
+  lock.unlock();
+  sqlite3_stmt* version = dataVersion_.get();
+  const bool answered = sqlite3_step(version) == SQLITE_ROW;
+  const int64_t now = answered ? sqlite3_column_int64(version, 0) : lastDataVersion_;
+  sqlite3_reset(version);
+  MemoryPreferences rows;
+  int skipped = 0;
+  // A failed read leaves the version unrecorded, so the next look reads again.
+  const bool read = now != lastDataVersion_ && LoadRows(db_.get(), rows, skipped);
+  if (read) {
+    lastDataVersion_ = now;
+  }
+  lock.lock();
+  if (read) {
+    disk_ = std::move(rows);
+    othersChanged_ = true;
+  }
+  ++looksDone_;
+  finished_.notify_all();
+}
+
+bool SqlitePreferences::CommitAll(const Changes& changes, std::string& error) {
+  sqlite3* db = db_.get();
+  // IMMEDIATE takes the write lock up front, so the busy timeout covers the whole wait for it.
+  bool ok = Exec(db, "BEGIN IMMEDIATE");
+  for (auto it = changes.begin(); ok && it != changes.end(); ++it) {
+    ok = RunChange(it->first, it->second, error);
+  }
+  if (ok && Exec(db, "COMMIT")) {
+    return true;
+  }
+  if (error.empty()) {
+    error = sqlite3_errmsg(db);
+  }
+  if (sqlite3_get_autocommit(db) == 0) {
+    Exec(db, "ROLLBACK");
+  }
+  return false;
+}
+
+bool SqlitePreferences::RunChange(const std::string& key, const Change& change, std::string& error) {
+  sqlite3_stmt* statement = change.remove ? delete_.get() : upsert_.get();
+  BindKey(statement, key);
+  if (!change.remove && change.type == PreferenceType::Int) {
+    BindType(statement, kIntType);
+    sqlite3_bind_int64(statement, 3, change.intValue);
+  } else if (!change.remove) {
+    BindType(statement, kFloatType);
+    // Widening is exact, and narrowing it back on load gives the same float.
+    sqlite3_bind_double(statement, 3, static_cast<double>(change.floatValue));
+  }
+  const bool done = sqlite3_step(statement) == SQLITE_DONE;
+  if (!done) {
+    // Taken before the reset, which may replace the message.
+    error = sqlite3_errmsg(db_.get());
+  }
+  sqlite3_reset(statement);
+  // The bound key points into the batch; drop it before the batch goes.
+  sqlite3_clear_bindings(statement);
+  return done;
 }
 
 }  // namespace pq

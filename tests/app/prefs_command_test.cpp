@@ -1,6 +1,9 @@
 #include "app/prefs_command.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <sstream>
@@ -115,6 +118,22 @@ TEST_F(PrefsCommandTest, UnwritableStoreFailsWrites) {
   std::ostringstream err;
   EXPECT_EQ(RunPrefsCommand(blocker, {"set", "Coins", "1"}, out, err), kPrefsStoreFailed);
   EXPECT_FALSE(err.str().empty());
+}
+
+TEST_F(PrefsCommandTest, AStoreLockedByAnotherProgramFailsTheChangeAndSaysSo) {
+  ASSERT_EQ(Run({"set", "Coins", "5"}).code, kPrefsOk);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(PreferencesFile(scratch_.Path()).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const Result r = Run({"set", "Coins", "9"});  // waits out the busy timeout once
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  EXPECT_EQ(r.code, kPrefsStoreFailed);
+  EXPECT_NE(r.err.find("Coins was not changed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(Run({"get", "Coins"}).out, "5\n") << "nothing landed later behind the command's back";
 }
 
 }  // namespace

@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "platform/folder_claim.h"
+#include "platform/sqlite_preferences.h"
+
 namespace pq::test {
 namespace {
+
+const std::string kBlock = PQ_ASSETS_DIR "/scenes/block.json";
 
 struct Outcome {
   int exitCode;
@@ -73,6 +78,34 @@ TEST_F(Runner, PrefsCommandEditsTheStoreTheGameUses) {
   EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " delete TotalCash").exitCode, 0);
   EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " get TotalCash").out, "0\n");
   EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " set TotalCash lots").exitCode, 2);
+}
+
+TEST_F(Runner, ASecondGameOnADataFolderIsRefusedAndRunsNothing) {
+  const ClaimAttempt running = FolderClaim::Take(dataDir());
+  ASSERT_TRUE(running.claim) << running.reason;
+  for (const std::string mode : {"--headless", "--headless --bot"}) {
+    SCOPED_TRACE(mode);
+    const Outcome r = Start(mode + " --scene " + kBlock + " --seconds 1 --data-dir " + dataDir());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("already running on the data folder " + dataDir()), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing ran";
+  }
+  EXPECT_FALSE(std::filesystem::exists(PreferencesFile(dataDir()))) << "the refused games never opened the store";
+  EXPECT_EQ(Start("prefs --data-dir " + dataDir() + " set TotalCash 5").exitCode, 0) << "prefs work beside a game";
+}
+
+TEST_F(Runner, TheStatusLineSaysWhileProgressIsNotSaved) {
+  const std::string unusable = Write("file", "x") + "/data";
+  for (const std::string mode : {"--headless", "--headless --bot"}) {
+    SCOPED_TRACE(mode);
+    const Outcome r = Start(mode + " --scene " + kBlock + " --seconds 1 --data-dir " + unusable);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(" | progress not saved: the store cannot be opened"), std::string::npos) << r.out;
+    const Outcome saved = Start(mode + " --scene " + kBlock + " --seconds 1 --data-dir " + dataDir());
+    EXPECT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(saved.out.find("not saved"), std::string::npos) << saved.out;
+  }
 }
 
 TEST_F(Runner, HelpDescribesBothCommands) {

@@ -159,10 +159,34 @@ int WarnCount(const Log& log) {
   return count;
 }
 
+// Another program in the middle of a write: it holds the file's write lock until it goes.
+class WriteLock {
+ public:
+  explicit WriteLock(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  ~WriteLock() {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A commit that meets a lock fails at once, so a test need not wait out the game's patience.
+constexpr StoreTiming kImpatient{std::chrono::milliseconds(0), std::chrono::milliseconds(250),
+                                 std::chrono::milliseconds(8000)};
+
 class SqlitePreferencesTest : public ::testing::Test {
  protected:
   fs::path File() const { return PreferencesFile(scratch_.Path()); }
-  std::unique_ptr<SqlitePreferences> Open() { return SqlitePreferences::Open(File(), log_); }
+  std::unique_ptr<SqlitePreferences> Open(StoreTiming timing = {}) {
+    return SqlitePreferences::Open(File(), log_, timing);
+  }
 
   ScratchDir scratch_;
   Log log_;
@@ -223,6 +247,8 @@ TEST_F(SqlitePreferencesTest, WriteSurvivesTheProcessBeingKilled) {
     auto prefs = SqlitePreferences::Open(File(), childLog);
     prefs->SetInt("Checkpoint", 12);
     prefs->SetFloat("Progress", 0.5f);
+    // Committed is saved: nothing more waits for a clean exit (no checkpoint, no close).
+    prefs->Flush();
     ::raise(SIGKILL);
     ::_exit(3);
   }
@@ -241,22 +267,111 @@ TEST_F(SqlitePreferencesTest, UnchangedWriteSkipsTheDisk) {
   auto prefs = Open();
   prefs->SetInt("Coins", 10);
   prefs->SetFloat("Volume", 0.5f);
+  prefs->Flush();
   const int64_t writes = prefs->DiskWrites();
   const auto walSize = fs::file_size(fs::path(File()) += "-wal");
 
   prefs->SetInt("Coins", 10);
   prefs->SetFloat("Volume", 0.5f);
   prefs->DeleteKey("never set");
+  prefs->Flush();
   EXPECT_EQ(prefs->DiskWrites(), writes);
   EXPECT_EQ(fs::file_size(fs::path(File()) += "-wal"), walSize);
 
-  // Same number, other type, or a new value: each is one real write.
+  // Same number, other type, or a new value: each is one real write (flushed one by one, since
+  // changes to one key waiting together are written once).
   prefs->SetFloat("Coins", 10.0f);
+  prefs->Flush();
   prefs->SetInt("Volume", 1);
+  prefs->Flush();
   prefs->SetInt("Volume", 2);
+  prefs->Flush();
   prefs->DeleteKey("Coins");
+  prefs->Flush();
   EXPECT_EQ(prefs->DiskWrites(), writes + 4);
   EXPECT_GT(fs::file_size(fs::path(File()) += "-wal"), walSize);
+}
+
+TEST_F(SqlitePreferencesTest, AWriteThatMeetsALockIsKeptReportedOnceAndSavedLater) {
+  auto prefs = Open(kImpatient);
+  prefs->SetInt("TotalCash", 10);
+  prefs->Flush();
+  {
+    const WriteLock other(File());
+    prefs->SetInt("TotalCash", 20);
+    prefs->SetFloat("BridgeZone0", 30);
+    EXPECT_EQ(prefs->GetInt("TotalCash"), 20);
+    prefs->Flush();
+    EXPECT_NE(prefs->SaveProblem().find("locked"), std::string::npos) << prefs->SaveProblem();
+    prefs->SetInt("TotalCash", 25);
+    prefs->Flush();
+    EXPECT_NE(prefs->SaveProblem(), "");
+    EXPECT_EQ(WarnCount(log_), 1);
+    EXPECT_EQ(Open()->GetInt("TotalCash"), 10) << "nothing reached the file while it was locked";
+  }
+  prefs->Flush();
+  EXPECT_EQ(prefs->SaveProblem(), "");
+  EXPECT_EQ(WarnCount(log_), 1);
+  EXPECT_EQ(log_.Lines().back().level, LogLevel::Info) << "saving again is said too";
+
+  const auto reopened = Open();
+  EXPECT_EQ(reopened->GetInt("TotalCash"), 25);
+  EXPECT_EQ(reopened->GetFloat("BridgeZone0"), 30.0f);
+}
+
+TEST_F(SqlitePreferencesTest, ChangesThatWaitTogetherLandAsTheLastOneLeftThem) {
+  {
+    auto prefs = Open(kImpatient);
+    prefs->SetInt("Gone", 1);
+    prefs->SetInt("Back", 1);
+    prefs->Flush();
+    const WriteLock other(File());
+    prefs->DeleteKey("Gone");
+    prefs->SetInt("Twice", 1);
+    prefs->SetFloat("Twice", 2.5f);
+    prefs->DeleteKey("Back");
+    prefs->SetInt("Back", 7);
+    prefs->SetInt("Fleeting", 3);
+    prefs->DeleteKey("Fleeting");
+    prefs->Flush();
+    ASSERT_NE(prefs->SaveProblem(), "") << "the changes must have waited together";
+  }
+  // Closing, with the lock gone, wrote them.
+  const auto prefs = Open();
+  EXPECT_FALSE(prefs->HasKey("Gone"));
+  EXPECT_FALSE(prefs->HasKey("Fleeting"));
+  EXPECT_EQ(prefs->GetFloat("Twice"), 2.5f);
+  EXPECT_EQ(prefs->List()[1].type, PreferenceType::Float);  // "Twice"
+  EXPECT_EQ(prefs->GetInt("Back"), 7);
+}
+
+TEST_F(SqlitePreferencesTest, TakesInWhatAnotherProgramChangedButKeepsItsOwnNewerChanges) {
+  auto game = Open(kImpatient);
+  game->SetInt("TotalCash", 100);
+  game->SetInt("Bridge0", 1);
+  game->SetFloat("BridgeZone0", 50);
+  game->Flush();
+  {
+    Log toolLog;
+    auto tool = SqlitePreferences::Open(File(), toolLog);
+    tool->SetInt("TotalCash", 500);
+    tool->DeleteKey("Bridge0");
+    tool->SetFloat("BridgeZone0", 10);
+    tool->SetInt("ActiveWorld", 1);
+  }
+  {
+    // Holds the game's own change back, so that it is still waiting when the game looks.
+    const WriteLock other(File());
+    game->SetFloat("BridgeZone0", 40);
+    game->Flush();
+    game->CatchUp();
+  }
+  EXPECT_EQ(game->GetInt("TotalCash"), 500);
+  EXPECT_FALSE(game->HasKey("Bridge0"));
+  EXPECT_EQ(game->GetInt("ActiveWorld"), 1);
+  EXPECT_EQ(game->GetFloat("BridgeZone0"), 40.0f) << "the game's later change wins";
+  game.reset();
+  EXPECT_EQ(Open()->GetFloat("BridgeZone0"), 40.0f);
 }
 
 struct DamagedStoreCase {
@@ -406,6 +521,7 @@ TEST_F(SqlitePreferencesTest, FallsBackToMemoryWhenNoStoreCanBeMade) {
   auto prefs = SqlitePreferences::Open(blocker / "prefs.sqlite3", log_);
   EXPECT_FALSE(prefs->Persistent());
   EXPECT_EQ(WarnCount(log_), 1);
+  EXPECT_NE(prefs->SaveProblem().find("cannot be opened"), std::string::npos) << prefs->SaveProblem();
   prefs->SetInt("Coins", 3);
   EXPECT_EQ(prefs->GetInt("Coins"), 3);
   EXPECT_EQ(prefs->DiskWrites(), 0);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "app/desktop_draw.h"
 #include "app/desktop_layout.h"
 #include "app/pictures.h"
 #include "platform/camera.h"
+#include "platform/scratch_dir.h"
+#include "platform/sqlite_preferences.h"
 #include "platform/ui.h"
 #include "support/game_world.h"
 
@@ -92,6 +95,26 @@ TEST_F(BlockPicture, DrawsTheHealthTextOfTheHud) {
     }
   EXPECT_GT(changed, 60);
   EXPECT_GT(light, 30);
+}
+
+TEST_F(BlockPicture, SaysAcrossTheTopWhileProgressIsNotSaved) {
+  const app::Picture saved = Draw();
+  // A store below a file cannot exist, so this one keeps everything in memory and says so.
+  const testing_support::ScratchDir scratch;
+  std::ofstream(scratch.Path() / "file") << "x";
+  world_.engine().SetPreferences(SqlitePreferences::Open(scratch.Path() / "file" / "prefs.sqlite3", world_.engine().log()));
+  ASSERT_NE(world_.engine().preferences().SaveProblem(), "");
+  const app::Picture unsaved = Draw();
+  // The notice stands centred below the row of health and cash, about 96 px from the top.
+  int inBand = 0, elsewhere = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const bool changed = Difference(saved.At(x, y), unsaved.At(x, y)) > 60;
+      const bool band = y > 720 - 130 && y < 720 - 60 && x > 200 && x < 1080;
+      (band ? inBand : elsewhere) += changed;
+    }
+  EXPECT_GT(inBand, 2000);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 }  // namespace
