@@ -17,6 +17,7 @@
 #include "app/pictures.h"
 #include "app/play_bot.h"
 #include "app/replay.h"
+#include "app/run_report.h"
 #include "app/state_hash.h"
 #include "app/stop_signals.h"
 #include "core/character.h"
@@ -64,49 +65,6 @@ std::filesystem::path SceneFromReplay(const std::string& scene, const std::files
   return p.is_absolute() ? p : assets / p;
 }
 
-class StatusLine {
- public:
-  StatusLine(std::ostream& out, bool enabled) : out_(out), enabled_(enabled), tty_(isatty(STDOUT_FILENO) != 0) {}
-
-  void Update(Engine& engine, double runSeconds, double gameMs, double drawMs, bool last) {
-    if (!enabled_) return;
-    gameMs_ += (gameMs - gameMs_) * 0.05;  // smoothed, so the line is readable
-    drawMs_ += (drawMs - drawMs_) * 0.05;
-    if (!last && runSeconds < nextAt_) return;
-    nextAt_ = runSeconds + 1.0;
-    char line[200];
-    std::snprintf(line, sizeof line, "t %6.1f s | balance %6d | notes %2d | health %-9s | frame %6.2f ms (game %5.2f, draw %5.2f)",
-                  runSeconds, engine.preferences().GetInt(CashMan::kBalanceKey), CarriedNotes(engine),
-                  PlayerHealth(engine).c_str(), gameMs_ + drawMs_, gameMs_, drawMs_);
-    const std::string tail = StatusLineNotice(engine.preferences());
-    if (tty_) {
-      out_ << '\r' << line << tail << "\x1b[K" << (last ? "\n" : "") << std::flush;
-    } else {
-      out_ << line << tail << '\n';
-    }
-  }
-
- private:
-  static int CarriedNotes(Engine& engine) {
-    int notes = 0;
-    engine.scene().ForEach<Stacking>([&](Stacking& s) { notes = std::max(notes, int(s.Stack.size())); });
-    return notes;
-  }
-  static std::string PlayerHealth(Engine& engine) {
-    GameManager* hub = GameManager::Find(engine.scene());
-    Character* player = hub ? hub->TheP.get() : nullptr;
-    Health* health = player ? player->GetComponent<Health>() : nullptr;
-    return health ? health->GetHealthString() : "-";
-  }
-
-  std::ostream& out_;
-  bool enabled_;
-  bool tty_;
-  double nextAt_ = 0;
-  double gameMs_ = 0;
-  double drawMs_ = 0;
-};
-
 class FrontEnd {
  public:
   FrontEnd(const FrontEndOptions& o, std::ostream& out, std::ostream& err)
@@ -122,7 +80,9 @@ class FrontEnd {
   void DrawNow();
   void TakePicture();
   void HandleEvent(const SDL_Event& e);
-  void Finish();
+  // False when an output the run was asked for (the replay, the summary) could not be written.
+  bool Finish();
+  int ExitStatus(bool outputsWritten) const;
   int RunHeadless();
   int RunWindow();
   // Waits until the next frame is due at the game's target frame rate.
@@ -159,6 +119,8 @@ class FrontEnd {
   double drawMs_ = 0;
   double pngMs_ = 0;
   double totalGameMs_ = 0;
+  FrameTimes frameTimes_;
+  AllocationRate allocations_;
   double totalDrawMs_ = 0;
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
@@ -273,7 +235,9 @@ void FrontEnd::Apply(const FrameInput& in) {
   if (!o_.record.empty()) {
     recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart});
   }
-  status_.Update(e, runSeconds_, gameMs, drawMs_, false);
+  frameTimes_.Add(gameMs);
+  allocations_.FrameDone();
+  status_.Update(e, gameMs, drawMs_, false);
 }
 
 // The next frame's input from the replay, the bot or the devices; false when the replay is over.
@@ -347,17 +311,19 @@ void FrontEnd::TakePicture() {
   ++picturesTaken_;
 }
 
-void FrontEnd::Finish() {
+bool FrontEnd::Finish() {
   // Ended here, not by the engine's destructor, so the hash below counts what was settled.
   engine_->EndScene();
-  status_.Update(*engine_, runSeconds_, 0, 0, true);
+  status_.Update(*engine_, 0, 0, true);
   if (const int signal = StopSignal()) out_ << "stopped by signal " << signal << '\n';
+  bool written = true;
   if (!o_.record.empty()) {
     try {
       WriteReplay(recording_, o_.record);
       out_ << "recorded " << recording_.frames.size() << " frames to " << o_.record.string() << '\n';
     } catch (const ReplayError& e) {
       err_ << e.what() << '\n';
+      written = false;
     }
   }
   if (picturesTaken_ > 0) {
@@ -371,7 +337,22 @@ void FrontEnd::Finish() {
                 totalGameMs_ / frames, drawnFrames_ ? totalDrawMs_ / drawnFrames_ : 0.0, drawnFrames_,
                 frames / std::max(wallSeconds, 1e-9));
   out_ << cost;
-  out_ << "state hash " << FormatHash(HashState(*engine_)) << " after " << engine_->time().frameCount << " frames\n";
+  const uint64_t hash = HashState(*engine_);
+  out_ << "state hash " << FormatHash(hash) << " after " << engine_->time().frameCount << " frames\n";
+  if (!o_.summary.empty()) {
+    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame()};
+    std::string error;
+    if (!WriteSummary(o_.summary, summary, error)) {
+      err_ << error << '\n';
+      written = false;
+    }
+  }
+  return written;
+}
+
+int FrontEnd::ExitStatus(bool outputsWritten) const {
+  if (const int signal = StopSignal()) return StoppedStatus(signal);
+  return outputsWritten ? kFrontEndOk : kFrontEndOutputFailed;
 }
 
 int FrontEnd::RunHeadless() {
@@ -391,8 +372,7 @@ int FrontEnd::RunHeadless() {
     }
     Apply(in);
   }
-  Finish();
-  return StopSignal() ? StoppedStatus(StopSignal()) : kFrontEndOk;
+  return ExitStatus(Finish());
 }
 
 void FrontEnd::HandleEvent(const SDL_Event& e) {
@@ -483,9 +463,9 @@ int FrontEnd::RunWindow() {
     Apply(in);
     if (o_.seconds > 0 && runSeconds_ >= o_.seconds) break;
   }
-  Finish();
+  const bool written = Finish();
   engine_->SetAudio(nullptr);  // before SDL's audio goes
-  return StopSignal() ? StoppedStatus(StopSignal()) : kFrontEndOk;
+  return ExitStatus(written);
 }
 
 void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {

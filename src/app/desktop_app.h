@@ -25,6 +25,7 @@ struct FrontEndOptions {
   std::filesystem::path pictures;  // folder for pictures (F12, or --picture-every)
   double pictureEvery = 0;         // seconds of frame steps between pictures; 0: none
   bool statusLine = true;
+  std::filesystem::path summary;   // write the run's summary (run_report.h) here at the end
   int width = 1280;  // window size in pixels
   int height = 720;
   bool fullscreen = false;
@@ -32,6 +33,7 @@ struct FrontEndOptions {
 
 inline constexpr int kFrontEndOk = 0;
 inline constexpr int kFrontEndBadInput = 2;  // a broken scene or replay file, or no way to show anything
+inline constexpr int kFrontEndOutputFailed = 1;  // the run went, but its summary or replay could not be written
 
 int RunFrontEnd(const FrontEndOptions& options, std::ostream& out, std::ostream& err);
 

@@ -20,8 +20,11 @@ bool OpenGameStore(Engine& engine, std::ostream& err) {
   auto store = SqlitePreferences::Open(PreferencesFile(folder), engine.log());
   if (attempt.claim) store->HoldClaim(std::move(*attempt.claim));
   engine.SetPreferences(std::move(store));
+  engine.analytics().SetLogFile(AnalyticsLogFile(folder));
   return true;
 }
+
+std::filesystem::path AnalyticsLogFile(const std::filesystem::path& dataDir) { return dataDir / "analytics.jsonl"; }
 
 std::string SaveNotice(const Preferences& preferences) {
   const std::string problem = preferences.SaveProblem();

@@ -1,13 +1,12 @@
-// pebblequay: the game. It opens a window and plays; with --headless it runs a scene without one
-// (writing pictures of it through SDL's offscreen driver when asked); `prefs` edits the player's
-// preference store.
+// pebblequay: the game. It opens a window and plays; with --headless it runs the same game without
+// one (writing pictures of it through SDL's offscreen driver when asked); `prefs` edits the
+// player's preference store and `path` a scene's waypoint paths.
 
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
 #include "app/desktop_app.h"
-#include "app/headless_runner.h"
 #include "app/path_command.h"
 #include "app/prefs_command.h"
 #include "app/stop_signals.h"
@@ -17,16 +16,15 @@ int main(int argc, char** argv) {
   CLI::App app{"Pebblequay: walk the city, rob banks, outrun the cops."};
   app.require_subcommand(0, 1);
 
-  pq::app::HeadlessOptions run;
   pq::app::FrontEndOptions front;
   bool headless = false;
   app.add_flag("--headless", headless, "Run without a window at a fixed frame step");
-  app.add_option("--scene", run.scene, "Scene file to run")->default_val("assets/scenes/block.json");
-  auto* seconds = app.add_option("--seconds", run.seconds, "How long to run, in seconds at the fixed step")->default_val(10);
-  app.add_option("--fps", run.fps, "Frames per second of the fixed step")->default_val(60);
-  app.add_option("--seed", run.seed, "Seed of the run's random numbers")->default_val(1);
-  app.add_option("--data-dir", run.dataDir, "Folder of the preference store");
-  app.add_option("--assets", run.assets, "Assets folder (templates are under its resources/)");
+  app.add_option("--scene", front.scene, "Scene file to run")->default_val("assets/scenes/block.json");
+  auto* seconds = app.add_option("--seconds", front.seconds, "How long to run, in seconds at the fixed step")->default_val(10);
+  app.add_option("--fps", front.fps, "Frames per second of the fixed step")->default_val(60);
+  app.add_option("--seed", front.seed, "Seed of the run's random numbers")->default_val(1);
+  app.add_option("--data-dir", front.dataDir, "Folder of the preference store");
+  app.add_option("--assets", front.assets, "Assets folder (templates are under its resources/)");
   bool quiet = false;
   app.add_flag("--quiet", quiet, "No live status line");
   app.add_option("--pictures", front.pictures, "Folder for pictures (F12 in a window; with --picture-every headless)");
@@ -38,6 +36,7 @@ int main(int argc, char** argv) {
   app.add_flag("--fullscreen", front.fullscreen, "Start fullscreen (F11 toggles)");
   app.add_option("--width", front.width, "Window (or headless picture) width in pixels")->default_val(1280);
   app.add_option("--height", front.height, "Window (or headless picture) height in pixels")->default_val(720);
+  app.add_option("--summary", front.summary, "At the end, write what the run came to as one JSON object to this file");
 
   auto* prefs = app.add_subcommand("prefs", "Read and edit the preference store (list | get KEY | set KEY VALUE | delete KEY)");
   std::filesystem::path prefsDir;
@@ -70,20 +69,9 @@ int main(int argc, char** argv) {
                                     std::cerr);
   }
   pq::app::InstallStopSignals();
-  const bool frontEndOnly = !front.pictures.empty() || !front.record.empty() || !front.replay.empty() || front.bot ||
-                            front.handheld;
-  if (headless && !frontEndOnly) {
-    run.statusLine = !quiet;
-    return pq::app::RunHeadless(run, std::cout, std::cerr);
-  }
   front.headless = headless;
-  front.scene = run.scene;
-  front.assets = run.assets;
-  front.dataDir = run.dataDir;
-  front.seed = run.seed;
-  front.fps = run.fps;
   // A replay runs to its end and a window until it is closed, unless a length is asked for.
-  front.seconds = seconds->count() > 0 || (headless && front.replay.empty()) ? run.seconds : 0;
+  if (seconds->count() == 0 && !(headless && front.replay.empty())) front.seconds = 0;
   front.statusLine = !quiet;
   return pq::app::RunFrontEnd(front, std::cout, std::cerr);
 }

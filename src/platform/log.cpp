@@ -17,7 +17,10 @@ constexpr std::string_view Prefix(LogLevel level) {
 
 void Log::Info(std::string_view line) { Append(LogLevel::Info, line); }
 
-void Log::Warn(std::string_view line) { Append(LogLevel::Warn, line); }
+void Log::Warn(std::string_view line) {
+  ++warnings_;
+  Append(LogLevel::Warn, line);
+}
 
 void Log::Clear() { lines_.clear(); }
 

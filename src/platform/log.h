@@ -3,6 +3,7 @@
 // echoed to stderr when a front end wants them visible.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ class Log {
   void Clear();
   // How many kept lines have exactly this text, whatever their level.
   int Count(std::string_view text) const;
+  // Warnings since the log was made, trimmed or cleared ones too.
+  int64_t WarningCount() const { return warnings_; }
 
   // Off by default so tests stay quiet; headless and desktop front ends turn it on.
   void SetEcho(bool echo) { echo_ = echo; }
@@ -47,6 +50,7 @@ class Log {
   void Append(LogLevel level, std::string_view line);
 
   std::vector<LogLine> lines_;
+  int64_t warnings_ = 0;
   bool echo_ = false;
 };
 

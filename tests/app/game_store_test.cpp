@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -22,6 +23,19 @@ using testing_support::ScratchDir;
 bool OpenOn(Engine& engine, const std::filesystem::path& folder, std::ostream& err) {
   engine.device().SetPersistentDataPath(folder);
   return app::OpenGameStore(engine, err);
+}
+
+TEST(GameStore, TheGamesAnalyticsEventsGoToTheLogInItsFolder) {
+  const ScratchDir folder;
+  TestWorld w;
+  std::ostringstream err;
+  ASSERT_TRUE(OpenOn(w.engine(), folder.Path(), err)) << err.str();
+  w.engine().analytics().Progression(ProgressionStatus::Fail, "Wasted");
+  std::ifstream log(app::AnalyticsLogFile(folder.Path()));
+  std::string line;
+  ASSERT_TRUE(std::getline(log, line));
+  EXPECT_NE(line.find("\"Wasted\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"fail\""), std::string::npos) << line;
 }
 
 TEST(GameStore, ASecondGameOnTheFolderIsRefusedUntilTheFirstHasGone) {

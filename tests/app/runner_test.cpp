@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 #include "platform/folder_claim.h"
@@ -54,10 +55,37 @@ class Runner : public testing::Test {
 
 TEST_F(Runner, RunsASceneHeadlessAndExitsZero) {
   const std::string scene = Write("ok.json", R"({"objects": [{"id": "a"}, {"id": "b", "parent": "a"}]})");
-  const Outcome r = Start("--headless --scene " + scene + " --seconds 2 --fps 30 --data-dir " + dataDir());
+  const std::string summaryFile = (folder_ / "summary.json").string();
+  const Outcome r =
+      Start("--headless --scene " + scene + " --seconds 2 --fps 30 --data-dir " + dataDir() + " --summary " + summaryFile);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("t     2.0 s"), std::string::npos) << r.out;  // the last status line
-  EXPECT_NE(r.out.find("objects     2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("t    2.0 s"), std::string::npos) << r.out;  // the last status line
+  const nlohmann::json summary = nlohmann::json::parse(Read(summaryFile));
+  EXPECT_EQ(summary["frames"], 60);
+  EXPECT_NEAR(summary["game_seconds"].get<double>(), 2.0, 1e-4);
+  EXPECT_EQ(summary["missing_references"], 0);
+  EXPECT_EQ(summary["state_hash"].get<std::string>().size(), 16u);
+  // Every key of the interface is there, with its type.
+  for (const char* key : {"balance", "carried_notes", "wanted_level", "warnings"}) EXPECT_TRUE(summary[key].is_number()) << key;
+  for (const char* key : {"mean", "median", "p99"}) EXPECT_GE(summary["frame_ms"][key].get<double>(), 0) << key;
+  for (const char* key : {"wasted", "busted"}) EXPECT_EQ(summary["deaths"][key], 0) << key;
+  for (const char* key : {"pedestrian", "cop", "prisoner"}) EXPECT_EQ(summary["characters"][key], 0) << key;
+  for (const char* key : {"traffic", "police"}) EXPECT_EQ(summary["vehicles"][key], 0) << key;
+  EXPECT_TRUE(summary["allocations_per_frame"].is_number() || summary["allocations_per_frame"].is_null());
+  EXPECT_TRUE(summary["player_health"].is_number());
+}
+
+TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
+  // The shipped demo: the bot picks notes up and deposits them, so the balance it reports is the
+  // store's, and the frames are the replay's.
+  const std::string summaryFile = (folder_ / "summary.json").string();
+  const Outcome r = Start("--headless --quiet --replay " PQ_ASSETS_DIR "/demo/block.replay --summary " + summaryFile);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json summary = nlohmann::json::parse(Read(summaryFile));
+  EXPECT_EQ(summary["frames"], 3600);
+  EXPECT_GT(summary["balance"].get<int>(), 0);
+  EXPECT_EQ(summary["characters"]["pedestrian"].get<int>() + summary["characters"]["cop"].get<int>(), 3);
+  EXPECT_NE(r.out.find("state hash " + summary["state_hash"].get<std::string>()), std::string::npos) << r.out;
 }
 
 TEST_F(Runner, ABrokenSceneExitsTwoWithOneMessageNamingTheFile) {

@@ -1,0 +1,201 @@
+#include "app/run_report.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/game_store.h"
+#include "app/state_hash.h"
+#include "core/character.h"
+#include "core/game_manager.h"
+#include "core/health.h"
+#include "economy/cash_man.h"
+#include "economy/stacking.h"
+#include "law/wanted_system.h"
+#include "platform/engine.h"
+#include "platform/heap_counter.h"
+#include "population/vehicle.h"
+
+namespace pq::app {
+
+// --- the snapshot --------------------------------------------------------------------------------
+
+namespace {
+
+void CountPeople(Engine& engine, RunSnapshot& s) {
+  engine.scene().ForEach<Character>([&s](Character& c) {
+    if (c.IsDead || !c.object().activeInHierarchy()) return;
+    switch (c.characterType) {
+      case Character::CharacterType::Npc: ++s.pedestrians; break;
+      case Character::CharacterType::Cop: ++s.cops; break;
+      case Character::CharacterType::Prisoner: ++s.prisoners; break;
+      case Character::CharacterType::Player: break;
+    }
+  });
+  engine.scene().ForEach<Vehicle>([&s](Vehicle& v) {
+    if (v.IsDead || !v.object().activeInHierarchy()) return;
+    ++(v.type == Vehicle::Type::Cop ? s.police : s.traffic);
+  });
+}
+
+void CountDeaths(Engine& engine, RunSnapshot& s) {
+  for (const ProgressionEvent& e : engine.analytics().events()) {
+    if (e.status != ProgressionStatus::Fail) continue;
+    s.wasted += e.name == "Wasted";
+    s.busted += e.name == "Busted";
+  }
+}
+
+}  // namespace
+
+RunSnapshot TakeSnapshot(Engine& engine) {
+  RunSnapshot s;
+  s.frames = engine.time().frameCount;
+  s.gameSeconds = engine.time().gameTime;
+  s.balance = Balance(engine.preferences());
+  if (GameManager* hub = GameManager::Find(engine.scene())) {
+    if (Character* player = hub->TheP.get()) {
+      if (const Health* health = player->GetComponent<Health>()) {
+        s.playerHealth = health->_Health;
+        s.playerFullHealth = health->ConstHealth;
+      }
+      if (const Stacking* stack = player->object().GetComponentInChildren<Stacking>(true)) s.carriedNotes = int(stack->Stack.size());
+    }
+    if (const WantedSystem* wanted = hub->wantedSystem.get()) s.wantedLevel = wanted->WantedLevel;
+  }
+  CountPeople(engine, s);
+  CountDeaths(engine, s);
+  s.missingReferences = engine.missingReferenceCount();
+  s.warnings = engine.log().WarningCount();
+  return s;
+}
+
+// --- frame times ---------------------------------------------------------------------------------
+
+namespace {
+constexpr double kSmallest = 0.001;  // milliseconds: a microsecond
+const double kBinRatio = std::log(1.01);
+}  // namespace
+
+void FrameTimes::Add(double milliseconds) {
+  const double ms = std::isfinite(milliseconds) ? std::max(milliseconds, kSmallest) : kSmallest;
+  const int bin = std::min(kBins - 1, int(std::log(ms / kSmallest) / kBinRatio));
+  ++bins_[size_t(bin)];
+  ++count_;
+  sum_ += ms;
+}
+
+double FrameTimes::Quantile(double fraction) const {
+  if (count_ == 0) return 0;
+  const auto wanted = uint64_t(std::ceil(std::clamp(fraction, 0.0, 1.0) * double(count_)));
+  uint64_t seen = 0;
+  for (int bin = 0; bin < kBins; ++bin) {
+    seen += bins_[size_t(bin)];
+    // The bin's middle, on the log scale the bins are laid out on.
+    if (seen >= std::max<uint64_t>(wanted, 1)) return kSmallest * std::exp((bin + 0.5) * kBinRatio);
+  }
+  return kSmallest * std::exp(kBins * kBinRatio);
+}
+
+// --- allocations ---------------------------------------------------------------------------------
+
+void AllocationRate::FrameDone() {
+  ++frames_;
+  latest_ = HeapAllocations();
+  if (frames_ == warmUp_) atSteady_ = latest_;
+}
+
+std::optional<double> AllocationRate::perFrame() const {
+  if (!atSteady_ || !latest_ || frames_ <= warmUp_) return std::nullopt;
+  return double(*latest_ - *atSteady_) / double(frames_ - warmUp_);
+}
+
+// --- the summary file ----------------------------------------------------------------------------
+
+bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, std::string& error) {
+  const RunSnapshot& s = summary.end;
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(summary.stateHash));
+  nlohmann::json j = {
+      {"frames", s.frames},
+      {"game_seconds", s.gameSeconds},
+      {"state_hash", hash},
+      {"balance", s.balance},
+      {"carried_notes", s.carriedNotes},
+      {"player_health", s.playerHealth},
+      {"wanted_level", s.wantedLevel},
+      {"deaths", {{"wasted", s.wasted}, {"busted", s.busted}}},
+      {"characters", {{"pedestrian", s.pedestrians}, {"cop", s.cops}, {"prisoner", s.prisoners}}},
+      {"vehicles", {{"traffic", s.traffic}, {"police", s.police}}},
+      {"missing_references", s.missingReferences},
+      {"warnings", s.warnings},
+  };
+  const FrameTimes* times = summary.frameTimes;
+  j["frame_ms"] = {{"mean", times ? times->mean() : 0.0},
+                   {"median", times ? times->Quantile(0.5) : 0.0},
+                   {"p99", times ? times->Quantile(0.99) : 0.0}};
+  j["allocations_per_frame"] = summary.allocationsPerFrame ? nlohmann::json(*summary.allocationsPerFrame) : nlohmann::json();
+
+  std::filesystem::path temporary = file;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << j.dump(1) << '\n';
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      error = file.string() + ": cannot write the summary";
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, file, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    error = file.string() + ": cannot write the summary";
+    return false;
+  }
+  return true;
+}
+
+// --- the status line -----------------------------------------------------------------------------
+
+StatusLine::StatusLine(std::ostream& out, bool enabled) : out_(out), enabled_(enabled), tty_(isatty(STDOUT_FILENO) != 0) {}
+
+void StatusLine::Update(Engine& engine, double frameMilliseconds, double drawMilliseconds, bool last) {
+  if (!enabled_) return;
+  if (!last) {
+    frameMs_ += (frameMilliseconds - frameMs_) * 0.05;
+    drawMs_ += (drawMilliseconds - drawMs_) * 0.05;
+  }
+  const double t = engine.time().gameTime;
+  if (!last && t < nextAt_) return;
+  nextAt_ = t + 1.0;
+  const RunSnapshot s = TakeSnapshot(engine);
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "t %6.1f s | balance %6d | notes %2d | health %3.0f/%-3.0f | wanted %d | deaths %d+%d | people %d/%d | "
+                "cars %d/%d | frame %6.3f ms",
+                t, s.balance, s.carriedNotes, s.playerHealth, s.playerFullHealth, s.wantedLevel, s.wasted, s.busted,
+                s.pedestrians, s.cops, s.traffic, s.police, frameMs_);
+  std::string text = line;
+  if (drawMs_ > 0.005) {
+    std::snprintf(line, sizeof line, " (+%.2f drawing)", drawMs_);
+    text += line;
+  }
+  text += StatusLineNotice(engine.preferences());
+  // On a terminal the line is rewritten in place (erasing what a longer line left); in a log each
+  // update is a line of its own.
+  if (tty_) {
+    out_ << '\r' << text << "\x1b[K" << (last ? "\n" : "") << std::flush;
+  } else {
+    out_ << text << '\n';
+  }
+}
+
+}  // namespace pq::app
