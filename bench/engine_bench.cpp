@@ -4,8 +4,8 @@
 
 #include "alloc_counter.h"
 #include "platform/engine.h"
-#include "platform/loader.h"
-#include "platform/resources.h"
+#include "platform/scene/loader.h"
+#include "platform/scene/resources.h"
 
 namespace pq::bench {
 namespace {

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/log.h"
-#include "platform/sqlite_preferences.h"
+#include "platform/services/log.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
 
 namespace pq {
 namespace {

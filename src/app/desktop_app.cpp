@@ -25,7 +25,7 @@
 #include "core/health.h"
 #include "economy/cash_man.h"
 #include "economy/stacking.h"
-#include "platform/loader.h"
+#include "platform/scene/loader.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "population/path_builder.h"

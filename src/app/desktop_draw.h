@@ -10,9 +10,9 @@
 #include "app/desktop_hud.h"
 #include "app/desktop_imgui.h"
 #include "platform/engine.h"
-#include "platform/joystick.h"
-#include "platform/render/gl/scene_renderer.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/view/joystick.h"
+#include "platform/view/render/gl/scene_renderer.h"
 
 namespace pq::app {
 

@@ -7,7 +7,7 @@
 
 #include "app/desktop_imgui.h"
 #include "app/desktop_layout.h"
-#include "platform/joystick.h"
+#include "platform/view/joystick.h"
 
 struct ImDrawList;
 

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-#include "platform/ui.h"
+#include "platform/view/ui.h"
 
 namespace pq::app {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/desktop_layout.h"
-#include "platform/joystick.h"
+#include "platform/view/joystick.h"
 
 namespace pq::app {
 

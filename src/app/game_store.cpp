@@ -1,7 +1,7 @@
 #include "app/game_store.h"
 
-#include "platform/folder_claim.h"
-#include "platform/sqlite_preferences.h"
+#include "platform/services/folder_claim.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
 
 namespace pq::app {
 

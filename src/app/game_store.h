@@ -1,6 +1,6 @@
 #pragma once
 // The game's own preference store: the SQLite file in the engine's data folder, opened only once
-// the folder is claimed for this game (platform/folder_claim.h), and the words the front ends show
+// the folder is claimed for this game (platform/services/folder_claim.h), and the words the front ends show
 // while it cannot save.
 
 #include <ostream>

@@ -10,7 +10,7 @@
 #include "app/path_command.h"
 #include "app/prefs_command.h"
 #include "app/stop_signals.h"
-#include "platform/device.h"
+#include "platform/services/device.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Pebblequay: walk the city, rob banks, outrun the cops."};

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
-#include "platform/loader.h"
 #include "platform/physics.h"
+#include "platform/scene/loader.h"
 #include "population/path_builder.h"
 
 namespace pq::app {

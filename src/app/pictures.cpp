@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/render/gl/gl_api.h"
+#include "platform/view/render/gl/gl_api.h"
 
 namespace pq::app {
 

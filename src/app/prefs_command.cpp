@@ -6,8 +6,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/log.h"
-#include "platform/sqlite_preferences.h"
+#include "platform/services/log.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
 
 namespace pq::app {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/desktop_pointer.h"
-#include "platform/input.h"
-#include "platform/preferences.h"
+#include "platform/services/input.h"
+#include "platform/services/preferences.h"
 
 namespace pq::app {
 

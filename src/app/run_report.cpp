@@ -17,7 +17,7 @@
 #include "economy/stacking.h"
 #include "law/wanted_system.h"
 #include "platform/engine.h"
-#include "platform/heap_counter.h"
+#include "platform/services/heap_counter.h"
 #include "population/vehicle.h"
 
 namespace pq::app {

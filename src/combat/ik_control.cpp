@@ -1,6 +1,6 @@
 #include "combat/ik_control.h"
 
-#include "platform/animator.h"
+#include "platform/view/animator.h"
 
 namespace pq {
 

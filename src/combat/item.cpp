@@ -4,10 +4,10 @@
 #include "combat/camera_shake.h"
 #include "combat/ik_control.h"
 #include "core/character.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/particles.h"
 #include "platform/physics.h"
+#include "platform/view/audio.h"
+#include "platform/view/camera.h"
+#include "platform/view/particles.h"
 
 namespace pq {
 

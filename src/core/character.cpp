@@ -9,9 +9,9 @@
 #include "core/player_collision.h"
 #include "economy/stacking.h"
 #include "law/wanted_system.h"
-#include "platform/animator.h"
 #include "platform/physics.h"
-#include "platform/resources.h"
+#include "platform/scene/resources.h"
+#include "platform/view/animator.h"
 #include "population/npc.h"
 #include "presentation/pool_man.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/character.h"
 #include "core/game_manager.h"
-#include "platform/camera.h"
-#include "platform/number_format.h"
-#include "platform/ui.h"
+#include "platform/services/number_format.h"
+#include "platform/view/camera.h"
+#include "platform/view/ui.h"
 
 namespace pq {
 

@@ -4,7 +4,7 @@
 #include "core/game_manager.h"
 #include "economy/cash_man.h"
 #include "law/gameover_screens.h"
-#include "platform/ui.h"
+#include "platform/view/ui.h"
 
 namespace pq {
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "economy/atm.h"
-#include "platform/number_format.h"
-#include "platform/ui.h"
+#include "platform/services/number_format.h"
+#include "platform/view/ui.h"
 
 namespace pq {
 

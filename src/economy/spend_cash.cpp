@@ -8,9 +8,9 @@
 #include "core/health.h"
 #include "economy/cash_man.h"
 #include "economy/stacking.h"
-#include "platform/camera.h"
-#include "platform/number_format.h"
-#include "platform/ui.h"
+#include "platform/services/number_format.h"
+#include "platform/view/camera.h"
+#include "platform/view/ui.h"
 
 namespace pq {
 

@@ -10,7 +10,7 @@
 #include "economy/cash_man.h"
 #include "economy/cash_obj.h"
 #include "economy/spend_cash.h"
-#include "platform/camera.h"
+#include "platform/view/camera.h"
 
 namespace pq {
 

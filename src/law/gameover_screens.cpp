@@ -5,8 +5,8 @@
 #include "economy/cash_man.h"
 #include "law/wanted_system.h"
 #include "law/world.h"
-#include "platform/number_format.h"
-#include "platform/ui.h"
+#include "platform/services/number_format.h"
+#include "platform/view/ui.h"
 
 namespace pq {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "platform/loader.h"
 #include "platform/physics.h"
-#include "platform/resources.h"
+#include "platform/scene/loader.h"
+#include "platform/scene/resources.h"
+#include "platform/view/animator.h"
+#include "platform/view/audio.h"
 
 namespace pq {
 

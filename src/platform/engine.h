@@ -12,18 +12,18 @@
 #include <string>
 #include <utility>
 
-#include "platform/analytics.h"
-#include "platform/debug_lines.h"
-#include "platform/device.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/preferences.h"
-#include "platform/random.h"
-#include "platform/ref.h"
-#include "platform/routine.h"
-#include "platform/scene.h"
-#include "platform/screen.h"
-#include "platform/time.h"
+#include "platform/scene/ref.h"
+#include "platform/scene/routine.h"
+#include "platform/scene/scene.h"
+#include "platform/services/analytics.h"
+#include "platform/services/device.h"
+#include "platform/services/input.h"
+#include "platform/services/log.h"
+#include "platform/services/preferences.h"
+#include "platform/services/random.h"
+#include "platform/services/time.h"
+#include "platform/view/debug_lines.h"
+#include "platform/view/screen.h"
 
 namespace pq {
 

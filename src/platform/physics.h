@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
 #include "platform/math.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

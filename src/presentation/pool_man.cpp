@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/particles.h"
+#include "platform/view/particles.h"
 
 namespace pq {
 

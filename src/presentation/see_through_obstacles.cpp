@@ -1,7 +1,7 @@
 #include "presentation/see_through_obstacles.h"
 
-#include "platform/camera.h"
 #include "platform/physics.h"
+#include "platform/view/camera.h"
 
 namespace pq {
 

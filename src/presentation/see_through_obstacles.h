@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
-#include "platform/renderer.h"
+#include "platform/view/renderer.h"
 
 namespace pq {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The analytics wrapper: progression events go to the engine's analytics service.
 
-#include "platform/analytics.h"
 #include "platform/engine.h"
+#include "platform/services/analytics.h"
 
 namespace pq {
 

@@ -11,8 +11,8 @@
 
 #include "app/prefs_command.h"
 #include "platform/scratch_dir.h"
-#include "platform/sqlite_preferences.h"
-#include "platform/ui.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
+#include "platform/view/ui.h"
 #include "support/game_world.h"
 
 namespace pq::test {

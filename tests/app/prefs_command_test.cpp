@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/scratch_dir.h"
-#include "platform/sqlite_preferences.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
 
 namespace pq::app {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/replay.h"
 #include "app/state_hash.h"
-#include "platform/camera.h"
+#include "platform/view/camera.h"
 #include "support/test_world.h"
 
 namespace pq::app {

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
-#include "platform/folder_claim.h"
-#include "platform/sqlite_preferences.h"
+#include "platform/services/folder_claim.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
 
 namespace pq::test {
 namespace {

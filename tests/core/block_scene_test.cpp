@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/joystick.h"
+#include "platform/view/joystick.h"
 #include "support/game_world.h"
 
 namespace pq::test {

@@ -7,8 +7,8 @@
 
 #include "economy/cash_obj.h"
 #include "economy/stacking.h"
-#include "platform/audio.h"
-#include "platform/ui.h"
+#include "platform/view/audio.h"
+#include "platform/view/ui.h"
 #include "population/npc.h"
 #include "population/vehicle.h"
 #include "support/game_world.h"

@@ -5,15 +5,15 @@
 #include <map>
 
 #include "combat/bullet.h"
-#include "economy/cash_obj.h"
-#include "platform/camera.h"
-#include "platform/renderer.h"
 #include "combat/item.h"
+#include "economy/cash_obj.h"
 #include "law/wanted_system.h"
+#include "platform/view/audio.h"
+#include "platform/view/camera.h"
+#include "platform/view/joystick.h"
+#include "platform/view/renderer.h"
+#include "platform/view/ui.h"
 #include "population/npc.h"
-#include "platform/audio.h"
-#include "platform/joystick.h"
-#include "platform/ui.h"
 #include "support/game_world.h"
 
 namespace pq::test {

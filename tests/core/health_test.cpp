@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/ui_manager.h"
-#include "platform/ui.h"
+#include "platform/view/ui.h"
 #include "population/npc.h"
 #include "support/game_world.h"
 

@@ -4,7 +4,7 @@
 
 #include "economy/cash_man.h"
 #include "law/gameover_screens.h"
-#include "platform/ui.h"
+#include "platform/view/ui.h"
 #include "support/game_world.h"
 
 namespace pq::test {

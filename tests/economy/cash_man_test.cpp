@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "economy/cash_man.h"
-#include "platform/ui.h"
+#include "platform/view/ui.h"
 #include "support/game_world.h"
 
 namespace pq::test {

@@ -12,9 +12,9 @@
 #include "economy/cash_obj.h"
 #include "economy/spend_cash.h"
 #include "economy/stacking.h"
-#include "platform/camera.h"
-#include "platform/sqlite_preferences.h"
 #include "platform/scratch_dir.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
+#include "platform/view/camera.h"
 #include "support/game_world.h"
 
 namespace pq::test {

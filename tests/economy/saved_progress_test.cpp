@@ -8,8 +8,8 @@
 #include "economy/cash_man.h"
 #include "economy/spend_cash.h"
 #include "platform/scratch_dir.h"
-#include "platform/sqlite_preferences.h"
-#include "platform/ui.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
+#include "platform/view/ui.h"
 #include "support/game_world.h"
 
 namespace pq::test {

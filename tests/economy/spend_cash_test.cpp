@@ -5,7 +5,7 @@
 #include "economy/cash_obj.h"
 #include "economy/spend_cash.h"
 #include "economy/stacking.h"
-#include "platform/ui.h"
+#include "platform/view/ui.h"
 #include "support/game_world.h"
 
 namespace pq::test {

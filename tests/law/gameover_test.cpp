@@ -8,7 +8,7 @@
 #include "core/ui_manager.h"
 #include "law/gameover_screens.h"
 #include "law/wanted_system.h"
-#include "platform/ui.h"
+#include "platform/view/ui.h"
 #include "population/npc.h"
 #include "support/game_world.h"
 

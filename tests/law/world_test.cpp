@@ -9,7 +9,7 @@
 #include "buildings/police_station.h"
 #include "core/player_collision.h"
 #include "law/world.h"
-#include "platform/joystick.h"
+#include "platform/view/joystick.h"
 #include "population/npc.h"
 #include "support/game_world.h"
 

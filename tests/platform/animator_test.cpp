@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/animator.h"
+#include "platform/view/animator.h"
 #include "support/test_world.h"
 
 namespace pq::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/audio.h"
+#include "platform/view/audio.h"
 #include "support/test_world.h"
 
 namespace pq::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
+#include "platform/view/camera.h"
 #include "support/expect_near.h"
 #include "support/test_world.h"
 

@@ -1,6 +1,6 @@
 // One game per data folder: the claim a running game holds, and how it ends.
 
-#include "platform/folder_claim.h"
+#include "platform/services/folder_claim.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/heap_counter.h"
+#include "platform/services/heap_counter.h"
 
 namespace pq::test {
 namespace {

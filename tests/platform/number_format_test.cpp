@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/number_format.h"
+#include "platform/services/number_format.h"
 
 namespace pq::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/particles.h"
+#include "platform/view/particles.h"
 #include "support/test_world.h"
 
 namespace pq::test {

@@ -1,4 +1,4 @@
-#include "platform/preferences.h"
+#include "platform/services/preferences.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/sqlite_preferences.h"
+#include "platform/services/log.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
 #include "scratch_dir.h"
 
 namespace pq {

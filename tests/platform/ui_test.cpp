@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/joystick.h"
-#include "platform/ui.h"
+#include "platform/view/joystick.h"
+#include "platform/view/ui.h"
 #include "support/test_world.h"
 
 namespace pq::test {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/loader.h"
-#include "platform/resources.h"
-#include "population/path_builder.h"
+#include "platform/scene/loader.h"
+#include "platform/scene/resources.h"
 #include "population/npc.h"
+#include "population/path_builder.h"
 #include "population/vehicle.h"
 #include "support/game_world.h"
 

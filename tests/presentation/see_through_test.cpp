@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
 #include "platform/physics.h"
-#include "platform/renderer.h"
+#include "platform/view/camera.h"
+#include "platform/view/renderer.h"
 #include "presentation/see_through_obstacles.h"
 #include "support/test_world.h"
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/animator.h"
-#include "platform/particles.h"
-#include "platform/render/gl/draw_list.h"
-#include "platform/renderer.h"
+#include "platform/view/animator.h"
+#include "platform/view/particles.h"
+#include "platform/view/render/gl/draw_list.h"
+#include "platform/view/renderer.h"
 #include "support/test_world.h"
 
 namespace pq::gl {

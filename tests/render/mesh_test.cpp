@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "platform/render/gl/limb_layout.h"
-#include "platform/render/gl/mesh_builder.h"
-#include "platform/render/gl/texture_library.h"
+#include "platform/view/render/gl/limb_layout.h"
+#include "platform/view/render/gl/mesh_builder.h"
+#include "platform/view/render/gl/texture_library.h"
 
 namespace pq::gl {
 namespace {

@@ -9,10 +9,10 @@
 #include "app/desktop_draw.h"
 #include "app/desktop_layout.h"
 #include "app/pictures.h"
-#include "platform/camera.h"
 #include "platform/scratch_dir.h"
-#include "platform/sqlite_preferences.h"
-#include "platform/ui.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
+#include "platform/view/camera.h"
+#include "platform/view/ui.h"
 #include "support/game_world.h"
 
 namespace pq::test {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/engine.h"
-#include "platform/loader.h"
-#include "platform/resources.h"
+#include "platform/scene/loader.h"
+#include "platform/scene/resources.h"
 
 namespace pq::test {
 

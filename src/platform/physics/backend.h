@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/physics.h"
-#include "platform/ref.h"
+#include "platform/scene/ref.h"
 
 namespace pq::physics_detail {
 
@@ -225,7 +225,7 @@ void DeliverToObject(Engine& engine, SceneObject& object, const char* what, F&& 
 }  // namespace pq::physics_detail
 
 #include "platform/engine.h"
-#include "platform/scene_object.h"
+#include "platform/scene/scene_object.h"
 
 namespace pq::physics_detail {
 

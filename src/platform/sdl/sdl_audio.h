@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/audio.h"
+#include "platform/view/audio.h"
 
 namespace pq::sdl {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/services/input.h"
 
 union SDL_Event;
 struct _SDL_GameController;

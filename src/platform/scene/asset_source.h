@@ -1,0 +1,26 @@
+#pragma once
+// What a file being loaded may name by resource path: templates ("@Items/Gun") and materials
+// ("@Materials/Brick"). The engine's Resources is the one source; the loader sees only this, so
+// loading a file and keeping the library of loaded files stay two separate ideas.
+
+#include <string_view>
+
+#include "platform/scene/type_builder.h"
+
+namespace pq {
+
+class Template;
+
+class AssetSource {
+ public:
+  // Loaded already, added in code, or present as a file.
+  virtual bool Exists(std::string_view path) const = 0;
+  // Both throw LoadError naming the named file's own problem.
+  virtual const Template& LoadOrThrow(std::string_view path) = 0;
+  virtual MaterialRef LoadMaterialOrThrow(std::string_view path) = 0;
+
+ protected:
+  ~AssetSource() = default;
+};
+
+}  // namespace pq

@@ -1,0 +1,201 @@
+#include "platform/scene/node.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/scene/scene.h"
+
+namespace pq {
+
+namespace detail {
+Node* NodeOfObject(EngineObject* object) { return &static_cast<SceneObject*>(object)->node(); }
+Handle HandleOfNode(const Node* node) { return node->object().handle(); }
+}  // namespace detail
+
+void Node::MarkWorldDirty() {
+  // Descendants are walked even when already dirty: their versions must move on too.
+  ++poseVersion_;
+  worldDirty_ = true;
+  for (Node* c : children_) c->MarkWorldDirty();
+}
+
+void Node::UpdateWorld() const {
+  if (!worldDirty_) return;
+  if (parent_) {
+    parent_->UpdateWorld();
+    worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
+    worldScale_ = parent_->worldScale_ * localScale_;
+    worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
+  } else {
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+    worldPosition_ = localPosition_;
+  }
+  worldDirty_ = false;
+}
+
+void Node::SetLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  MarkWorldDirty();
+}
+void Node::SetLocalRotation(const Quat& r) {
+  localRotation_ = glm::normalize(r);
+  MarkWorldDirty();
+}
+void Node::SetLocalScale(const Vec3& s) {
+  localScale_ = s;
+  MarkWorldDirty();
+}
+
+Vec3 Node::position() const {
+  UpdateWorld();
+  return worldPosition_;
+}
+Quat Node::rotation() const {
+  UpdateWorld();
+  return worldRotation_;
+}
+Vec3 Node::lossyScale() const {
+  UpdateWorld();
+  return worldScale_;
+}
+
+void Node::SetPosition(const Vec3& p) {
+  if (!parent_) {
+    SetLocalPosition(p);
+    return;
+  }
+  SetLocalPosition(parent_->InverseTransformPoint(p));
+}
+
+void Node::SetRotation(const Quat& r) {
+  SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * r : r);
+}
+
+void Node::SetPositionAndRotation(const Vec3& p, const Quat& r) {
+  SetPosition(p);
+  SetRotation(r);
+}
+
+void Node::SetForward(const Vec3& direction) {
+  if (glm::dot(direction, direction) < 1e-12f) return;
+  SetRotation(LookRotation(direction, kUp));
+}
+
+void Node::LookAt(const Vec3& target, const Vec3& worldUp) {
+  const Vec3 d = target - position();
+  if (glm::dot(d, d) < 1e-12f) return;
+  SetRotation(LookRotation(d, worldUp));
+}
+
+void Node::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees)); }
+
+void Node::RotateAround(const Vec3& worldAxis, float degrees) {
+  if (glm::dot(worldAxis, worldAxis) < 1e-12f) return;
+  SetRotation(glm::angleAxis(glm::radians(degrees), glm::normalize(worldAxis)) * rotation());
+}
+
+Vec3 Node::TransformPoint(const Vec3& local) const {
+  UpdateWorld();
+  return worldPosition_ + worldRotation_ * (worldScale_ * local);
+}
+
+Vec3 Node::InverseTransformPoint(const Vec3& world) const {
+  UpdateWorld();
+  const Vec3 unrotated = glm::inverse(worldRotation_) * (world - worldPosition_);
+  auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+  return {safeDiv(unrotated.x, worldScale_.x), safeDiv(unrotated.y, worldScale_.y), safeDiv(unrotated.z, worldScale_.z)};
+}
+
+Mat4 Node::LocalToWorld() const {
+  UpdateWorld();
+  Mat4 m = glm::mat4_cast(worldRotation_);
+  m[0] *= worldScale_.x;
+  m[1] *= worldScale_.y;
+  m[2] *= worldScale_.z;
+  m[3] = Vec4(worldPosition_, 1);
+  return m;
+}
+
+bool Node::IsChildOf(const Node& ancestor) const {
+  for (const Node* n = this; n; n = n->parent_)
+    if (n == &ancestor) return true;
+  return false;
+}
+
+std::vector<Node*>* Node::Siblings() const {
+  if (parent_) return &parent_->children_;
+  if (object_->inScene()) return &object_->engine().scene().roots_;
+  return nullptr;
+}
+
+bool Node::SetParent(Node* newParent, bool keepWorldPose) {
+  if (newParent == parent_) return true;
+  if (newParent && newParent->IsChildOf(*this)) return false;
+  const Vec3 worldPos = position();
+  const Quat worldRot = rotation();
+  const Vec3 worldScale = lossyScale();
+
+  if (auto* list = Siblings()) std::erase(*list, this);
+  parent_ = newParent;
+  if (auto* list = Siblings()) list->push_back(this);
+
+  if (keepWorldPose) {
+    if (parent_) {
+      localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * worldRot);
+      const Vec3 ps = parent_->lossyScale();
+      auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+      localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+      localPosition_ = parent_->InverseTransformPoint(worldPos);
+    } else {
+      localRotation_ = worldRot;
+      localScale_ = worldScale;
+      localPosition_ = worldPos;
+    }
+  }
+  MarkWorldDirty();
+  object_->RefreshActive();
+  return true;
+}
+
+int Node::siblingIndex() const {
+  const auto* list = Siblings();
+  if (!list) return 0;
+  auto it = std::find(list->begin(), list->end(), this);
+  return it == list->end() ? 0 : int(it - list->begin());
+}
+
+void Node::SetSiblingIndex(int index) {
+  auto* list = Siblings();
+  if (!list) return;
+  std::erase(*list, this);
+  index = std::clamp(index, 0, int(list->size()));
+  list->insert(list->begin() + index, this);
+}
+
+Node* Node::Find(std::string_view path) const {
+  const Node* current = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    const Node* next = nullptr;
+    for (const Node* c : current->children_) {
+      if (c->object().name() == name) {
+        next = c;
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    current = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Node*>(current);
+}
+
+Node& Node::root() {
+  Node* n = this;
+  while (n->parent_) n = n->parent_;
+  return *n;
+}
+
+}  // namespace pq

@@ -1,0 +1,385 @@
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/engine.h"
+#include "platform/scene/resources.h"
+#include "platform/view/animator.h"
+
+namespace pq {
+
+// --- ComponentList -------------------------------------------------------------------------------
+
+void ComponentList::Add(Component& c) {
+  c.listSlots_[slot_] = uint32_t(items_.size());
+  items_.push_back(&c);
+}
+
+void ComponentList::Remove(Component& c) {
+  const uint32_t i = c.listSlots_[slot_];
+  assert(i < items_.size() && items_[i] == &c);
+  if (walking_) {
+    items_[i] = nullptr;
+    holes_ = true;
+    return;
+  }
+  Component* last = items_.back();
+  items_[i] = last;
+  last->listSlots_[slot_] = i;
+  items_.pop_back();
+}
+
+void ComponentList::Compact() {
+  size_t out = 0;
+  for (Component* c : items_) {
+    if (!c) continue;
+    c->listSlots_[slot_] = uint32_t(out);
+    items_[out++] = c;
+  }
+  items_.resize(out);
+  holes_ = false;
+}
+
+// --- Scene ---------------------------------------------------------------------------------------
+
+Scene::Scene(Engine& engine) : engine_(engine) {}
+
+Scene::~Scene() { Clear(); }
+
+ComponentList& Scene::ListOfType(const TypeInfo& type) {
+  auto& list = typeLists_[&type];
+  if (!list) {
+    const int slot = 3 + type.depth;
+    if (slot >= Component::kListSlots) throw std::logic_error("component type chain too deep: " + type.name);
+    list = std::make_unique<ComponentList>(slot);
+  }
+  return *list;
+}
+
+void Scene::AddToLists(Component& c) {
+  if (c.type().hasFrameHook) frameList_.Add(c);
+  if (c.type().hasIkHook) ikList_.Add(c);
+  if (c.type().hasSceneEndHook) sceneEndList_.Add(c);
+  for (const TypeInfo* t = &c.type(); t; t = t->base) ListOfType(*t).Add(c);
+}
+
+void Scene::RemoveFromLists(Component& c) {
+  if (c.type().hasFrameHook) frameList_.Remove(c);
+  if (c.type().hasIkHook) ikList_.Remove(c);
+  if (c.type().hasSceneEndHook) sceneEndList_.Remove(c);
+  for (const TypeInfo* t = &c.type(); t; t = t->base) ListOfType(*t).Remove(c);
+}
+
+SceneObject& Scene::CreateObject(std::string name, Node* parent) {
+  ObjectTree tree;
+  tree.objects.push_back(std::make_unique<SceneObject>(engine_, std::move(name)));
+  return *Attach(std::move(tree), parent);
+}
+
+void Scene::CreateComponent(Component& c) {
+  c.creationSerial_ = nextSerial_++;
+  AddToLists(c);
+  c.created_ = true;
+  engine_.Guarded(c, "OnCreate", [&c] { c.OnCreate(); });
+  UpdateLiveness(c);
+}
+
+void Scene::UpdateLiveness(Component& c) {
+  const bool live = c.IsLive();
+  if (live == c.live_) return;
+  c.live_ = live;
+  if (live) {
+    engine_.Guarded(c, "OnEnable", [&c] { c.OnEnable(); });
+    if (!c.started_) QueueStart(c);
+  } else {
+    engine_.Guarded(c, "OnDisable", [&c] { c.OnDisable(); });
+  }
+}
+
+void Scene::QueueStart(Component& c) {
+  if (c.pendingStart_) return;
+  c.pendingStart_ = true;
+  pendingStart_.push_back(Ref<Component>(&c));
+}
+
+SceneObject* Scene::Attach(ObjectTree tree, Node* parent, const Vec3* position, const Quat* rotation) {
+  if (tree.objects.empty()) return nullptr;
+  std::vector<SceneObject*> order;
+  order.reserve(tree.objects.size());
+  for (auto& owned : tree.objects) {
+    SceneObject& o = *owned;
+    o.inScene_ = true;
+    o.sceneSlot_ = uint32_t(objects_.size());
+    objects_.push_back(std::move(owned));
+    order.push_back(&o);
+  }
+  SceneObject* first = order.front();
+  for (SceneObject* o : order) {
+    if (o->node_.parent_) continue;
+    if (parent) {
+      o->node_.parent_ = parent;
+      parent->children_.push_back(&o->node_);
+    } else {
+      roots_.push_back(&o->node_);
+    }
+    o->node_.MarkWorldDirty();
+  }
+  if (position) first->node_.SetPosition(*position);
+  if (rotation) first->node_.SetRotation(*rotation);
+  for (SceneObject* o : order) {
+    const Node* p = o->node_.parent_;
+    o->activeInHierarchy_ = o->activeSelf_ && (!p || p->object().activeInHierarchy_);
+  }
+  // Every component exists with its fields before any OnCreate runs; liveness comes after all.
+  for (SceneObject* o : order) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.created_) continue;  // added by an OnCreate above, already through
+      c.creationSerial_ = nextSerial_++;
+      AddToLists(c);
+      c.created_ = true;
+    }
+  }
+  for (SceneObject* o : order)
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (!c.destroying_) engine_.Guarded(c, "OnCreate", [&c] { c.OnCreate(); });
+    }
+  for (SceneObject* o : order)
+    for (size_t i = 0; i < o->components_.size(); ++i) UpdateLiveness(*o->components_[i]);
+  return first;
+}
+
+ObjectTree Scene::CopyTree(const SceneObject& source) const {
+  ObjectTree tree;
+  CopyContext map;
+  std::vector<std::pair<const Component*, Component*>> pairs;
+  // Pre-order, so every copy's parent is copied before it.
+  auto copyObject = [&](auto& self, const SceneObject& src, SceneObject* parentCopy) -> void {
+    auto owned = std::make_unique<SceneObject>(engine_, src.name());
+    SceneObject& copy = *owned;
+    tree.objects.push_back(std::move(owned));
+    copy.tag_ = src.tag_;
+    copy.layer_ = src.layer_;
+    copy.activeSelf_ = src.activeSelf_;
+    if (parentCopy) copy.node_.SetParent(&parentCopy->node_, false);
+    copy.node_.SetLocalPosition(src.node_.localPosition());
+    copy.node_.SetLocalRotation(src.node_.localRotation());
+    copy.node_.SetLocalScale(src.node_.localScale());
+    map.Map(src.handle(), copy.handle());
+    for (const auto& c : src.components_) {
+      if (c->destroying_) continue;
+      Component& cc = copy.AddComponent(c->type());
+      map.Map(c->handle(), cc.handle());
+      pairs.emplace_back(c.get(), &cc);
+    }
+    for (const Node* child : src.node_.children()) self(self, child->object(), &copy);
+  };
+  copyObject(copyObject, source, nullptr);
+  for (auto [src, dst] : pairs) {
+    dst->enabled_ = src->enabled_;
+    src->type().ForEachField([&](const FieldInfo& f) { f.Copy(*dst, *src, map); });
+  }
+  return tree;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& source, const Vec3& position, const Quat& rotation, Node* parent) {
+  return *Attach(CopyTree(source), parent, &position, &rotation);
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& source, Node* parent) {
+  return *Attach(CopyTree(source), parent);
+}
+
+SceneObject& Scene::Instantiate(const Template& source, const Vec3& position, const Quat& rotation, Node* parent) {
+  return Instantiate(source.root(), position, rotation, parent);
+}
+
+SceneObject& Scene::Instantiate(const Template& source, Node* parent) { return Instantiate(source.root(), parent); }
+
+namespace {
+const Template& Target(const TemplateRef& ref) {
+  if (!ref) throw MissingReference("template \"" + ref.path + "\" is not loaded");
+  return *ref.target;
+}
+}  // namespace
+
+SceneObject& Scene::Instantiate(const TemplateRef& source, const Vec3& position, const Quat& rotation, Node* parent) {
+  return Instantiate(Target(source), position, rotation, parent);
+}
+
+SceneObject& Scene::Instantiate(const TemplateRef& source, Node* parent) { return Instantiate(Target(source), parent); }
+
+// --- finding -------------------------------------------------------------------------------------
+
+SceneObject* Scene::FindWithTag(std::string_view tag) const {
+  auto search = [&](auto& self, const Node& n) -> SceneObject* {
+    SceneObject& o = n.object();
+    if (!o.activeInHierarchy_) return nullptr;
+    if (o.tag_ == tag && !o.destroying_) return &o;
+    for (const Node* c : n.children())
+      if (SceneObject* found = self(self, *c)) return found;
+    return nullptr;
+  };
+  for (const Node* r : roots_)
+    if (SceneObject* found = search(search, *r)) return found;
+  return nullptr;
+}
+
+// --- the frame -----------------------------------------------------------------------------------
+
+void Scene::RunStartPoint() {
+  if (pendingStart_.empty()) return;
+  std::swap(startBatch_, pendingStart_);
+  // Components queued in one batch start in creation order even when they came back to life in
+  // another order.
+  std::sort(startBatch_.begin(), startBatch_.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+    const Component* ca = a.get();
+    const Component* cb = b.get();
+    return (ca ? ca->creationSerial_ : 0) < (cb ? cb->creationSerial_ : 0);
+  });
+  for (const Ref<Component>& ref : startBatch_) {
+    Component* c = ref.get();
+    if (!c) continue;
+    c->pendingStart_ = false;
+    if (c->started_ || !c->IsLive()) continue;  // not live: queued again when it comes to life
+    c->started_ = true;
+    engine_.Guarded(*c, "OnStart", [c] { c->OnStart(); });
+  }
+  startBatch_.clear();
+}
+
+void Scene::RunFrameHooks() {
+  frameList_.ForEach([this](Component& c) {
+    if (c.live_ && c.started_) engine_.Guarded(c, "OnFrame", [&c] { c.OnFrame(); });
+  });
+}
+
+void Scene::RunIkHooks() {
+  ikList_.ForEach([this](Component& c) {
+    if (!c.live_ || !c.started_) return;
+    // The pass belongs to animators: only components beside a live one take part.
+    const Animator* animator = c.object().GetComponent<Animator>();
+    if (!animator || !animator->IsLive()) return;
+    engine_.Guarded(c, "OnIkPass", [&c] { c.OnIkPass(); });
+  });
+}
+
+void Scene::RunSceneEndHooks() {
+  sceneEndList_.ForEach([this](Component& c) {
+    if (!c.destroying_) engine_.Guarded(c, "OnSceneEnd", [&c] { c.OnSceneEnd(); });
+  });
+}
+
+void Scene::RunEndOfFrame(double gameTime) {
+  auto laterDue = [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.due > b.due; };
+  while (!delayed_.empty() && delayed_.front().due <= gameTime) {
+    std::pop_heap(delayed_.begin(), delayed_.end(), laterDue);
+    destroyQueue_.push_back(delayed_.back().object);
+    delayed_.pop_back();
+  }
+  // OnDestroy may queue more; keep going until nothing is left.
+  while (!removeQueue_.empty() || !destroyQueue_.empty()) {
+    while (!removeQueue_.empty()) {
+      Ref<Component> ref = removeQueue_.back();
+      removeQueue_.pop_back();
+      if (Component* c = ref.get()) DestroyNow(*c);
+    }
+    std::swap(destroyBatch_, destroyQueue_);
+    for (const Ref<SceneObject>& ref : destroyBatch_)
+      if (SceneObject* o = ref.get()) DestroyNow(*o);
+    destroyBatch_.clear();
+  }
+}
+
+// --- destruction ---------------------------------------------------------------------------------
+
+void Scene::Destroy(SceneObject& object) {
+  if (!object.inScene_) return;
+  destroyQueue_.push_back(Ref<SceneObject>(&object));
+}
+
+void Scene::Destroy(SceneObject& object, float seconds) {
+  if (!object.inScene_) return;
+  if (seconds <= 0) {
+    Destroy(object);
+    return;
+  }
+  delayed_.push_back({engine_.time().gameTime + seconds, Ref<SceneObject>(&object)});
+  std::push_heap(delayed_.begin(), delayed_.end(),
+                 [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.due > b.due; });
+}
+
+void Scene::Destroy(Component& component) {
+  if (!component.object().inScene_) return;
+  removeQueue_.push_back(Ref<Component>(&component));
+}
+
+void Scene::DestroyNow(Component& c) {
+  if (c.destroying_ || !c.object().inScene_) return;
+  c.destroying_ = true;
+  UpdateLiveness(c);
+  c.StopAllRoutines();
+  engine_.Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
+  FreeComponent(c);
+  SceneObject& owner = c.object();
+  engine_.registry().Unregister(c);
+  auto it = std::find_if(owner.components_.begin(), owner.components_.end(),
+                         [&c](const auto& p) { return p.get() == &c; });
+  owner.components_.erase(it);
+}
+
+void Scene::FreeComponent(Component& c) {
+  if (!c.created_) return;
+  RemoveFromLists(c);
+  c.created_ = false;
+}
+
+void Scene::DestroyNow(SceneObject& object) {
+  if (object.destroying_ || !object.inScene_) return;
+  std::vector<SceneObject*> subtree;
+  auto collect = [&](auto& self, SceneObject& o) -> void {
+    subtree.push_back(&o);
+    for (Node* child : o.node_.children()) self(self, child->object());
+  };
+  collect(collect, object);
+  for (SceneObject* o : subtree) o->destroying_ = true;
+  for (SceneObject* o : subtree) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.destroying_) continue;
+      c.destroying_ = true;
+      UpdateLiveness(c);
+      c.StopAllRoutines();
+      engine_.Guarded(c, "OnDestroy", [&c] { c.OnDestroy(); });
+    }
+  }
+  // Unhook the root from its parent; the rest goes with it.
+  if (auto* siblings = object.node_.Siblings()) std::erase(*siblings, &object.node_);
+  object.node_.parent_ = nullptr;
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) ReleaseObject(**it);
+}
+
+void Scene::ReleaseObject(SceneObject& object) {
+  for (auto& c : object.components_) FreeComponent(*c);
+  const uint32_t slot = object.sceneSlot_;
+  std::unique_ptr<SceneObject> owned = std::move(objects_[slot]);
+  if (slot + 1 != objects_.size()) {
+    objects_[slot] = std::move(objects_.back());
+    objects_[slot]->sceneSlot_ = slot;
+  }
+  objects_.pop_back();
+  owned->inScene_ = false;
+  owned.reset();
+}
+
+void Scene::Clear() {
+  while (!roots_.empty()) DestroyNow(roots_.back()->object());
+  pendingStart_.clear();
+  destroyQueue_.clear();
+  removeQueue_.clear();
+  delayed_.clear();
+}
+
+}  // namespace pq

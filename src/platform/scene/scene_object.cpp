@@ -1,0 +1,69 @@
+#include "platform/scene/scene_object.h"
+
+#include "platform/engine.h"
+
+namespace pq {
+
+SceneObject::SceneObject(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)), node_(*this) {
+  engine.registry().Register(*this);
+}
+
+SceneObject::~SceneObject() {
+  // Components first: their Refs must read as unset no later than the object's.
+  for (auto& c : components_) engine_->registry().Unregister(*c);
+  components_.clear();
+  engine_->registry().Unregister(*this);
+}
+
+void SceneObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+
+void SceneObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  RefreshActive();
+}
+
+void SceneObject::RefreshActive() {
+  const Node* p = node_.parent();
+  const bool nowActive = activeSelf_ && (!p || p->object().activeInHierarchy_);
+  const bool changed = nowActive != activeInHierarchy_;
+  activeInHierarchy_ = nowActive;
+  if (changed && inScene_) {
+    Scene& scene = engine_->scene();
+    for (auto& c : components_) {
+      if (!nowActive) c->StopAllRoutines();
+      scene.UpdateLiveness(*c);
+    }
+  }
+  if (changed)
+    for (Node* child : node_.children()) child->object().RefreshActive();
+}
+
+Component& SceneObject::AddComponent(const TypeInfo& type) {
+  if (!type.create) throw std::logic_error("cannot create a component of abstract type " + type.name);
+  std::unique_ptr<Component> c = type.create();
+  c->object_ = this;
+  c->type_ = &type;
+  engine_->registry().Register(*c);
+  Component& added = *c;
+  components_.push_back(std::move(c));
+  if (inScene_) engine_->scene().CreateComponent(added);
+  return added;
+}
+
+Component* SceneObject::FindComponent(const TypeInfo& type) const {
+  for (const auto& c : components_)
+    if (c->type().IsA(type)) return c.get();
+  return nullptr;
+}
+
+Component* SceneObject::FindInSubtree(const TypeInfo& type, bool includeInactive) const {
+  if (!includeInactive && inScene_ && !activeInHierarchy_) return nullptr;
+  if (Component* c = FindComponent(type)) return c;
+  for (const Node* child : node_.children())
+    if (Component* c = child->object().FindInSubtree(type, includeInactive)) return c;
+  return nullptr;
+}
+
+}  // namespace pq

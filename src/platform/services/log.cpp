@@ -1,0 +1,47 @@
+#include "platform/services/log.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <iterator>
+
+namespace pq {
+
+namespace {
+
+constexpr std::string_view Prefix(LogLevel level) {
+  return level == LogLevel::Warn ? "[warn] " : "[info] ";
+}
+
+}  // namespace
+
+void Log::Info(std::string_view line) { Append(LogLevel::Info, line); }
+
+void Log::Warn(std::string_view line) {
+  ++warnings_;
+  Append(LogLevel::Warn, line);
+}
+
+void Log::Clear() { lines_.clear(); }
+
+int Log::Count(std::string_view text) const {
+  return static_cast<int>(
+      std::count_if(lines_.begin(), lines_.end(), [text](const LogLine& l) { return l.text == text; }));
+}
+
+void Log::Append(LogLevel level, std::string_view line) {
+  if (lines_.size() >= kMaxLines) {
+    // Dropping one line at a time from the front would shift every kept string on each new line;
+    // a batch spreads that cost thin.
+    const auto drop = static_cast<std::ptrdiff_t>(kTrimLines);
+    lines_.erase(lines_.begin(), std::next(lines_.begin(), drop));
+  }
+  lines_.push_back(LogLine{level, std::string(line)});
+  if (echo_) {
+    const std::string_view prefix = Prefix(level);
+    std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(prefix.size()), prefix.data(),
+                 static_cast<int>(line.size()), line.data());
+  }
+}
+
+}  // namespace pq

@@ -1,0 +1,165 @@
+#include "platform/view/render/gl/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/view/animator.h"
+#include "platform/view/particles.h"
+#include "platform/view/render/gl/limb_layout.h"
+#include "platform/view/renderer.h"
+
+namespace pq::gl {
+
+MeshId CapsuleFor(float lengthOverWidth) {
+  const float stretch = std::clamp(lengthOverWidth, 1.0f, kMaxCapsuleStretch);
+  return MeshId(int(MeshId::FirstCapsule) + int(std::lround((stretch - 1) * 2)));
+}
+
+namespace {
+
+int PartCount(MeshId mesh) {
+  switch (mesh) {
+    case MeshId::Box: return 2;
+    case MeshId::Vehicle: return 3;
+    default: return 1;
+  }
+}
+
+MeshId MeshFor(MeshKind kind) {
+  switch (kind) {
+    case MeshKind::Sphere: return MeshId::Sphere;
+    case MeshKind::Capsule: return MeshId::FirstCapsule;  // stretched per renderer below
+    case MeshKind::Cylinder: return MeshId::Cylinder;
+    case MeshKind::Plane: return MeshId::Plane;
+    case MeshKind::Vehicle: return MeshId::Vehicle;
+    default: return MeshId::Box;
+  }
+}
+
+const Material& MaterialFor(const Renderer& r, int part) {
+  static const Material kPlain;  // what a renderer without materials shows: white
+  const auto& list = r.materials();
+  if (list.empty()) return kPlain;
+  const MaterialRef& m = list[size_t(std::min(part, int(list.size()) - 1))];
+  return m ? *m : kPlain;
+}
+
+Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
+
+// The box around a character's joints: its pose, not its renderer's box, says where it is once it
+// has fallen over.
+Bounds PoseBounds(const Pose& pose) {
+  Bounds b{pose.joints[0].position, Vec3(0)};
+  for (const JointPose& j : pose.joints) b.Encapsulate(j.position);
+  b.extents += Vec3(0.25f);
+  return b;
+}
+
+bool NearShadowRegion(const Bounds& b, const ShadowRegion& region) {
+  const Vec2 d(b.center.x - region.focus.x, b.center.z - region.focus.z);
+  return glm::length(d) <= region.radius + glm::length(b.extents);
+}
+
+}  // namespace
+
+void DrawList::Clear() {
+  for (auto& [key, batch] : opaque_) batch.instances.clear();
+  transparent_.clear();
+  particles_.clear();
+  inView_ = 0;
+}
+
+std::vector<const Batch*> DrawList::OpaqueBatches() const {
+  std::vector<const Batch*> out;
+  for (const auto& [key, batch] : opaque_)
+    if (!batch.instances.empty()) out.push_back(&batch);
+  return out;
+}
+
+void DrawList::Add(const BatchKey& key, const SurfaceInstance& instance, bool transparent, float distance) {
+  if (key.inView) ++inView_;
+  if (transparent) {
+    transparent_.push_back({distance, key, instance});
+    return;
+  }
+  Batch& batch = opaque_[key];
+  if (batch.instances.empty()) batch.key = key;
+  batch.instances.push_back(instance);
+}
+
+void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowRegion& shadows) {
+  const auto planes = camera.FrustumPlanes();
+  const Vec3 eye = camera.node().position();
+  std::vector<Limb> limbs;
+  scene.ForEach<Renderer>([&](Renderer& r) {
+    if (!r.IsLive()) return;
+    const Animator* animator = r.mesh == MeshKind::Character ? r.GetComponent<Animator>() : nullptr;
+    const Bounds bounds = animator ? PoseBounds(animator->pose()) : r.bounds();
+    const bool inView = TestPlanesAABB(planes, bounds);
+    const bool caster = r.castShadows && NearShadowRegion(bounds, shadows);
+    if (!inView && !caster) return;
+    const float distance = glm::length(bounds.center - eye);
+
+    const auto add = [&](MeshId mesh, int part, const Mat4& model) {
+      const Material& m = MaterialFor(r, part);
+      // See-through and glass stay out of the shadow map: light passes through them.
+      if (m.transparent && !inView) return;
+      const BatchKey key{mesh, part, m.texture, r.castShadows && !m.transparent, inView};
+      SurfaceInstance instance{model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)};
+      if (mesh == MeshId::Vehicle && part == 2 && r.materials().size() < 3) {
+        instance.color = Vec4(0.08f, 0.08f, 0.09f, 1);  // tyres, unless a third material says otherwise
+      }
+      Add(key, instance, m.transparent, distance);
+    };
+
+    if (r.mesh == MeshKind::Character && animator) {
+      limbs.clear();
+      LayoutCharacter(animator->pose(), limbs);
+      for (const Limb& limb : limbs) {
+        const MeshId mesh = limb.shape == LimbShape::Box      ? MeshId::Box
+                            : limb.shape == LimbShape::Sphere ? MeshId::Sphere
+                                                              : CapsuleFor(limb.lengthOverWidth);
+        // Character pieces are one part each: the box's roof part would otherwise take the skin.
+        const Material& m = MaterialFor(r, int(limb.material));
+        const BatchKey key{mesh, 0, m.texture, r.castShadows && !m.transparent, inView};
+        Add(key, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)}, m.transparent, distance);
+        if (mesh == MeshId::Box) {
+          Add({mesh, 1, m.texture, key.castsShadow, inView}, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)},
+              m.transparent, distance);
+        }
+      }
+      return;
+    }
+
+    // A flat plane still needs some thickness in its matrix, or its normals collapse.
+    const Vec3 size = glm::max(glm::abs(r.size), Vec3(1e-3f));
+    const Mat4 model = r.node().LocalToWorld() * glm::translate(Mat4(1), r.center) * glm::scale(Mat4(1), size);
+    MeshId mesh = MeshFor(r.mesh);
+    if (r.mesh == MeshKind::Capsule) mesh = CapsuleFor(size.y / std::max(std::max(size.x, size.z), 1e-3f));
+    for (int part = 0; part < PartCount(mesh); ++part) add(mesh, part, model);
+  });
+
+  scene.ForEach<ParticleEffect>([&](ParticleEffect& effect) {
+    if (!effect.IsLive()) return;
+    const float life = std::max(effect.lifetime, 1e-3f);
+    for (const Particle& p : effect.particles()) {
+      const float fade = std::clamp(1 - p.age / life, 0.0f, 1.0f);
+      particles_.push_back({Vec4(p.position, p.size), Vec4(p.color.r, p.color.g, p.color.b, p.color.a * fade)});
+    }
+  });
+
+  // Far to near, so each see-through surface blends over what lies behind it.
+  std::stable_sort(transparent_.begin(), transparent_.end(),
+                   [](const TransparentItem& a, const TransparentItem& b) { return a.distance > b.distance; });
+}
+
+Vec3 CameraFocus(const Camera& camera) {
+  const Vec3 eye = camera.node().position();
+  const Vec3 f = camera.node().forward();
+  if (f.y < -0.05f) return eye + f * (-eye.y / f.y);
+  return eye + f * 20.0f;
+}
+
+}  // namespace pq::gl

@@ -1,0 +1,83 @@
+#pragma once
+// What one frame draws, gathered from the scene on the CPU: instances grouped by mesh, mesh part
+// and texture, the transparent ones sorted far to near, and the particles. No GL here, so the
+// gathering can be checked without a context.
+
+#include <compare>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/scene/scene.h"
+#include "platform/view/camera.h"
+
+namespace pq::gl {
+
+enum class MeshId : int { Box, Sphere, Cylinder, Plane, Vehicle, FirstCapsule };
+
+// A capsule mesh per half step of length over width, from 1 (a sphere) to kMaxCapsuleStretch.
+inline constexpr float kMaxCapsuleStretch = 8;
+MeshId CapsuleFor(float lengthOverWidth);
+
+// The per-instance data the surface program reads (locations 3..8), 96 bytes.
+struct SurfaceInstance {
+  Mat4 model{1};
+  Vec4 color{1};
+  Vec4 uvTransform{0, 0, 1, 1};  // offset x, y; scale x, y
+};
+
+struct BatchKey {
+  MeshId mesh = MeshId::Box;
+  int part = 0;
+  std::string texture;  // empty: plain colour
+  bool castsShadow = true;
+  bool inView = true;  // false: only drawn into the shadow map (a caster just off screen)
+  auto operator<=>(const BatchKey&) const = default;
+};
+
+struct Batch {
+  BatchKey key;
+  std::vector<SurfaceInstance> instances;
+};
+
+struct TransparentItem {
+  float distance = 0;  // metres from the eye to the renderer's bounds centre
+  BatchKey key;
+  SurfaceInstance instance;
+};
+
+struct ParticleInstance {
+  Vec4 centerSize{0};  // world centre, size in metres
+  Vec4 color{1};       // alpha already faded by age
+};
+
+// The ground area the shadow map covers.
+struct ShadowRegion {
+  Vec3 focus{0};
+  float radius = 30;  // metres
+};
+
+class DrawList {
+ public:
+  // Empties the lists but keeps their storage for the next frame.
+  void Clear();
+  void Gather(Scene& scene, const Camera& camera, const ShadowRegion& shadows);
+
+  // Batches with at least one instance, in key order.
+  std::vector<const Batch*> OpaqueBatches() const;
+  const std::vector<TransparentItem>& transparent() const { return transparent_; }
+  const std::vector<ParticleInstance>& particles() const { return particles_; }
+  int instancesInView() const { return inView_; }
+
+ private:
+  void Add(const BatchKey& key, const SurfaceInstance& instance, bool transparent, float distance);
+  std::map<BatchKey, Batch> opaque_;
+  std::vector<TransparentItem> transparent_;
+  std::vector<ParticleInstance> particles_;
+  int inView_ = 0;
+};
+
+// Where the camera's view meets the ground plane y = 0 (or a point 20 m ahead when it looks up).
+Vec3 CameraFocus(const Camera& camera);
+
+}  // namespace pq::gl

@@ -1,0 +1,65 @@
+#pragma once
+// Draws a scene as its main camera sees it, with OpenGL 3.3 core: one sun with a shadow map, an
+// ambient light from sky and ground, fog towards the horizon, transparency for transparent
+// materials and camera-facing particles. Objects that share a mesh, a mesh part and a texture are
+// drawn together as instances, so a frame costs a few dozen draw calls whatever the object count.
+//
+// Needs a current GL 3.3 core context for its whole life, from construction to destruction.
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/scene/scene.h"
+
+namespace pq::gl {
+
+// A line in the world, for paths and other debug drawing.
+struct LineSegment {
+  Vec3 from{0};
+  Vec3 to{0};
+  Color color;
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  int instances = 0;  // mesh instances drawn in the camera's view (character pieces count singly)
+  int particles = 0;
+};
+
+struct Lighting {
+  Vec3 towardsSun = glm::normalize(Vec3(0.45f, 0.8f, -0.4f));
+  Vec3 sunColor{1.0f, 0.95f, 0.85f};
+  Vec3 skyAmbient{0.42f, 0.47f, 0.55f};
+  Vec3 groundAmbient{0.25f, 0.23f, 0.2f};
+  Vec3 horizon{0.72f, 0.8f, 0.88f};  // also the fog's colour
+  Vec3 zenith{0.35f, 0.55f, 0.85f};
+  float fogStart = 35;       // metres from the eye before fog begins
+  float fogDensity = 0.011f;  // per metre past fogStart; exp² falloff
+  float shadowRadius = 32;   // metres around the camera's focus that the shadow map covers
+};
+
+class SceneRenderer {
+ public:
+  // Throws std::runtime_error when a program does not compile or link.
+  SceneRenderer();
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Draws into the bound framebuffer over (0, 0, width, height) pixels. Without a live camera the
+  // picture is just the horizon colour.
+  void Draw(Scene& scene, int width, int height, std::span<const LineSegment> lines = {});
+
+  const RenderStats& stats() const { return stats_; }
+  Lighting& lighting() { return lighting_; }
+  const Lighting& lighting() const { return lighting_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  RenderStats stats_;
+  Lighting lighting_;
+};
+
+}  // namespace pq::gl

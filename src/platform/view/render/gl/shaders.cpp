@@ -1,0 +1,162 @@
+#include "platform/view/render/gl/shaders.h"
+
+namespace pq::gl::shaders {
+
+const char* const kSurfaceVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iUvTransform;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform float uMetresPerTile;  // 0: the picture is stretched over each face
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vLight;
+void main() {
+  vec3 scale = vec3(length(iModel[0].xyz), length(iModel[1].xyz), length(iModel[2].xyz));
+  vec4 world = iModel * vec4(aPosition, 1.0);
+  // mat3(model) is rotation times scale; dividing by the scale twice leaves rotation over scale,
+  // the normal matrix of a model without shear.
+  vNormal = normalize(mat3(iModel) * (aNormal / (scale * scale)));
+  vec2 uv = aUv;
+  if (uMetresPerTile > 0.0) {
+    // Tiles by metres on the face's own plane, so a long wall shows more bricks, not bigger ones.
+    vec3 p = aPosition * scale / uMetresPerTile;
+    vec3 n = abs(aNormal);
+    uv = n.x > 0.5 ? p.zy : (n.y > 0.5 ? p.xz : p.xy);
+  }
+  vUv = uv * iUvTransform.zw + iUvTransform.xy;
+  vColor = iColor;
+  vWorld = world.xyz;
+  // Pushed out along the normal before the shadow lookup: keeps flat ground free of acne.
+  vLight = uLightViewProjection * vec4(world.xyz + vNormal * 0.04, 1.0);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kSurfaceFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vLight;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform float uFogStart;    // metres
+uniform float uFogDensity;  // per metre
+uniform float uShadowTexel;
+out vec4 fragColor;
+float Shadow() {
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float lit = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * uShadowTexel;
+    lit += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
+  }
+  return lit * 0.25;
+}
+void main() {
+  vec4 base = texture(uTexture, vUv) * vColor;
+  vec3 n = normalize(vNormal);
+  float diffuse = max(dot(n, uSunDirection), 0.0) * Shadow();
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vec3 color = base.rgb * (ambient + uSunColor * diffuse);
+  float d = max(distance(vWorld, uEye) - uFogStart, 0.0) * uFogDensity;
+  color = mix(color, uFogColor, 1.0 - exp(-d * d));
+  fragColor = vec4(color, base.a);
+}
+)";
+
+const char* const kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in mat4 iModel;
+uniform mat4 uLightViewProjection;
+void main() { gl_Position = uLightViewProjection * iModel * vec4(aPosition, 1.0); }
+)";
+
+const char* const kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* const kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec4 iCenterSize;  // world centre, size in metres
+layout(location = 1) in vec4 iColor;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  // Two triangles from the vertex number alone: no corner buffer to keep.
+  const vec2 corners[6] = vec2[](vec2(-1, -1), vec2(1, -1), vec2(1, 1), vec2(-1, -1), vec2(1, 1), vec2(-1, 1));
+  vCorner = corners[gl_VertexID];
+  vColor = iColor;
+  vec3 p = iCenterSize.xyz + (uCameraRight * vCorner.x + uCameraUp * vCorner.y) * iCenterSize.w * 0.5;
+  gl_Position = uViewProjection * vec4(p, 1.0);
+}
+)";
+
+const char* const kParticleFragment = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  float r = length(vCorner);
+  if (r > 1.0) discard;
+  fragColor = vec4(vColor.rgb, vColor.a * (1.0 - r * r));
+}
+)";
+
+const char* const kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  const vec2 corners[3] = vec2[](vec2(-1, -1), vec2(3, -1), vec2(-1, 3));
+  vNdc = corners[gl_VertexID];
+  gl_Position = vec4(vNdc, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+out vec4 fragColor;
+void main() {
+  vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
+  vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+  fragColor = vec4(mix(uHorizon, uZenith, sqrt(clamp(dir.y, 0.0, 1.0))), 1.0);
+}
+)";
+
+const char* const kLineVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProjection;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = uViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kLineFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+}  // namespace pq::gl::shaders
