@@ -306,11 +306,15 @@ def block_scene():
             box([10, 6, 8], center=(0, 3, 0)),
             renderer("Box", [10, 6, 8], [mat([0.92, 0.92, 0.95, 1]), mat([0.8, 0.2, 0.2, 1], name="cross")],
                      center=[0, 3, 0]),
-            {"type": "HospitalBuilding", "RespawnPos": "hospitalrespawn"}]),
+            {"type": "HospitalBuilding", "RespawnPos": "hospitalrespawn", "Roof": "hospitalroof"}]),
+        obj("hospitalroof", "Roof", parent="hospital", pos=[0, 6.1, 0], components=[
+            renderer("Box", [10.4, 0.2, 8.4], [mat([0.35, 0.35, 0.38, 1], name="roof")])]),
         obj("hospitalrespawn", "RespawnPos", parent="hospital", pos=[0, 0.05, -6], rot=[0, 180, 0]),
         obj("station", "PoliceStation", parent="world", pos=[-18, 0, 20], components=[
             renderer("Box", [12, 5, 8], [mat([0.3, 0.35, 0.55, 1])], center=[0, 2.5, 0]),
-            {"type": "PoliceStation", "PrisonPos": "cell", "ReleasedPos": "released"}]),
+            {"type": "PoliceStation", "PrisonPos": "cell", "ReleasedPos": "released", "Roof": "stationroof"}]),
+        obj("stationroof", "Roof", parent="station", pos=[0, 5.1, 0], components=[
+            renderer("Box", [12.4, 0.2, 8.4], [mat([0.35, 0.35, 0.38, 1], name="roof")])]),
         obj("stationback", "Back", parent="station", pos=[0, 2.5, 3.8], components=[box([12, 5, 0.4])]),
         obj("stationleft", "Left", parent="station", pos=[-5.8, 2.5, 0], components=[box([0.4, 5, 8])]),
         obj("stationright", "Right", parent="station", pos=[5.8, 2.5, 0], components=[box([0.4, 5, 8])]),

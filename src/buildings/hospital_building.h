@@ -1,18 +1,25 @@
 #pragma once
 // A world's hospital: where a player who died is put back.
 
-#include "platform/engine.h"
+#include <vector>
+
+#include "buildings/building.h"
 
 namespace pq {
 
-class HospitalBuilding : public Component {
+class HospitalBuilding : public RefreshableBuilding {
  public:
   static constexpr std::string_view kTypeName = "HospitalBuilding";
-  using Base = Component;
+  using Base = RefreshableBuilding;
 
   Ref<Node> RespawnPos;
+  std::vector<Ref<Glass>> TheGlasses;
 
-  static void Reflect(TypeBuilder<HospitalBuilding>& t) { t.Field("RespawnPos", &HospitalBuilding::RespawnPos); }
+  int ContactRank() const override { return 2; }
+  static void Reflect(TypeBuilder<HospitalBuilding>& t);
+
+ protected:
+  void ResetOwn() override;
 };
 
 }  // namespace pq

@@ -1,21 +1,31 @@
 #pragma once
-// A world's police station: the cell a caught player is put in and the door it leaves by.
+// A world's police station: the cell a caught player is put in, the door it leaves by, its cell
+// doors and the prisoners held at its spawn points.
 
-#include "platform/engine.h"
+#include <vector>
+
+#include "buildings/building.h"
 
 namespace pq {
 
-class PoliceStation : public Component {
+class PoliceStation : public RefreshableBuilding {
  public:
   static constexpr std::string_view kTypeName = "PoliceStation";
-  using Base = Component;
+  using Base = RefreshableBuilding;
 
+  std::vector<Ref<SceneObject>> CageDoor;  // each carries a SecurityDoor
   Ref<Node> PrisonPos;
   Ref<Node> ReleasedPos;
+  std::vector<Ref<Glass>> TheGlasses;
 
-  static void Reflect(TypeBuilder<PoliceStation>& t) {
-    t.Field("PrisonPos", &PoliceStation::PrisonPos).Field("ReleasedPos", &PoliceStation::ReleasedPos);
-  }
+  int ContactRank() const override { return 3; }
+  // Sends the living prisoners at the spawn points after the player. Bound to a scene event.
+  void PrisonersRelease();
+
+  static void Reflect(TypeBuilder<PoliceStation>& t);
+
+ protected:
+  void ResetOwn() override;
 };
 
 }  // namespace pq

@@ -60,14 +60,19 @@ Ref<World> CurrentWorld(Scene& scene) {
 
 Ref<Node> HospitalMan::GetHospital() {
   const World* current = CurrentWorld(scene()).get();
-  const HospitalBuilding* hospital = current ? current->hospitalBuilding.get() : nullptr;
-  return hospital ? hospital->RespawnPos : Ref<Node>();
+  HospitalBuilding* hospital = current ? current->hospitalBuilding.get() : nullptr;
+  if (!hospital) return {};
+  // Restocked if the player was away long enough; its roof goes in any case.
+  hospital->RefreshBuilding();
+  return hospital->RespawnPos;
 }
 
 Ref<Node> PoliceStationMan::GetStation() {
   const World* current = CurrentWorld(scene()).get();
-  const PoliceStation* station = current ? current->policeStation.get() : nullptr;
-  return station ? station->PrisonPos : Ref<Node>();
+  PoliceStation* station = current ? current->policeStation.get() : nullptr;
+  if (!station) return {};
+  station->RefreshBuilding();
+  return station->PrisonPos;
 }
 
 void PoliceStationMan::Released(Ref<Node> Who) {

@@ -27,7 +27,10 @@ TEST(BlockScene, WalkingShootingDyingAndRespawningRunsClean) {
   w.Advance(8);
   EXPECT_FALSE(w.player().IsDead);
   EXPECT_EQ(w.engine().missingReferenceCount(), 0);
-  for (const LogLine& line : w.engine().log().Lines()) ADD_FAILURE() << line.text;
+  // The respawn restocks the hospital, which says so; nothing else may be logged.
+  for (const LogLine& line : w.engine().log().Lines())
+    if (line.text != "Refresh" || line.level != LogLevel::Info) ADD_FAILURE() << line.text;
+  EXPECT_EQ(w.engine().log().Count("Refresh"), 1);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "buildings/building.h"
+
+#include "buildings/glass.h"
+#include "buildings/hospital_building.h"
+#include "buildings/npc_spawn.h"
+#include "buildings/police_station.h"
+#include "buildings/security_door.h"
+#include "core/game_manager.h"
+#include "population/npc.h"
+
+namespace pq {
+
+void RefreshableBuilding::Reflect(TypeBuilder<RefreshableBuilding>& t) {
+  t.Field("Npc_Spawns", &RefreshableBuilding::Npc_Spawns)
+      .Field("RefreshTimestamp", &RefreshableBuilding::RefreshTimestamp)
+      .Field("Roof", &RefreshableBuilding::Roof)
+      .Field("RoofRefreshTimestamp", &RefreshableBuilding::RoofRefreshTimestamp);
+}
+void Bank_Building::Reflect(TypeBuilder<Bank_Building>& t) {
+  t.Field("TheCashes", &Bank_Building::TheCashes)
+      .Field("Vault", &Bank_Building::Vault)
+      .Field("TheGlasses", &Bank_Building::TheGlasses);
+}
+void HospitalBuilding::Reflect(TypeBuilder<HospitalBuilding>& t) {
+  t.Field("RespawnPos", &HospitalBuilding::RespawnPos).Field("TheGlasses", &HospitalBuilding::TheGlasses);
+}
+void PoliceStation::Reflect(TypeBuilder<PoliceStation>& t) {
+  t.Field("CageDoor", &PoliceStation::CageDoor)
+      .Field("PrisonPos", &PoliceStation::PrisonPos)
+      .Field("ReleasedPos", &PoliceStation::ReleasedPos)
+      .Field("TheGlasses", &PoliceStation::TheGlasses)
+      .Method("PrisonersRelease", &PoliceStation::PrisonersRelease);
+}
+
+const TypeRegistration<RefreshableBuilding> kRefreshableBuildingType;
+const TypeRegistration<Building> kBuildingType;
+const TypeRegistration<Bank_Building> kBankBuildingType;
+const TypeRegistration<HospitalBuilding> kHospitalBuildingType;
+const TypeRegistration<PoliceStation> kPoliceStationType;
+
+void RefreshableBuilding::RefreshBuilding() {
+  const float now = time().Now();
+  if (RefreshTimestamp < now) {
+    engine().log().Info("Refresh");
+    SpawnMissingOccupants();
+    ResetOwn();
+  }
+  // Every contact pushes both deadlines on, so only a contact after a real absence restocks.
+  RefreshTimestamp = now + kRefreshAfter;
+  RoofRefreshTimestamp = now + kRoofAfter;
+  StartRoutine(RoofRefresh());
+}
+
+void RefreshableBuilding::SpawnMissingOccupants() {
+  for (const Ref<NpcSpawn>& point : Npc_Spawns) {
+    NpcSpawn* spawn = point.get();
+    if (spawn && !spawn->Spawned) spawn->Spawn();
+  }
+}
+
+Routine RefreshableBuilding::RoofRefresh() {
+  Roof->SetActive(false);
+  co_await Wait(kRoofAfter);
+  if (RoofRefreshTimestamp < time().Now()) {
+    Roof->SetActive(true);
+  } else {
+    // Contacts went on meanwhile: look again a second later.
+    StartRoutine(RoofRefresh());
+  }
+}
+
+void ResetGlasses(const std::vector<Ref<Glass>>& glasses) {
+  for (const Ref<Glass>& pane : glasses)
+    if (Glass* glass = pane.get()) glass->ResetThis();
+}
+
+namespace {
+void ResetDoor(const Ref<SceneObject>& door) {
+  const SceneObject* object = door.get();
+  if (SecurityDoor* security = object ? object->GetComponent<SecurityDoor>() : nullptr) security->ResetObj();
+}
+}  // namespace
+
+void Bank_Building::ResetOwn() {
+  for (const Ref<BankCash>& grid : TheCashes)
+    if (BankCash* cash = grid.get()) cash->Spawn();
+  ResetGlasses(TheGlasses);
+  ResetDoor(Vault);
+}
+
+void HospitalBuilding::ResetOwn() { ResetGlasses(TheGlasses); }
+
+void PoliceStation::ResetOwn() {
+  for (const Ref<SceneObject>& door : CageDoor) ResetDoor(door);
+  ResetGlasses(TheGlasses);
+}
+
+void PoliceStation::PrisonersRelease() {
+  GameManager& hub = Required(GameManager::Find(scene()));
+  const Ref<SceneObject> player(&hub.TheP->object());
+  for (const Ref<NpcSpawn>& point : Npc_Spawns) {
+    const NpcSpawn* spawn = point.get();
+    const SceneObject* person = spawn ? spawn->Spawned.get() : nullptr;
+    const Character* character = person ? person->GetComponent<Character>() : nullptr;
+    if (!character || character->characterType != Character::CharacterType::Prisoner) continue;
+    if (Npc* npc = person->GetComponent<Npc>()) npc->SetAttackTarget(player);
+  }
+}
+
+RefreshableBuilding* BuildingTouched(const SceneObject& touched) {
+  RefreshableBuilding* best = nullptr;
+  for (const Node* n = &touched.node(); n; n = n->parent()) {
+    for (const auto& c : n->object().components()) {
+      auto* building = c->type().IsA(TypeOf<RefreshableBuilding>()) ? static_cast<RefreshableBuilding*>(c.get())
+                                                                      : nullptr;
+      // Strictly lower: among buildings of one rank the nearest, found first, stays.
+      if (building && (!best || building->ContactRank() < best->ContactRank())) best = building;
+    }
+  }
+  return best;
+}
+
+}  // namespace pq

@@ -1,0 +1,49 @@
+#include "buildings/security_door.h"
+
+#include "core/game_manager.h"
+#include "core/health.h"
+#include "law/wanted_system.h"
+#include "platform/physics.h"
+
+namespace pq {
+
+void SecurityDoor::Reflect(TypeBuilder<SecurityDoor>& t) {
+  t.Field("StartPos", &SecurityDoor::StartPos).Field("StartRot", &SecurityDoor::StartRot).Method("Destroy", &SecurityDoor::Destroy);
+}
+
+const TypeRegistration<SecurityDoor> kSecurityDoorType;
+
+void SecurityDoor::OnStart() {
+  StartPos = node().localPosition();
+  StartRot = node().localEulerAngles();
+}
+
+void SecurityDoor::Destroy() {
+  // The body is the mark of a blown door; Health raises _Death on every further hit.
+  if (GetComponent<PhysicsBody>()) return;
+  SetLayerRecursively(Ref<SceneObject>(&object()), kBlownLayer);
+  PhysicsBody& body = object().AddComponent<PhysicsBody>();
+  // One metre along world z, whatever way the door faces.
+  node().Translate(Vec3(0, 0, 1));
+  body.AddForce(kThrowForce * node().forward(), ForceMode::Force);
+  RunStep("wanted level", [&] { Required(GameManager::Find(scene())).wantedSystem->AddLevel(1); });
+}
+
+void SecurityDoor::ResetObj() {
+  PhysicsBody* body = GetComponent<PhysicsBody>();
+  if (!body) return;
+  SetLayerRecursively(Ref<SceneObject>(&object()), kDefaultLayer);
+  scene().Destroy(*body);  // at the end of the frame
+  node().SetLocalPosition(StartPos);
+  node().SetLocalEulerAngles(StartRot);
+  if (Health* health = GetComponent<Health>()) health->_Health = health->ConstHealth;
+}
+
+void SecurityDoor::SetLayerRecursively(Ref<SceneObject> obj, int newLayer) {
+  SceneObject* target = obj.get();
+  if (!target) return;
+  target->SetLayer(newLayer);
+  for (const Node* child : target->node().children()) SetLayerRecursively(Ref<SceneObject>(&child->object()), newLayer);
+}
+
+}  // namespace pq
