@@ -4,6 +4,7 @@
 
 #include "alloc_counter.h"
 #include "platform/engine.h"
+#include "platform/services/preferences.h"
 
 namespace pq::bench {
 namespace {
@@ -23,6 +24,47 @@ void BM_BlockSceneFrame(benchmark::State& state) {
   state.counters["objects"] = double(engine.scene().objectCount());
 }
 BENCHMARK(BM_BlockSceneFrame)->Unit(benchmark::kMicrosecond);
+
+// A store that counts the writes the game hands it, kept in memory.
+class CountingPreferences final : public Preferences {
+ public:
+  int GetInt(std::string_view key) const override { return kept_.GetInt(key); }
+  float GetFloat(std::string_view key) const override { return kept_.GetFloat(key); }
+  void SetInt(std::string_view key, int value) override {
+    ++writes;
+    kept_.SetInt(key, value);
+  }
+  void SetFloat(std::string_view key, float value) override {
+    ++writes;
+    kept_.SetFloat(key, value);
+  }
+  bool HasKey(std::string_view key) const override { return kept_.HasKey(key); }
+  void DeleteKey(std::string_view key) override { kept_.DeleteKey(key); }
+  std::vector<PreferenceEntry> List() const override { return kept_.List(); }
+  void Poll() override {}
+  std::string SaveProblem() const override { return {}; }
+
+  int64_t writes = 0;
+
+ private:
+  MemoryPreferences kept_;
+};
+
+// The player standing still on the ground of a world: every frame its capsule touches that ground,
+// so this is the frame that the world's contact step costs most in.
+void BM_StandingOnWorldGround(benchmark::State& state) {
+  EngineSettings settings;
+  auto store = std::make_unique<CountingPreferences>();
+  CountingPreferences& prefs = *store;
+  settings.preferences = std::move(store);
+  Engine engine(std::move(settings));
+  engine.LoadScene(PQ_ASSETS_DIR "/scenes/block.json");
+  for (int i = 0; i < 60; ++i) engine.Frame(1 / 60.0f);
+  const int64_t before = prefs.writes;
+  const int64_t frames = RunFrames(state, engine);
+  state.counters["store writes/frame"] = double(prefs.writes - before) / double(frames);
+}
+BENCHMARK(BM_StandingOnWorldGround)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadBlockScene(benchmark::State& state) {
   Engine engine;
