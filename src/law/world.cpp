@@ -28,9 +28,16 @@ const TypeRegistration<PoliceStationMan> kPoliceStationManType;
 Ref<World> WorldMan::SavedWorld() const {
   if (world.empty()) return {};
   const int index = engine().preferences().GetInt(kActiveWorldKey);
-  // A stored index the list no longer has falls back to the first world.
   const bool listed = index >= 0 && size_t(index) < world.size() && world[size_t(index)];
-  return listed ? world[size_t(index)] : world.front();
+  if (listed) return world[size_t(index)];
+  // The list shrank since the index was saved, or the store was edited: the first world, said
+  // once per scene rather than on every respawn.
+  if (!reportedUnlisted_) {
+    reportedUnlisted_ = true;
+    engine().log().Warn(std::string(kActiveWorldKey) + " " + std::to_string(index) + " is not one of the " +
+                        std::to_string(world.size()) + " worlds; starting in world 0");
+  }
+  return world.front();
 }
 
 Ref<Node> WorldMan::GetRespawnPos() {
@@ -41,7 +48,9 @@ Ref<Node> WorldMan::GetRespawnPos() {
 void WorldMan::SetActiveWorld(Ref<World> Which) {
   for (size_t i = 0; i < world.size(); ++i) {
     if (world[i] == Which) {
-      engine().preferences().SetInt(kActiveWorldKey, int(i));
+      // Called on every frame of contact: the store is written only when the world changes.
+      Preferences& prefs = engine().preferences();
+      if (!prefs.HasKey(kActiveWorldKey) || prefs.GetInt(kActiveWorldKey) != int(i)) prefs.SetInt(kActiveWorldKey, int(i));
       return;
     }
   }

@@ -34,12 +34,16 @@ class WorldMan : public Component {
 
   // The start node of the world saved as active; unset when the list has no world.
   Ref<Node> GetRespawnPos();
-  // The world saved as active, the first one when the saved index is not in the list.
+  // The world saved as active; the first one, with one warning, when the saved index is not in
+  // the list.
   Ref<World> SavedWorld() const;
   // Saves the index of `Which`; a world not in the list changes nothing.
   void SetActiveWorld(Ref<World> Which);
 
   static void Reflect(TypeBuilder<WorldMan>& t);
+
+ private:
+  mutable bool reportedUnlisted_ = false;
 };
 
 class HospitalMan : public Component {
