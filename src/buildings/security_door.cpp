@@ -33,7 +33,10 @@ void SecurityDoor::ResetObj() {
   PhysicsBody* body = GetComponent<PhysicsBody>();
   if (!body) return;
   SetLayerRecursively(Ref<SceneObject>(&object()), kDefaultLayer);
-  scene().Destroy(*body);  // at the end of the frame
+  // The removal waits for the end of the frame; a physics step before it must not carry the door
+  // away from the pose it is put back in.
+  body->isKinematic = true;
+  scene().Destroy(*body);
   node().SetLocalPosition(StartPos);
   node().SetLocalEulerAngles(StartRot);
   if (Health* health = GetComponent<Health>()) health->_Health = health->ConstHealth;
