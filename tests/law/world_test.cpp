@@ -16,18 +16,27 @@
 namespace pq::test {
 namespace {
 
-// A second world in the block: its own hospital and station, listed second.
+// A second world in the block: its own ground far off, start, hospital and station, listed second.
 void AddSecondWorld(GameWorld& g) {
   SceneObject& worlds = g.Find("Worlds");
   SceneObject& area = g.Create("Second", Vec3(0), &worlds.node());
   World& world = area.AddComponent<World>();
+  // Sized before it joins the physics world, which a new shape's size reaches only at a fixed step.
+  SceneObject& ground = g.Create("Ground2", {0, -0.5f, 100}, &area.node());
+  ground.SetActive(false);
+  ground.AddComponent<BoxShape>().size = {10, 1, 10};
+  ground.SetActive(true);
+  world.StartPos = Ref<Node>(&g.Create("StartPos2", {2, 0.05f, 101}, &area.node()).node());
   SceneObject& hospital = g.Create("Hospital2", {20, 0, 20}, &area.node());
   HospitalBuilding& ward = hospital.AddComponent<HospitalBuilding>();
   ward.RespawnPos = Ref<Node>(&g.Create("RespawnPos2", {20, 0.05f, 16}, &hospital.node()).node());
+  ward.Roof = Ref<SceneObject>(&g.Create("HospitalRoof2", {20, 6, 20}, &hospital.node()));
   SceneObject& station = g.Create("Station2", {-20, 0, -20}, &area.node());
   PoliceStation& police = station.AddComponent<PoliceStation>();
   police.PrisonPos = Ref<Node>(&g.Create("Cell2", {-20, 0.05f, -19}, &station.node()).node());
   police.ReleasedPos = Ref<Node>(&g.Create("ReleasedPos2", {-20, 0.05f, -25}, &station.node()).node());
+  police.ReleasedPos->SetEulerAngles({0, 135, 0});
+  police.Roof = Ref<SceneObject>(&g.Create("StationRoof2", {-20, 5, -20}, &station.node()));
   world.hospitalBuilding = Ref<HospitalBuilding>(&ward);
   world.policeStation = Ref<PoliceStation>(&police);
   Required(worlds.GetComponent<WorldMan>()).world.push_back(Ref<World>(&world));
@@ -76,7 +85,95 @@ TEST(World, APlayerWhoDiesBeforeTouchingAnyWorldStillComesBack) {
     ASSERT_FALSE(w.player().IsDead);
     const Vec3 expected = *c.comesBackAt ? w.Find(c.comesBackAt).node().position() : placed;
     EXPECT_NEAR(glm::distance(w.player().node().position(), expected), 0, 0.05f);
+    // A saved index the list does not have is said once, however often it is read.
+    if (WorldMan* worlds = w.hub().worldMan.get()) {
+      worlds->GetRespawnPos();
+      worlds->GetRespawnPos();
+    }
+    int said = 0;
+    for (const LogLine& line : w.engine().log().Lines()) said += line.text.starts_with("ActiveWorld 7 is not one of");
+    EXPECT_EQ(said, c.savedWorld == 7 ? 1 : 0);
   }
+}
+
+TEST(World, TheSavedWorldFollowsTheGroundTouchedAndTheNextLaunchStartsThere) {
+  int saved = -1;
+  {
+    GameWorld w(AddSecondWorld);
+    w.Advance(0.5);
+    EXPECT_EQ(w.engine().preferences().GetInt("ActiveWorld"), 0);
+    EXPECT_TRUE(w.engine().preferences().HasKey("ActiveWorld"));
+    w.player().node().SetPosition({0, 0.05f, 100});  // onto the second world's ground
+    w.Step();
+    EXPECT_EQ(w.engine().preferences().GetInt("ActiveWorld"), 1);
+    EXPECT_EQ(Required(w.player().GetComponent<Player_Collision>()).ActiveWorld.get(),
+              w.Find("Second").GetComponent<World>());
+    // A world outside the list changes nothing.
+    World& stray = w.Create("Stray").AddComponent<World>();
+    w.hub().worldMan->SetActiveWorld(Ref<World>(&stray));
+    saved = w.engine().preferences().GetInt("ActiveWorld");
+    EXPECT_EQ(saved, 1);
+  }
+  struct Case {
+    int stored;
+    const char* startsAt;
+  };
+  for (auto [stored, startsAt] : {Case{saved, "StartPos2"}, Case{0, "StartPos"}}) {
+    SCOPED_TRACE(startsAt);
+    GameWorld next([&](GameWorld& g) {
+      AddSecondWorld(g);
+      g.engine().preferences().SetInt("TheStart", 1);
+      g.engine().preferences().SetInt("ActiveWorld", stored);
+    });
+    EXPECT_NEAR(glm::distance(next.player().node().position(), next.Find(startsAt).node().position()), 0, 0.05f);
+  }
+}
+
+TEST(World, APlayerCaughtRightAfterCrossingIntoTheSecondWorldWakesInItsCell) {
+  GameWorld w(AddSecondWorld);
+  SceneObject& cop = Cop(w);
+  w.Advance(0.5);
+  w.player().node().SetPosition({0, 0.05f, 100});
+  w.Step();
+  w.playerHealth().ChangeHealth(-1000, Ref<SceneObject>(&cop));
+  ASSERT_TRUE(w.player().IsDead);
+  w.Advance(6.5);
+  ASSERT_FALSE(w.player().IsDead);
+  EXPECT_NEAR(glm::distance(w.player().node().position(), w.Find("Cell2").node().position()), 0, 0.05f);
+  // The station was restocked for the arrival and its roof is off.
+  EXPECT_FALSE(w.Find("StationRoof2").activeSelf());
+}
+
+TEST(World, AStationTouchedThreeSecondsBeforeIsNotRestockedButItsRoofStillGoes) {
+  GameWorld w(AddSecondWorld);
+  w.player().node().SetPosition({0, 0.05f, 100});
+  w.Step();
+  PoliceStation& station = *Required(w.Find("Second").GetComponent<World>()).policeStation;
+  station.RefreshBuilding();
+  const int restocks = w.engine().log().Count("Refresh");
+  w.Advance(3);
+  ASSERT_TRUE(station.Roof->activeSelf());
+  EXPECT_EQ(w.hub().policeStationMan->GetStation(), station.PrisonPos);
+  EXPECT_EQ(w.engine().log().Count("Refresh"), restocks);
+  EXPECT_FALSE(station.Roof->activeSelf());
+  w.Advance(6);
+  EXPECT_EQ(w.hub().policeStationMan->GetStation(), station.PrisonPos);
+  EXPECT_EQ(w.engine().log().Count("Refresh"), restocks + 1);
+}
+
+TEST(World, AfterReleaseThePlayerStandsAtTheDoorFacingItsWayAndWalksAtOnce) {
+  GameWorld w(AddSecondWorld);
+  w.player().node().SetPosition({0, 0.05f, 100});
+  w.Step();
+  w.hub().policeStationMan->Released(Ref<Node>(&w.player().node()));
+  const Node& out = w.Find("ReleasedPos2").node();
+  EXPECT_NEAR(glm::distance(w.player().node().position(), out.position()), 0, 1e-4f);
+  EXPECT_NEAR(std::abs(glm::dot(w.player().node().rotation(), out.rotation())), 1, 1e-5f);
+  EXPECT_TRUE(w.player().controller->collisionEnabled());
+  const Vec3 before = w.player().node().position();
+  w.input().Press(Key::D);
+  w.Advance(0.5);
+  EXPECT_GT(w.player().node().position().x - before.x, 1);
 }
 
 TEST(World, ReleaseFromTheCellOfTheSavedWorldBeforeAnyTouch) {
