@@ -28,11 +28,11 @@ const TypeRegistration<PoliceStationMan> kPoliceStationManType;
 Ref<World> WorldMan::SavedWorld() const {
   if (world.empty()) return {};
   const int index = engine().preferences().GetInt(kActiveWorldKey);
-  const bool listed = index >= 0 && size_t(index) < world.size() && world[size_t(index)];
-  if (listed) return world[size_t(index)];
-  // The list shrank since the index was saved, or the store was edited: the first world, said
-  // once per scene rather than on every respawn.
-  if (!reportedUnlisted_) {
+  const bool inList = index >= 0 && size_t(index) < world.size();
+  if (inList && world[size_t(index)]) return world[size_t(index)];
+  // The list shrank since the index was saved, or the store was edited: world 0, said once per
+  // scene rather than on every respawn.
+  if (!inList && !reportedUnlisted_) {
     reportedUnlisted_ = true;
     engine().log().Warn(std::string(kActiveWorldKey) + " " + std::to_string(index) + " is not one of the " +
                         std::to_string(world.size()) + " worlds; starting in world 0");
