@@ -288,40 +288,20 @@ def block_scene():
         obj("ads", "Ads_Manager", components=[{"type": "Ads_Manager"}]),
 
         # The district: one world area on a slab over the water.
-        obj("worlds", "Worlds", components=[{"type": "WorldMan", "world": ["world/World"]}]),
+        obj("worlds", "Worlds", components=[{"type": "WorldMan", "world": ["world/World", "world2/World"]}]),
         obj("hospitals", "HospitalMan", parent="worlds", components=[
-            {"type": "HospitalMan", "HospitalBuildings": ["hospital/HospitalBuilding"]}]),
+            {"type": "HospitalMan",
+             "HospitalBuildings": ["hospital/HospitalBuilding", "islandhospital/HospitalBuilding"]}]),
         obj("stations", "PoliceStationMan", parent="worlds", components=[
-            {"type": "PoliceStationMan", "PoliceBuildings": ["station/PoliceStation"]}]),
+            {"type": "PoliceStationMan",
+             "PoliceBuildings": ["station/PoliceStation", "islandstation/PoliceStation"]}]),
         obj("world", "Block", parent="worlds", components=[
             {"type": "World", "hospitalBuilding": "hospital/HospitalBuilding", "policeStation": "station/PoliceStation",
              "StartPos": "start"}]),
         obj("start", "StartPos", parent="world", pos=[0, 0.05, -4]),
         obj("ground", "Ground", parent="world", pos=[0, -0.5, 0], components=[
             box([60, 1, 60]), renderer("Box", [60, 1, 60], [mat([0.45, 0.45, 0.42, 1], texture="asphalt")])]),
-        building("bank", [14, 0, 10], [10, 8, 10], [0.75, 0.7, 0.55, 1]),
         building("tower", [-15, 0, -8], [8, 20, 8], [0.55, 0.6, 0.7, 1]),
-        building("shop", [-12, 0, 14], [6, 4, 6], [0.8, 0.5, 0.4, 1]),
-        obj("hospital", "Hospital", parent="world", pos=[16, 0, -14], components=[
-            box([10, 6, 8], center=(0, 3, 0)),
-            renderer("Box", [10, 6, 8], [mat([0.92, 0.92, 0.95, 1]), mat([0.8, 0.2, 0.2, 1], name="cross")],
-                     center=[0, 3, 0]),
-            {"type": "HospitalBuilding", "RespawnPos": "hospitalrespawn", "Roof": "hospitalroof"}]),
-        obj("hospitalroof", "Roof", parent="hospital", pos=[0, 6.1, 0], components=[
-            renderer("Box", [10.4, 0.2, 8.4], [mat([0.35, 0.35, 0.38, 1], name="roof")])]),
-        obj("hospitalrespawn", "RespawnPos", parent="hospital", pos=[0, 0.05, -6], rot=[0, 180, 0]),
-        obj("station", "PoliceStation", parent="world", pos=[-18, 0, 20], components=[
-            renderer("Box", [12, 5, 8], [mat([0.3, 0.35, 0.55, 1])], center=[0, 2.5, 0]),
-            {"type": "PoliceStation", "PrisonPos": "cell", "ReleasedPos": "released", "Roof": "stationroof"}]),
-        obj("stationroof", "Roof", parent="station", pos=[0, 5.1, 0], components=[
-            renderer("Box", [12.4, 0.2, 8.4], [mat([0.35, 0.35, 0.38, 1], name="roof")])]),
-        obj("stationback", "Back", parent="station", pos=[0, 2.5, 3.8], components=[box([12, 5, 0.4])]),
-        obj("stationleft", "Left", parent="station", pos=[-5.8, 2.5, 0], components=[box([0.4, 5, 8])]),
-        obj("stationright", "Right", parent="station", pos=[5.8, 2.5, 0], components=[box([0.4, 5, 8])]),
-        obj("cell", "Cell", parent="station", pos=[0, 0.05, 1]),
-        obj("cellbars", "CellBars", parent="station", pos=[0, 2.5, -1], components=[
-            box([11, 5, 0.2]), renderer("Box", [11, 5, 0.2], [mat([0.2, 0.2, 0.22, 0.6], transparent=True)])]),
-        obj("released", "ReleasedPos", parent="station", pos=[0, 0.05, -6], rot=[0, 180, 0]),
         obj("water", "Water", pos=[0, -0.3, 0], components=[
             renderer("Plane", [400, 0, 400], [mat([0.15, 0.35, 0.55, 0.9], texture="water")])]),
 
@@ -334,7 +314,7 @@ def block_scene():
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + hud() + economy() + population() + [
+    ] + block_buildings() + island_world() + hud() + economy() + population() + [
         # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
         obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
     ]
@@ -368,7 +348,7 @@ def economy():
     s = atm("atm1", [6, 0, 12], [0, 180, 0]) + atm("atm2", [-6, 0, -12], [0, 0, 0])
     # A second slab across the water, reached by a bridge that a zone unlocks.
     s += [
-        obj("island", "Island", parent="world", pos=[0, -0.5, 52], components=[
+        obj("island", "IslandGround", parent="world2", pos=[0, -0.5, 52], components=[
             box([30, 1, 20]), renderer("Box", [30, 1, 20], [mat([0.5, 0.48, 0.4, 1], texture="asphalt")])]),
         obj("bridges", "Bridges", parent="world"),
         obj("bridge", "Bridge", parent="bridges", components=[
@@ -395,6 +375,225 @@ def economy():
     ] + zone_texts("healthzone")
     for i, at in enumerate([[3, 0.3, 6], [4, 0.3, 6.5], [-4, 0.3, 3], [-5, 0.3, 8], [8, 0.3, -3], [2, 0.3, -8]]):
         s.append(obj(f"note{i}", template="@Cash/CashNote", pos=at, rot=[0, 37 * i, 0]))
+    return s
+
+
+# --- buildings: the bank, the hospitals, the police stations, plain buildings; the island world ----
+# Every enterable building has a floor slab (the player's contact with it restocks it), walls, a
+# roof that hides while the player is inside, and spawn points for its occupants.
+
+ROOF_COLOR = [0.35, 0.35, 0.38, 1]
+GLASS_COLOR = [0.6, 0.8, 0.95, 0.35]
+METAL_COLOR = [0.45, 0.47, 0.5, 1]
+
+
+def solid(id, parent, pos, size, color, name=None, texture="brick", rot=None):
+    return obj(id, name or "Wall", parent=parent, pos=pos, rot=rot, components=[
+        box(size), renderer("Box", size, [mat(color, texture=texture)])])
+
+
+def floor_and_roof(id, size, height, floor_color):
+    # The floor is thin enough for the player to step onto from the street.
+    w, d = size
+    return [
+        obj(f"{id}floor", "Floor", parent=id, pos=[0, 0.05, 0], components=[
+            box([w, 0.1, d]), renderer("Box", [w, 0.1, d], [mat(floor_color, name="floor")])]),
+        obj(f"{id}roof", "Roof", parent=id, pos=[0, height + 0.1, 0], components=[
+            renderer("Box", [w + 0.4, 0.2, d + 0.4], [mat(ROOF_COLOR, name="roof")])]),
+    ]
+
+
+def glass_set(id, parent, pos, width, height, columns=3, rows=2):
+    # An intact pane that stops the player, and its broken twin in loose pieces behind it; the push
+    # comes from the street side, so the pieces fly into the building.
+    pieces = []
+    pw, ph = width / columns, height / rows
+    for r in range(rows):
+        for c in range(columns):
+            pieces.append(obj(f"{id}piece{r}{c}", "Piece", parent=f"{id}broken",
+                              pos=[-width / 2 + pw * (c + 0.5), ph * (r + 0.5), 0], rot=[0, 0, 7 * (r + c) - 10],
+                              components=[{"type": "PhysicsBody", "mass": 0.3}, box([pw * 0.9, ph * 0.9, 0.05]),
+                                          renderer("Box", [pw * 0.9, ph * 0.9, 0.05],
+                                                   [mat(GLASS_COLOR, transparent=True, name="glass piece")])]))
+    return [
+        obj(id, "Glass", parent=parent, pos=pos, components=[
+            {"type": "Glass", "ShowObj": f"{id}intact", "BreakObj": f"{id}broken", "ExplosionPos": f"{id}blast",
+             "Glasses": [p["id"] for p in pieces]},
+            {"type": "Health", "ConstHealth": 20, "_Health": 20, "_Death": [{"target": f"{id}/Glass", "method": "Hit"}]},
+            {"type": "ImpactSurface", "effect": "Glass"}]),
+        obj(f"{id}intact", "Intact", parent=id, pos=[0, height / 2, 0], components=[
+            box([width, height, 0.1]),
+            renderer("Box", [width, height, 0.1], [mat(GLASS_COLOR, transparent=True, name="glass")])]),
+        obj(f"{id}broken", "Broken", parent=id, active=False),
+        obj(f"{id}blast", "ExplosionPos", parent=id, pos=[0, height / 2, -0.8]),
+    ] + pieces
+
+
+def security_door(id, parent, pos, size, health, color=METAL_COLOR, name="SecurityDoor", extra_listeners=()):
+    listeners = [{"target": f"{id}/SecurityDoor", "method": "Destroy"}] + list(extra_listeners)
+    return [
+        obj(id, name, parent=parent, pos=pos, components=[
+            {"type": "SecurityDoor"},
+            {"type": "Health", "ConstHealth": health, "_Health": health, "_Death": listeners},
+            {"type": "ImpactSurface", "effect": "Metal"},
+            box(size), renderer("Box", size, [mat(color, name="steel")])]),
+        obj(f"{id}wheel", "Wheel", parent=id, pos=[0, 0, -size[2] / 2 - 0.05], components=[
+            renderer("Box", [0.5, 0.5, 0.1], [mat([0.75, 0.7, 0.3, 1], name="brass")])]),
+    ]
+
+
+def spawn_point(id, parent, pos, yaw, kind):
+    return obj(id, "NpcSpawn", parent=parent, pos=pos, rot=[0, yaw, 0], components=[{"type": "NpcSpawn", "Type": kind}])
+
+
+def glass_front(id, width, height, wall_height, color, door=3.0):
+    # The street side (local −z) in glass: a door-wide pane in the middle, windows either side and a
+    # lintel above them.
+    z = 0
+    side = (width - door) / 2
+    s = glass_set(f"{id}glassL", id, [-(door + side) / 2, 0.1, z], side, height)
+    s += glass_set(f"{id}glassD", id, [0, 0.1, z], door, height)
+    s += glass_set(f"{id}glassR", id, [(door + side) / 2, 0.1, z], side, height)
+    s.append(solid(f"{id}lintel", id, [0, (height + 0.1 + wall_height) / 2, z], [width, wall_height - height - 0.1, 0.3],
+                   color, name="Lintel"))
+    return s, [f"{id}glassL/Glass", f"{id}glassD/Glass", f"{id}glassR/Glass"]
+
+
+def shell(id, width, depth, height, color):
+    # Back and side walls; the front is left to the caller.
+    return [
+        solid(f"{id}back", id, [0, height / 2, depth / 2], [width, height, 0.3], color),
+        solid(f"{id}left", id, [-width / 2, height / 2, 0], [0.3, height, depth], color),
+        solid(f"{id}right", id, [width / 2, height / 2, 0], [0.3, height, depth], color),
+    ]
+
+
+def bank(id, parent, pos):
+    # A hall behind a glass front, a vault at the back behind a steel door, guards in the hall.
+    width, depth, height = 12, 10, 4
+    color = [0.75, 0.7, 0.55, 1]
+    front = f"{id}front"
+    glass, glass_refs = glass_front(front, width, 3, height, color)
+    vault_z = 1.0  # the vault wall, across the building
+    s = [obj(id, "Bank", parent=parent, pos=pos, components=[
+        {"type": "Bank_Building", "Roof": f"{id}roof", "Vault": f"{id}vaultdoor", "TheGlasses": glass_refs,
+         "TheCashes": [f"{id}cash/BankCash"],
+         "Npc_Spawns": [f"{id}guard{i}/NpcSpawn" for i in range(2)] + [f"{id}clerk/NpcSpawn"]}])]
+    s += floor_and_roof(id, (width, depth), height, [0.6, 0.55, 0.45, 1])
+    s += shell(id, width, depth, height, color)
+    s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
+    s += glass
+    s += [
+        solid(f"{id}vaultwallL", id, [-3.5, height / 2, vault_z], [5, height, 0.4], METAL_COLOR, name="VaultWall"),
+        solid(f"{id}vaultwallR", id, [3.5, height / 2, vault_z], [5, height, 0.4], METAL_COLOR, name="VaultWall"),
+        solid(f"{id}vaultlintel", id, [0, 3.25, vault_z], [2, 1.5, 0.4], METAL_COLOR, name="VaultWall"),
+    ]
+    # Blown out, the door moves a metre into the vault and is thrown back out into the hall.
+    s += security_door(f"{id}vaultdoor", id, [0, 1.3, vault_z], [2, 2.5, 0.3], 100, name="VaultDoor")
+    s.append(obj(f"{id}cash", "VaultCash", parent=id, pos=[-2.2, 0.15, 1.7], components=[
+        {"type": "BankCash", "CashPref": "@Cash/CashNote", "MaxCash": 50}]))
+    s += [spawn_point(f"{id}guard0", id, [-4, 0.15, -2.5], 180, "Cop"),
+          spawn_point(f"{id}guard1", id, [4, 0.15, -2.5], 180, "Cop"),
+          spawn_point(f"{id}clerk", id, [0, 0.15, -0.5], 180, "Npc")]
+    return s
+
+
+def hospital(id, parent, pos, respawn_name="RespawnPos"):
+    # The front faces the street at local −z; a player who died wakes in the hall, facing the door.
+    width, depth, height = 10, 8, 4
+    color = [0.92, 0.92, 0.95, 1]
+    front = f"{id}front"
+    glass, glass_refs = glass_front(front, width, 3, height, color, door=2.5)
+    s = [obj(id, "Hospital", parent=parent, pos=pos, components=[
+        {"type": "HospitalBuilding", "RespawnPos": f"{id}respawn", "Roof": f"{id}roof", "TheGlasses": glass_refs,
+         "Npc_Spawns": [f"{id}nurse/NpcSpawn"]}])]
+    s += floor_and_roof(id, (width, depth), height, [0.85, 0.88, 0.9, 1])
+    s += shell(id, width, depth, height, color)
+    s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
+    s += glass
+    s += [
+        obj(f"{id}cross", "Cross", parent=id, pos=[0, height + 0.5, -depth / 2], components=[
+            renderer("Box", [2, 0.6, 0.2], [mat([0.85, 0.15, 0.15, 1], name="cross")])]),
+        obj(f"{id}respawn", respawn_name, parent=id, pos=[0, 0.15, 1.5], rot=[0, 180, 0]),
+        spawn_point(f"{id}nurse", id, [3, 0.15, 2], 200, "Npc"),
+    ]
+    return s
+
+
+def police_station(id, parent, pos, cell_name="Cell", released_name="ReleasedPos"):
+    # An office behind a glass front and two cells at the back, each behind a cage door. Blowing a
+    # cage door open lets the prisoners out, and they go for the player.
+    width, depth, height = 12, 8, 4
+    color = [0.3, 0.35, 0.55, 1]
+    front = f"{id}front"
+    glass, glass_refs = glass_front(front, width, 3, height, color)
+    bars_z = 0.5
+    doors = [f"{id}cagedoor{i}" for i in range(2)]
+    s = [obj(id, "PoliceStation", parent=parent, pos=pos, components=[
+        {"type": "PoliceStation", "PrisonPos": f"{id}cell", "ReleasedPos": f"{id}released", "Roof": f"{id}roof",
+         "CageDoor": doors, "TheGlasses": glass_refs,
+         "Npc_Spawns": [f"{id}prisoner{i}/NpcSpawn" for i in range(2)] + [f"{id}cop{i}/NpcSpawn" for i in range(2)]}])]
+    s += floor_and_roof(id, (width, depth), height, [0.5, 0.5, 0.55, 1])
+    s += shell(id, width, depth, height, color)
+    s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
+    s += glass
+    bars = [0.2, 0.2, 0.22, 1]
+    s += [
+        solid(f"{id}celldivider", id, [0, height / 2, (bars_z + depth / 2) / 2], [0.3, height, depth / 2 - bars_z], color,
+              name="CellWall"),
+        solid(f"{id}barsL", id, [-4.25, height / 2, bars_z], [3.5, height, 0.2], bars, name="CellBars", texture=None),
+        solid(f"{id}barsM", id, [0, height / 2, bars_z], [3, height, 0.2], bars, name="CellBars", texture=None),
+        solid(f"{id}barsR", id, [4.25, height / 2, bars_z], [3.5, height, 0.2], bars, name="CellBars", texture=None),
+    ]
+    release = [{"target": f"{id}/PoliceStation", "method": "PrisonersRelease"}]
+    for i, x in enumerate((-2, 2)):
+        s += security_door(doors[i], id, [x, 1.25, bars_z], [1, 2.5, 0.2], 60, color=bars, name="CageDoor",
+                           extra_listeners=release)
+    s += [
+        obj(f"{id}cell", cell_name, parent=id, pos=[-3, 0.15, 2.2], rot=[0, 180, 0]),
+        obj(f"{id}released", released_name, parent=id, pos=[0, 0.05, -6], rot=[0, 180, 0]),
+        spawn_point(f"{id}prisoner0", id, [-4.5, 0.15, 3], 180, "Prisoner"),
+        spawn_point(f"{id}prisoner1", id, [3.5, 0.15, 2.5], 180, "Prisoner"),
+        spawn_point(f"{id}cop0", id, [-4, 0.15, -2.5], 180, "Cop"),
+        spawn_point(f"{id}cop1", id, [4, 0.15, -2], 200, "Cop"),
+    ]
+    return s
+
+
+def plain_building(id, name, parent, pos, size, color, occupants):
+    # Three walls and an open street side, a roof and the people who work there.
+    width, depth, height = size
+    s = [obj(id, name, parent=parent, pos=pos, components=[
+        {"type": "Building", "Roof": f"{id}roof", "Npc_Spawns": [f"{id}spawn{i}/NpcSpawn" for i in range(len(occupants))]}])]
+    s += floor_and_roof(id, (width, depth), height, [0.55, 0.5, 0.45, 1])
+    s += shell(id, width, depth, height, color)
+    for i, (at, yaw) in enumerate(occupants):
+        s.append(spawn_point(f"{id}spawn{i}", id, at, yaw, "Npc"))
+    return s
+
+
+def block_buildings():
+    # The block's own: the bank, its hospital and station, two plain buildings.
+    s = bank("bank", "world", [14, 0, 10])
+    s += hospital("hospital", "world", [16, 0, -14])
+    s += police_station("station", "world", [-18, 0, 20])
+    s += plain_building("shop", "Shop", "world", [-4, 0, 21], (6, 5, 3.5), [0.8, 0.5, 0.4, 1], [([0, 0.15, 1], 180)])
+    s += plain_building("cafe", "Cafe", "world", [-22, 0, -20], (7, 6, 3.5), [0.6, 0.7, 0.5, 1],
+                        [([-1.5, 0.15, 1], 160), ([1.5, 0.15, 0.5], 210)])
+    return s
+
+
+def island_world():
+    # Across the bridge: a second world area with its own start, hospital and station.
+    s = [
+        obj("world2", "Island", parent="worlds", components=[
+            {"type": "World", "hospitalBuilding": "islandhospital/HospitalBuilding",
+             "policeStation": "islandstation/PoliceStation", "StartPos": "islandstart"}]),
+        obj("islandstart", "IslandStartPos", parent="world2", pos=[0, 0.05, 45]),
+    ]
+    s += hospital("islandhospital", "world2", [-8, 0, 56], respawn_name="IslandRespawnPos")
+    s += police_station("islandstation", "world2", [7.5, 0, 56], cell_name="IslandCell",
+                        released_name="IslandReleasedPos")
     return s
 
 

@@ -16,33 +16,12 @@
 namespace pq::test {
 namespace {
 
-// A second world in the block: its own ground far off, start, hospital and station, listed second.
-void AddSecondWorld(GameWorld& g) {
-  SceneObject& worlds = g.Find("Worlds");
-  SceneObject& area = g.Create("Second", Vec3(0), &worlds.node());
-  World& world = area.AddComponent<World>();
-  // Sized before it joins the physics world, which a new shape's size reaches only at a fixed step.
-  SceneObject& ground = g.Create("Ground2", {0, -0.5f, 100}, &area.node());
-  ground.SetActive(false);
-  ground.AddComponent<BoxShape>().size = {10, 1, 10};
-  ground.SetActive(true);
-  world.StartPos = Ref<Node>(&g.Create("StartPos2", {2, 0.05f, 101}, &area.node()).node());
-  SceneObject& hospital = g.Create("Hospital2", {20, 0, 20}, &area.node());
-  HospitalBuilding& ward = hospital.AddComponent<HospitalBuilding>();
-  ward.RespawnPos = Ref<Node>(&g.Create("RespawnPos2", {20, 0.05f, 16}, &hospital.node()).node());
-  ward.Roof = Ref<SceneObject>(&g.Create("HospitalRoof2", {20, 6, 20}, &hospital.node()));
-  SceneObject& station = g.Create("Station2", {-20, 0, -20}, &area.node());
-  PoliceStation& police = station.AddComponent<PoliceStation>();
-  police.PrisonPos = Ref<Node>(&g.Create("Cell2", {-20, 0.05f, -19}, &station.node()).node());
-  police.ReleasedPos = Ref<Node>(&g.Create("ReleasedPos2", {-20, 0.05f, -25}, &station.node()).node());
-  police.ReleasedPos->SetEulerAngles({0, 135, 0});
-  police.Roof = Ref<SceneObject>(&g.Create("StationRoof2", {-20, 5, -20}, &station.node()));
-  world.hospitalBuilding = Ref<HospitalBuilding>(&ward);
-  world.policeStation = Ref<PoliceStation>(&police);
-  Required(worlds.GetComponent<WorldMan>()).world.push_back(Ref<World>(&world));
+// The block's second world is the island across the bridge, listed second.
+constexpr Vec3 kOnTheIsland{0, 0.05f, 50};
+void KeepBothWorlds(GameWorld&) {}
+void RemoveEveryWorld(GameWorld& g) {
+  for (const char* area : {"Block", "Island"}) g.scene().DestroyNow(Required(g.Find(area).GetComponent<World>()));
 }
-
-void RemoveEveryWorld(GameWorld& g) { g.scene().DestroyNow(Required(g.Find("Block").GetComponent<World>())); }
 
 SceneObject& Cop(GameWorld& w) {
   SceneObject& cop = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), {5, 0.05f, 5},
@@ -62,10 +41,10 @@ TEST(World, APlayerWhoDiesBeforeTouchingAnyWorldStillComesBack) {
     const char* comesBackAt;  // a node's name, or "" for where the scene put the player
   };
   const Case cases[] = {
-      {"died, the second world saved", AddSecondWorld, 1, false, "RespawnPos2"},
-      {"caught, the second world saved", AddSecondWorld, 1, true, "Cell2"},
-      {"died, the saved index past the list", AddSecondWorld, 7, false, "RespawnPos"},
-      {"caught, the saved index past the list", AddSecondWorld, 7, true, "Cell"},
+      {"died, the second world saved", KeepBothWorlds, 1, false, "IslandRespawnPos"},
+      {"caught, the second world saved", KeepBothWorlds, 1, true, "IslandCell"},
+      {"died, the saved index past the list", KeepBothWorlds, 7, false, "RespawnPos"},
+      {"caught, the saved index past the list", KeepBothWorlds, 7, true, "Cell"},
       {"died, no world in the scene", RemoveEveryWorld, 0, false, ""},
       {"caught, no world in the scene", RemoveEveryWorld, 0, true, ""},
   };
@@ -99,15 +78,15 @@ TEST(World, APlayerWhoDiesBeforeTouchingAnyWorldStillComesBack) {
 TEST(World, TheSavedWorldFollowsTheGroundTouchedAndTheNextLaunchStartsThere) {
   int saved = -1;
   {
-    GameWorld w(AddSecondWorld);
+    GameWorld w(KeepBothWorlds);
     w.Advance(0.5);
     EXPECT_EQ(w.engine().preferences().GetInt("ActiveWorld"), 0);
     EXPECT_TRUE(w.engine().preferences().HasKey("ActiveWorld"));
-    w.player().node().SetPosition({0, 0.05f, 100});  // onto the second world's ground
+    w.player().node().SetPosition(kOnTheIsland);  // onto the second world's ground
     w.Step();
     EXPECT_EQ(w.engine().preferences().GetInt("ActiveWorld"), 1);
     EXPECT_EQ(Required(w.player().GetComponent<Player_Collision>()).ActiveWorld.get(),
-              w.Find("Second").GetComponent<World>());
+              w.Find("Island").GetComponent<World>());
     // A world outside the list changes nothing.
     World& stray = w.Create("Stray").AddComponent<World>();
     w.hub().worldMan->SetActiveWorld(Ref<World>(&stray));
@@ -118,10 +97,10 @@ TEST(World, TheSavedWorldFollowsTheGroundTouchedAndTheNextLaunchStartsThere) {
     int stored;
     const char* startsAt;
   };
-  for (auto [stored, startsAt] : {Case{saved, "StartPos2"}, Case{0, "StartPos"}}) {
+  for (auto [stored, startsAt] : {Case{saved, "IslandStartPos"}, Case{0, "StartPos"}}) {
     SCOPED_TRACE(startsAt);
     GameWorld next([&](GameWorld& g) {
-      AddSecondWorld(g);
+      KeepBothWorlds(g);
       g.engine().preferences().SetInt("TheStart", 1);
       g.engine().preferences().SetInt("ActiveWorld", stored);
     });
@@ -130,25 +109,25 @@ TEST(World, TheSavedWorldFollowsTheGroundTouchedAndTheNextLaunchStartsThere) {
 }
 
 TEST(World, APlayerCaughtRightAfterCrossingIntoTheSecondWorldWakesInItsCell) {
-  GameWorld w(AddSecondWorld);
+  GameWorld w(KeepBothWorlds);
   SceneObject& cop = Cop(w);
   w.Advance(0.5);
-  w.player().node().SetPosition({0, 0.05f, 100});
+  w.player().node().SetPosition(kOnTheIsland);
   w.Step();
   w.playerHealth().ChangeHealth(-1000, Ref<SceneObject>(&cop));
   ASSERT_TRUE(w.player().IsDead);
   w.Advance(6.5);
   ASSERT_FALSE(w.player().IsDead);
-  EXPECT_NEAR(glm::distance(w.player().node().position(), w.Find("Cell2").node().position()), 0, 0.05f);
+  EXPECT_NEAR(glm::distance(w.player().node().position(), w.Find("IslandCell").node().position()), 0, 0.05f);
   // The station was restocked for the arrival and its roof is off.
-  EXPECT_FALSE(w.Find("StationRoof2").activeSelf());
+  EXPECT_FALSE(Required(w.Find("Island").GetComponent<World>()).policeStation->Roof->activeSelf());
 }
 
 TEST(World, AStationTouchedThreeSecondsBeforeIsNotRestockedButItsRoofStillGoes) {
-  GameWorld w(AddSecondWorld);
-  w.player().node().SetPosition({0, 0.05f, 100});
+  GameWorld w(KeepBothWorlds);
+  w.player().node().SetPosition(kOnTheIsland);  // in the station's world, not on the station
   w.Step();
-  PoliceStation& station = *Required(w.Find("Second").GetComponent<World>()).policeStation;
+  PoliceStation& station = *Required(w.Find("Island").GetComponent<World>()).policeStation;
   station.RefreshBuilding();
   const int restocks = w.engine().log().Count("Refresh");
   w.Advance(3);
@@ -162,11 +141,11 @@ TEST(World, AStationTouchedThreeSecondsBeforeIsNotRestockedButItsRoofStillGoes) 
 }
 
 TEST(World, AfterReleaseThePlayerStandsAtTheDoorFacingItsWayAndWalksAtOnce) {
-  GameWorld w(AddSecondWorld);
-  w.player().node().SetPosition({0, 0.05f, 100});
+  GameWorld w(KeepBothWorlds);
+  w.player().node().SetPosition(kOnTheIsland);
   w.Step();
   w.hub().policeStationMan->Released(Ref<Node>(&w.player().node()));
-  const Node& out = w.Find("ReleasedPos2").node();
+  const Node& out = w.Find("IslandReleasedPos").node();
   EXPECT_NEAR(glm::distance(w.player().node().position(), out.position()), 0, 1e-4f);
   EXPECT_NEAR(std::abs(glm::dot(w.player().node().rotation(), out.rotation())), 1, 1e-5f);
   EXPECT_TRUE(w.player().controller->collisionEnabled());
@@ -177,11 +156,11 @@ TEST(World, AfterReleaseThePlayerStandsAtTheDoorFacingItsWayAndWalksAtOnce) {
 }
 
 TEST(World, ReleaseFromTheCellOfTheSavedWorldBeforeAnyTouch) {
-  GameWorld w(AddSecondWorld);
+  GameWorld w(KeepBothWorlds);
   Required(w.player().GetComponent<Player_Collision>()).ActiveWorld.Reset();
   w.engine().preferences().SetInt("ActiveWorld", 1);
   w.hub().policeStationMan->Released(Ref<Node>(&w.player().node()));
-  const Node& out = w.Find("ReleasedPos2").node();
+  const Node& out = w.Find("IslandReleasedPos").node();
   EXPECT_NEAR(glm::distance(w.player().node().position(), out.position()), 0, 1e-3f);
 }
 
