@@ -13,8 +13,12 @@ namespace pq::app {
 
 namespace {
 
-// Places in front of the block's buildings, visited in turn when there is nothing better to do.
-constexpr Vec3 kTour[] = {{8, 0, 3}, {-8, 0, -2}, {-10, 0, 8}, {12, 0, -6}, {-4, 0, -14}, {4, 0, 16}, {0, 0, 0}};
+// Places in front of and inside the block's buildings, visited in turn when there is nothing better
+// to do. The bank comes first: through its glass front, into the hall and on into the vault, whose
+// door is in the way until it has been shot open.
+constexpr Vec3 kTour[] = {{14, 0, 2},   {14, 0, 7.5f}, {14, 0, 12.5f}, {14, 0, 7.5f}, {8, 0, 3},
+                          {-8, 0, -2},  {16, 0, -11}, {12, 0, -6},    {-4, 0, 19},  {-18, 0, 14},
+                          {-4, 0, -14}, {4, 0, 16},   {0, 0, 0}};
 
 constexpr int kCarryBeforeDeposit = 5;
 constexpr float kStuckMetres = 0.4f;     // less progress than this ...

@@ -48,8 +48,12 @@ void RefreshableBuilding::RefreshBuilding() {
   // Every contact pushes both deadlines on, so only a contact after a real absence restocks.
   RefreshTimestamp = now + kRefreshAfter;
   RoofRefreshTimestamp = now + kRoofAfter;
-  StartRoutine(RoofRefresh());
+  // One watcher per building: contacts come every frame, and a routine per contact that started
+  // another whenever it found the player still there would pile up for as long as the player stays.
+  if (!roofWatching_) StartRoutine(RoofRefresh());
 }
+
+void RefreshableBuilding::OnDisable() { roofWatching_ = false; }  // its routines have stopped
 
 void RefreshableBuilding::SpawnMissingOccupants() {
   for (const Ref<NpcSpawn>& point : Npc_Spawns) {
@@ -60,13 +64,12 @@ void RefreshableBuilding::SpawnMissingOccupants() {
 
 Routine RefreshableBuilding::RoofRefresh() {
   Roof->SetActive(false);
+  roofWatching_ = true;
   co_await Wait(kRoofAfter);
-  if (RoofRefreshTimestamp < time().Now()) {
-    Roof->SetActive(true);
-  } else {
-    // Contacts went on meanwhile: look again a second later.
-    StartRoutine(RoofRefresh());
-  }
+  // Back at the first frame past the last contact's deadline: never sooner than a second after it.
+  while (!(RoofRefreshTimestamp < time().Now())) co_await Wait(RoofRefreshTimestamp - time().Now());
+  roofWatching_ = false;
+  Roof->SetActive(true);
 }
 
 void ResetGlasses(const std::vector<Ref<Glass>>& glasses) {

@@ -29,7 +29,9 @@ class RefreshableBuilding : public Component {
 
   // Called on every contact of the player, so the deadlines keep moving while the player stays.
   void RefreshBuilding();
+  // Hides the roof and shows it again once a second has passed since the last contact.
   Routine RoofRefresh();
+  void OnDisable() override;
 
   // When one shape has several kinds of building above it, the lowest rank is the one refreshed.
   virtual int ContactRank() const = 0;
@@ -40,6 +42,9 @@ class RefreshableBuilding : public Component {
   // What the kind puts back besides its occupants, in the kind's own order.
   virtual void ResetOwn() {}
   void SpawnMissingOccupants();
+
+ private:
+  bool roofWatching_ = false;  // a RoofRefresh is waiting
 };
 
 class Building : public RefreshableBuilding {

@@ -23,8 +23,10 @@ TEST(Refresh, TheFirstContactRestocksAndThenOnlyAReturnAfterMoreThanFiveSecondsA
   StandOn(w, b);
   w.Step();
   EXPECT_EQ(Refreshes(w), 1);
+  const size_t waiting = w.engine().routines().WaitingCount();
   w.Advance(60);  // a minute of contact on every frame
   EXPECT_EQ(Refreshes(w), 1);
+  EXPECT_LE(w.engine().routines().WaitingCount(), waiting + 1);  // the roof's watchers do not pile up
 
   struct Case {
     double away;  // seconds between the last contact and the next
@@ -95,7 +97,7 @@ TEST(Refresh, TheRoofHidesFromTheFirstContactAndReturnsAboutASecondAfterTheLast)
   while (!roof.activeSelf() && w.time().Now() < lastContact + 5) w.Step();
   const float hiddenFor = w.time().Now() - lastContact;
   EXPECT_GE(hiddenFor, 1.0f);
-  EXPECT_LE(hiddenFor, 2.05f);
+  EXPECT_LE(hiddenFor, 1.0f + 2 * TestWorld::kFrame);
 }
 
 TEST(Refresh, AShapeUnderSeveralBuildingsRestocksOnlyTheFirstKind) {
