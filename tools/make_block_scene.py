@@ -321,9 +321,9 @@ def block_scene():
     return {"objects": objects}
 
 
-def atm(id, pos, rot):
+def atm(id, pos, rot, parent="world"):
     return [
-        obj(id, "CashMachine", parent="world", pos=pos, rot=rot, components=[
+        obj(id, "CashMachine", parent=parent, pos=pos, rot=rot, components=[
             {"type": "Atm", "CollectPos": f"{id}slot"},
             {"type": "ImpactSurface", "effect": "Metal"},
             box([1.2, 2, 0.8], center=(0, 1, 0)),
@@ -474,7 +474,7 @@ def bank(id, parent, pos):
     color = [0.75, 0.7, 0.55, 1]
     front = f"{id}front"
     glass, glass_refs = glass_front(front, width, 3, height, color)
-    vault_z = 1.0  # the vault wall, across the building
+    vault_z = 0.5  # the vault wall, across the building
     s = [obj(id, "Bank", parent=parent, pos=pos, components=[
         {"type": "Bank_Building", "Roof": f"{id}roof", "Vault": f"{id}vaultdoor", "TheGlasses": glass_refs,
          "TheCashes": [f"{id}cash/BankCash"],
@@ -484,17 +484,20 @@ def bank(id, parent, pos):
     s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
     s += glass
     s += [
-        solid(f"{id}vaultwallL", id, [-3.5, height / 2, vault_z], [5, height, 0.4], METAL_COLOR, name="VaultWall"),
-        solid(f"{id}vaultwallR", id, [3.5, height / 2, vault_z], [5, height, 0.4], METAL_COLOR, name="VaultWall"),
-        solid(f"{id}vaultlintel", id, [0, 3.25, vault_z], [2, 1.5, 0.4], METAL_COLOR, name="VaultWall"),
+        # Lower than the hall, so that from the street camera the notes show over it once the roof is off.
+        solid(f"{id}vaultwallL", id, [-3.6, 1.35, vault_z], [4.8, 2.7, 0.4], METAL_COLOR, name="VaultWall"),
+        solid(f"{id}vaultwallR", id, [3.6, 1.35, vault_z], [4.8, 2.7, 0.4], METAL_COLOR, name="VaultWall"),
+        solid(f"{id}vaultlintel", id, [0, 2.65, vault_z], [2.4, 0.1, 0.4], METAL_COLOR, name="VaultWall"),
     ]
     # Blown out, the door moves a metre into the vault and is thrown back out into the hall.
-    s += security_door(f"{id}vaultdoor", id, [0, 1.3, vault_z], [2, 2.5, 0.3], 100, name="VaultDoor")
-    s.append(obj(f"{id}cash", "VaultCash", parent=id, pos=[-2.2, 0.15, 1.7], components=[
+    s += security_door(f"{id}vaultdoor", id, [0, 1.3, vault_z], [2.4, 2.5, 0.3], 100, name="VaultDoor")
+    # A cash machine in the hall, facing the vault door, so what is taken can be paid in on the way out.
+    s += atm(f"{id}atm", [1.2, 0.1, -1.5], [0, -90, 0], parent=id)
+    s.append(obj(f"{id}cash", "VaultCash", parent=id, pos=[-2.2, 0.15, 1.3], components=[
         {"type": "BankCash", "CashPref": "@Cash/CashNote", "MaxCash": 50}]))
     s += [spawn_point(f"{id}guard0", id, [-4, 0.15, -2.5], 180, "Cop"),
           spawn_point(f"{id}guard1", id, [4, 0.15, -2.5], 180, "Cop"),
-          spawn_point(f"{id}clerk", id, [0, 0.15, -0.5], 180, "Npc")]
+          spawn_point(f"{id}clerk", id, [-2.5, 0.15, -0.5], 150, "Npc")]
     return s
 
 
