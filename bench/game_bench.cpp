@@ -66,6 +66,24 @@ void BM_StandingOnWorldGround(benchmark::State& state) {
 }
 BENCHMARK(BM_StandingOnWorldGround)->Unit(benchmark::kMicrosecond);
 
+// The player standing in the bank for a minute before the timed frames: every frame touches the
+// bank, so whatever each contact leaves behind (roof watchers) has had time to gather.
+void BM_AMinuteInTheBank(benchmark::State& state) {
+  Engine engine;
+  engine.LoadScene(PQ_ASSETS_DIR "/scenes/block.json");
+  engine.Frame(1 / 60.0f);
+  SceneObject* player = engine.scene().FindWithTag("Player");
+  if (!player) {
+    state.SkipWithError("no player in the block scene");
+    return;
+  }
+  player->node().SetPosition({11, 0.15f, 8});  // on the bank's floor, beside the hall's cash machine
+  for (int i = 0; i < 60 * 60; ++i) engine.Frame(1 / 60.0f);
+  RunFrames(state, engine);
+  state.counters["routines"] = double(engine.routines().WaitingCount());
+}
+BENCHMARK(BM_AMinuteInTheBank)->Unit(benchmark::kMicrosecond);
+
 void BM_LoadBlockScene(benchmark::State& state) {
   Engine engine;
   for (auto _ : state) engine.LoadScene(PQ_ASSETS_DIR "/scenes/block.json");
