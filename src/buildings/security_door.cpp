@@ -8,7 +8,9 @@
 namespace pq {
 
 void SecurityDoor::Reflect(TypeBuilder<SecurityDoor>& t) {
-  t.Field("StartPos", &SecurityDoor::StartPos).Field("StartRot", &SecurityDoor::StartRot).Method("Destroy", &SecurityDoor::Destroy);
+  t.Field("StartPos", &SecurityDoor::StartPos)
+      .Field("StartRot", &SecurityDoor::StartRot)
+      .Method("Destroy", &SecurityDoor::Destroy);
 }
 
 const TypeRegistration<SecurityDoor> kSecurityDoorType;

@@ -50,7 +50,8 @@ void WorldMan::SetActiveWorld(Ref<World> Which) {
     if (world[i] == Which) {
       // Called on every frame of contact: the store is written only when the world changes.
       Preferences& prefs = engine().preferences();
-      if (!prefs.HasKey(kActiveWorldKey) || prefs.GetInt(kActiveWorldKey) != int(i)) prefs.SetInt(kActiveWorldKey, int(i));
+      const bool changed = !prefs.HasKey(kActiveWorldKey) || prefs.GetInt(kActiveWorldKey) != int(i);
+      if (changed) prefs.SetInt(kActiveWorldKey, int(i));
       return;
     }
   }

@@ -48,7 +48,9 @@ class GlassTest : public testing::Test {
   Health& health() { return Required(root->GetComponent<Health>()); }
   void Shoot() { health().ChangeHealth(-20, {}); }
   // A dropped note lying on the ground (dynamic, unlike a vault's).
-  Ref<SceneObject> LooseNote(Vec3 at) { return Ref<SceneObject>(&w.scene().Instantiate(w.hub().CashPref, at, kIdentityRotation)); }
+  Ref<SceneObject> LooseNote(Vec3 at) {
+    return Ref<SceneObject>(&w.scene().Instantiate(w.hub().CashPref, at, kIdentityRotation));
+  }
   static float Sideways(const Ref<SceneObject>& o) {
     const Vec3 v = Required(o->GetComponent<PhysicsBody>()).velocity();
     return glm::length(Vec2(v.x, v.z));
