@@ -66,6 +66,11 @@ void Glass::ResetThis() {
     if (Node* piece = Glasses[i].get()) {
       piece->SetLocalPosition(GlassesPos[i]);
       piece->SetLocalEulerAngles(GlassesRot[i]);
+      // A body keeps its speed while out of the world; a pane put back must not resume the last flight.
+      if (PhysicsBody* body = piece->object().GetComponent<PhysicsBody>()) {
+        body->SetVelocity(Vec3(0));
+        body->SetAngularVelocity(Vec3(0));
+      }
     }
   }
   object().SetActive(true);

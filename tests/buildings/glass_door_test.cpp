@@ -111,6 +111,8 @@ TEST_F(GlassTest, AResetNeedsThePlayerFiveMetresAwayAndPutsEveryPieceBack) {
   w.Advance(4);  // scattered and hidden
   ASSERT_FALSE(root->activeSelf());
   ASSERT_GT(glm::distance(glass().Glasses[0]->localPosition(), poses[0].first), 0.1f);
+  // Hidden mid-flight: the body keeps that speed while out of the world.
+  Required(glass().Glasses[1]->object().GetComponent<PhysicsBody>()).SetVelocity({0, -6, 3});
 
   struct Case {
     float playerDistance;
@@ -129,6 +131,7 @@ TEST_F(GlassTest, AResetNeedsThePlayerFiveMetresAwayAndPutsEveryPieceBack) {
   for (size_t i = 0; i < poses.size(); ++i) {
     EXPECT_NEAR(glm::distance(glass().Glasses[i]->localPosition(), poses[i].first), 0, 1e-5f);
     EXPECT_NEAR(glm::distance(glass().Glasses[i]->localEulerAngles(), poses[i].second), 0, 1e-3f);
+    EXPECT_EQ(Required(glass().Glasses[i]->object().GetComponent<PhysicsBody>()).velocity(), Vec3(0));
   }
   // Whole again: the next shot breaks it again.
   Shoot();
