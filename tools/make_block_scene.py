@@ -470,7 +470,7 @@ def shell(id, width, depth, height, color):
 
 def bank(id, parent, pos):
     # A hall behind a glass front, a vault at the back behind a steel door, guards in the hall.
-    width, depth, height = 12, 10, 4
+    width, depth, height = 12, 11, 4
     color = [0.75, 0.7, 0.55, 1]
     front = f"{id}front"
     glass, glass_refs = glass_front(front, width, 3, height, color)
@@ -489,11 +489,12 @@ def bank(id, parent, pos):
         solid(f"{id}vaultwallR", id, [3.6, 1.35, vault_z], [4.8, 2.7, 0.4], METAL_COLOR, name="VaultWall"),
         solid(f"{id}vaultlintel", id, [0, 2.65, vault_z], [2.4, 0.1, 0.4], METAL_COLOR, name="VaultWall"),
     ]
-    # Blown out, the door moves a metre into the vault and is thrown back out into the hall.
-    s += security_door(f"{id}vaultdoor", id, [0, 1.3, vault_z], [2.4, 2.5, 0.3], 100, name="VaultDoor")
+    # Blown out, the door moves a metre into the vault and is thrown back out through its frame into
+    # the hall, so it is a little narrower than the frame and the notes lie clear of where it lands.
+    s += security_door(f"{id}vaultdoor", id, [0, 1.35, vault_z], [2.0, 2.4, 0.3], 100, name="VaultDoor")
     # A cash machine in the hall, facing the vault door, so what is taken can be paid in on the way out.
-    s += atm(f"{id}atm", [1.2, 0.1, -1.5], [0, -90, 0], parent=id)
-    s.append(obj(f"{id}cash", "VaultCash", parent=id, pos=[-2.2, 0.15, 1.3], components=[
+    s += atm(f"{id}atm", [2.0, 0.1, -1.5], [0, -90, 0], parent=id)
+    s.append(obj(f"{id}cash", "VaultCash", parent=id, pos=[-2.2, 0.15, 2.0], components=[
         {"type": "BankCash", "CashPref": "@Cash/CashNote", "MaxCash": 50}]))
     s += [spawn_point(f"{id}guard0", id, [-4, 0.15, -2.5], 180, "Cop"),
           spawn_point(f"{id}guard1", id, [4, 0.15, -2.5], 180, "Cop"),
