@@ -84,7 +84,8 @@ TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
   const nlohmann::json summary = nlohmann::json::parse(Read(summaryFile));
   EXPECT_EQ(summary["frames"], 3600);
   EXPECT_GT(summary["balance"].get<int>(), 0);
-  EXPECT_EQ(summary["characters"]["pedestrian"].get<int>() + summary["characters"]["cop"].get<int>(), 3);
+  // The roaming population, kept topped up: ten pedestrians and three cops.
+  EXPECT_EQ(summary["characters"]["pedestrian"].get<int>() + summary["characters"]["cop"].get<int>(), 13);
   EXPECT_NE(r.out.find("state hash " + summary["state_hash"].get<std::string>()), std::string::npos) << r.out;
 }
 

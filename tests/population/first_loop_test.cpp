@@ -75,7 +75,7 @@ TEST(FirstLoop, WalkingOverThreeNotesCarriesThemAndAMachineBanksThirty) {
 }
 
 TEST(FirstLoop, WhileFiringThePlayerTurnsToTheNearestLivingTargetWithinFiveMetres) {
-  GameWorld w;
+  GameWorld w(GameWorld::Unpopulated);
   SceneObject& dummy = w.Find("Dummy");
   AutoTargetMan& aim = *w.hub().autoTargetMan;
   WalkTo(w, {6.5f, -4});  // 5.5 m short of the dummy: offered, but out of reach
