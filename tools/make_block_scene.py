@@ -481,7 +481,7 @@ def loop(corners, spacing):
 # than the default 10 + 3 people and 5 + 2 cars).
 def street_paths():
     s = path("walkeast", "Npc", loop([(-6, -6), (6, -6), (6, 6), (-6, 6)], 4))
-    s += path("walkwest", "Npc", loop([(-25, -2), (-8, -2), (-8, 9), (-25, 9)], 4))
+    s += path("walkwest", "Npc", loop([(-22, -2), (-8, -2), (-8, 9), (-22, 9)], 4))
     s += path("walksouth", "Npc", loop([(-9, -21), (23, -21), (23, -7), (-9, -7)], 5))
     s += path("walknorth", "Npc", loop([(-8, 18), (22, 18), (22, 22), (-8, 22)], 5))
     s += path("ring", "vehicles", loop([(-27.5, -27.5), (-27.5, 27.5), (27.5, 27.5), (27.5, -27.5)], 9.5))
