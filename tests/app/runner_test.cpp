@@ -77,15 +77,18 @@ TEST_F(Runner, RunsASceneHeadlessAndExitsZero) {
 
 TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
   // The shipped demo: the bot picks notes up and deposits them, so the balance it reports is the
-  // store's, and the frames are the replay's.
+  // store's (less the bill it paid), and the frames are the replay's.
   const std::string summaryFile = (folder_ / "summary.json").string();
   const Outcome r = Start("--headless --quiet --replay " PQ_ASSETS_DIR "/demo/block.replay --summary " + summaryFile);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const nlohmann::json summary = nlohmann::json::parse(Read(summaryFile));
   EXPECT_EQ(summary["frames"], 3600);
   EXPECT_GT(summary["balance"].get<int>(), 0);
-  // The roaming population, kept topped up: ten pedestrians and three cops.
+  // The roaming population, kept topped up: ten pedestrians and three cops, five cars and two
+  // police cars. The bot goes after a cop on the way, and the police catch it.
   EXPECT_EQ(summary["characters"]["pedestrian"].get<int>() + summary["characters"]["cop"].get<int>(), 13);
+  EXPECT_EQ(summary["vehicles"]["traffic"].get<int>() + summary["vehicles"]["police"].get<int>(), 7);
+  EXPECT_GE(summary["deaths"]["busted"].get<int>(), 1);
   EXPECT_NE(r.out.find("state hash " + summary["state_hash"].get<std::string>()), std::string::npos) << r.out;
 }
 
