@@ -92,6 +92,18 @@ TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
   EXPECT_NE(r.out.find("state hash " + summary["state_hash"].get<std::string>()), std::string::npos) << r.out;
 }
 
+TEST_F(Runner, ASceneWhosePopulationHasNoStreetsExitsTwoNamingItAndWhatIsMissing) {
+  const std::string scene = Write("nostreets.json", R"({"objects": [{"id": "paths", "components": [{"type": "PathMan"}]},
+    {"id": "walk", "parent": "paths", "components": [{"type": "PathBuilder", "WhichType": "Npc", "WaypointObjs": ["p0"]}]},
+    {"id": "p0", "parent": "walk"}]})");
+  const Outcome r = Start("--headless --scene " + scene + " --seconds 5 --data-dir " + dataDir());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("nostreets.json"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no vehicle path with waypoints"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out.find(" s |"), std::string::npos) << "no frame ran: " << r.out;
+}
+
 TEST_F(Runner, ABrokenSceneExitsTwoWithOneMessageNamingTheFile) {
   const std::string scene = Write("broken.json", "{\"objects\": [\n {\"id\": \"a\", \"components\": [{\"type\": \"Nope\"}]}]}");
   const Outcome r = Start("--headless --scene " + scene + " --seconds 5 --data-dir " + dataDir());
