@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,14 @@ class LayerMatrix {
  private:
   void Bit(int a, int b, bool on) { rows_[a] = on ? rows_[a] | LayerBit(b) : rows_[a] & ~LayerBit(b); }
   std::array<uint32_t, kLayerCount> rows_{};
+};
+
+// A shape the capsule mover touched during one Move, reported once the move is done.
+struct TouchRecord {
+  Ref<CollisionShape> shape;
+  Vec3 point{0};
+  Vec3 normal{0, 1, 0};
+  float moveLength = 0;
 };
 
 inline ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
@@ -212,6 +221,10 @@ class Backend {
   std::vector<BeginEvent> swept_;
   std::vector<TriggerEvent> triggers_;
 
+  // The mover's touches, one buffer per nested Move (a touch handler may move another capsule).
+  // A deque: a nested Move may add a buffer while an outer one still reads its own.
+  std::deque<std::vector<TouchRecord>> touchBuffers_;
+  size_t touchDepth_ = 0;
   // Query scratch: a sphere object for overlaps.
   std::unique_ptr<btSphereShape> querySphere_;
   std::unique_ptr<btCollisionObject> queryObject_;
