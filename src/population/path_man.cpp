@@ -269,6 +269,9 @@ bool PathMan::CheckObstacle(Ref<Node> Pos) {
   static constexpr Vec3 kRays[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}};
   const Vec3 from = Pos->position();
   const PhysicsWorld& physics = engine().physics();
+  // Only a body's shape can make the answer true, so with no body within the rays' reach it is
+  // false whatever they would hit: the rays, the costly part, need not be cast.
+  if (!physics.AnyBodyNear(from, kObstacleRay)) return false;
   for (const Vec3& direction : kRays) {
     RaycastHit hit;
     if (!physics.Raycast(from, direction, kObstacleRay, hit)) continue;

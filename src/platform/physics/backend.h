@@ -149,6 +149,7 @@ class Backend {
                std::vector<RaycastHit>* all, uint32_t mask, bool triggers) const;
   int OverlapSphere(const Vec3& centre, float radius, std::vector<CollisionShape*>& out, uint32_t mask,
                     bool triggers) const;
+  bool AnyBodyNear(const Vec3& centre, float radius) const;
   int shapeCount() const;
   int bodyCount() const { return int(bodies_.size()); }
 
