@@ -6,6 +6,7 @@ with every manager, the HUD and the game-over layers, and the follow camera. Run
 the files are committed, so the game never needs this script to run.
 """
 import json
+import math
 import os
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), ".."))
@@ -276,7 +277,8 @@ def block_scene():
             {"type": "UiManager", "cashMan": "cash/CashMan", "InGameUI": "ingame", "GameOverUI": "gameover",
              "gameManager": "hub/GameManager", "DeadUI": "deadui", "ArrestedUI": "arrestedui",
              "DeadReasonText": "banner/UiText"}]),
-        obj("wanted", "WantedSystem", components=[{"type": "WantedSystem"}]),
+        obj("wanted", "WantedSystem", components=[
+            {"type": "WantedSystem", "wantedStars": [f"starslot{i}/WantedStars" for i in range(STAR_COUNT)]}]),
         obj("healthman", "HealthMan", components=[
             {"type": "HealthMan", "healthText": "healthtext/UiText", "FillImg": "healthfill/UiImage",
              "gameManager": "hub/GameManager", "HealthIcon": "healthicon/UiImage", "HurtUi": "hurt/UiImage"}]),
@@ -314,7 +316,7 @@ def block_scene():
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + block_buildings() + island_world() + hud() + economy() + population() + [
+    ] + block_buildings() + island_world() + hud() + wanted_stars() + economy() + population() + [
         # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
         obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
     ]
@@ -607,31 +609,58 @@ WAYPOINT_LAYER = 6  # meets only the sensor's layer (set up by every path when i
 SENSOR_LAYER = 7
 
 
-def vehicle_template(name, kind, colors):
-    # A kinematic box car: it drives by moving its node and needs a body for contact events. One of
-    # its body models is switched on at start. The field `type` shares its name with the entry's
-    # own key, so it goes in the nested "fields".
+CAR_SIZE = [1.8, 1.4, 4]
+
+
+def car_model(id, name, body, cabin, extras=()):
+    # One body model: the car mesh (body, cabin and wheels in the car's box) with its lights.
+    # Headlights at the front (+z), tail lights at the back; police models add a light bar.
+    lights = [("head", [0.62, 0.6, 1.99], [0.36, 0.16, 0.06], [1, 0.95, 0.75, 1]),
+              ("headr", [-0.62, 0.6, 1.99], [0.36, 0.16, 0.06], [1, 0.95, 0.75, 1]),
+              ("tail", [0.65, 0.65, -1.99], [0.32, 0.14, 0.06], [0.85, 0.05, 0.05, 1]),
+              ("tailr", [-0.65, 0.65, -1.99], [0.32, 0.14, 0.06], [0.85, 0.05, 0.05, 1])] + list(extras)
+    objects = [obj(id, name, parent="car", active=False, components=[
+        renderer("Vehicle", CAR_SIZE, [mat(body, name=f"{name} body"), mat(cabin, name=f"{name} cabin")],
+                 center=[0, 0.7, 0])])]
+    for part, at, size, color in lights:
+        objects.append(obj(f"{id}{part}", part.capitalize(), parent=id, pos=at, components=[
+            renderer("Box", size, [mat(color, name=part)])]))
+    return objects
+
+
+def vehicle_template(name, kind, models):
+    # A kinematic car: it drives by moving its node and its body reports contacts (running people
+    # over). One of its body models is switched on at start. The field `type` shares its name with
+    # the entry's own key, so it goes in the nested "fields".
     objects = [
         obj("car", name, components=[
             {"type": "Vehicle", "fields": {"type": kind}, "LookHelper": "look",
-             "CarModels": [f"model{i}" for i in range(len(colors))]},
+             "CarModels": [f"model{i}" for i in range(len(models))]},
             {"type": "Health", "ConstHealth": 200, "_Health": 200},
             {"type": "PhysicsBody", "mass": 1000, "isKinematic": True},
             {"type": "ImpactSurface", "effect": "Metal"},
-            box([1.8, 1.4, 4], center=(0, 0.7, 0))]),
+            box(CAR_SIZE, center=(0, 0.7, 0))]),
         obj("look", "LookHelper", parent="car", pos=[0, 1, 0]),
     ]
-    for i, color in enumerate(colors):
-        objects.append(obj(f"model{i}", f"Model{i}", parent="car", active=False, components=[
-            renderer("Box", [1.8, 1.4, 4], [mat(color, name=f"{name} paint {i}"), mat([0.1, 0.1, 0.12, 1], name="windows")],
-                     center=[0, 0.7, 0])]))
+    for i, (body, cabin, extras) in enumerate(models):
+        objects += car_model(f"model{i}", f"Model{i}", body, cabin, extras)
     return {"objects": objects}
 
 
+WINDOWS = [0.55, 0.65, 0.75, 1]
+# Red and blue lamps side by side on the roof.
+LIGHT_BAR = [("barred", [0.3, 1.46, -0.25], [0.55, 0.14, 0.28], [0.95, 0.05, 0.05, 1]),
+             ("barblue", [-0.3, 1.46, -0.25], [0.55, 0.14, 0.28], [0.1, 0.25, 1, 1])]
+
+
 def write_population_templates():
-    write("assets/resources/Vehicles/Vehicle.json",
-          vehicle_template("Vehicle", "Normal", [[0.8, 0.15, 0.15, 1], [0.9, 0.9, 0.85, 1], [0.2, 0.35, 0.7, 1]]))
-    write("assets/resources/Vehicles/CopVeh.json", vehicle_template("CopVeh", "Cop", [[0.1, 0.12, 0.3, 1]]))
+    traffic = [([0.8, 0.15, 0.15, 1], WINDOWS, ()), ([0.9, 0.9, 0.85, 1], WINDOWS, ()),
+               ([0.2, 0.35, 0.7, 1], WINDOWS, ()), ([0.25, 0.55, 0.3, 1], WINDOWS, ())]
+    # Police colours: a black body with a white cabin, or the navy one; both with the light bar.
+    police = [([0.06, 0.06, 0.07, 1], [0.95, 0.95, 0.95, 1], LIGHT_BAR),
+              ([0.08, 0.12, 0.38, 1], [0.95, 0.95, 0.95, 1], LIGHT_BAR)]
+    write("assets/resources/Vehicles/Vehicle.json", vehicle_template("Vehicle", "Normal", traffic))
+    write("assets/resources/Vehicles/CopVeh.json", vehicle_template("CopVeh", "Cop", police))
 
 
 def path(id, kind, points):
@@ -644,26 +673,52 @@ def path(id, kind, points):
     return s
 
 
-def standing_pedestrian(id, pos, yaw):
-    # Pedestrians without a walk yet: characters with their record, standing where they are put.
-    return obj(id, template="@Characters/Character", name="Pedestrian", pos=pos, rot=[0, yaw, 0], components=[
-        {"type": "Character", "characterType": "Npc"}, {"type": "Npc"}])
+def loop(corners, spacing):
+    # A closed loop through the corners with a waypoint at least every `spacing` metres.
+    points = []
+    for (ax, az), (bx, bz) in zip(corners, corners[1:] + corners[:1]):
+        steps = max(1, int(math.ceil(math.hypot(bx - ax, bz - az) / spacing)))
+        points += [(round(ax + (bx - ax) * k / steps, 2), round(az + (bz - az) * k / steps, 2)) for k in range(steps)]
+    return points
+
+
+# The streets of the block. Two lanes of road run round it inside the slab's edge, the outer one
+# clockwise and the inner one the other way; pavements run beside the buildings. The roaming
+# population is placed on their waypoints (at most one person or car each, so they offer more
+# than the default 10 + 3 people and 5 + 2 cars).
+def street_paths():
+    s = path("walkeast", "Npc", loop([(-6, -6), (6, -6), (6, 6), (-6, 6)], 4))
+    s += path("walkwest", "Npc", loop([(-22, -2), (-8, -2), (-8, 9), (-22, 9)], 4))
+    s += path("walksouth", "Npc", loop([(-9, -21), (23, -21), (23, -7), (-9, -7)], 5))
+    s += path("walknorth", "Npc", loop([(-8, 18), (22, 18), (22, 22), (-8, 22)], 5))
+    s += path("ring", "vehicles", loop([(-27.5, -27.5), (-27.5, 27.5), (27.5, 27.5), (27.5, -27.5)], 9.5))
+    s += path("innerring", "vehicles", loop([(-25, -25), (25, -25), (25, 25), (-25, 25)], 9))
+    return s
+
+
+STAR_COUNT = 6  # the highest level is one less: five stars can light
+
+
+def wanted_stars():
+    # A row of stars under the balance, right to left in the order they light.
+    s = [obj("stars", "WantedStars", parent="ingame", pos=[1200, 635, 0])]
+    for i in range(STAR_COUNT):
+        s += [
+            obj(f"starslot{i}", f"Star{i}", parent="stars", pos=[-38 * i, 0, 0], components=[
+                {"type": "WantedStars", "TheStar": f"star{i}"}]),
+            obj(f"star{i}", "Image", parent=f"starslot{i}", active=False, components=[
+                {"type": "UiImage", "size": [32, 32], "sprite": "star", "color": [1, 0.82, 0.15, 1]}]),
+        ]
+    return s
 
 
 def population():
-    s = path("walkeast", "Npc", [(-6, -6), (6, -6), (6, 6), (-6, 6)])
-    s += path("walkwest", "Npc", [(-25, -2), (-8, -2), (-8, 9), (-25, 9)])
-    s += path("ring", "vehicles", [(-26, -26), (0, -26), (26, -26), (26, 0), (26, 26), (0, 26), (-26, 26), (-26, 0)])
+    s = street_paths()
     s += [
         # The sensor: a trigger around the player that reaches as far as targets are offered.
         obj("sensor", "PathChecker", pos=[0, 0.05, 0], layer=SENSOR_LAYER, components=[
             {"type": "PathChecker", "TargetMan": "autotarget/AutoTargetMan"},
             {"type": "SphereShape", "radius": 10, "isTrigger": True}]),
-        # Targets stand more than the sensor's 10 m from both starting points, so that nothing is
-        # aimed at until the player walks up to it.
-        standing_pedestrian("pedestrian1", [10, 0.05, -10], 200),
-        standing_pedestrian("pedestrian2", [-6, 0.05, 14], 120),
-        standing_pedestrian("pedestrian3", [-14, 0.05, 2], 60),
         # A practice dummy: anything with a Health and a shape is a target.
         obj("dummy", "Dummy", parent="world", pos=[12, 0, -4], components=[
             {"type": "Health"},

@@ -255,6 +255,7 @@ bool FrontEnd::NextInput(FrameInput& in, float liveStep) {
   in.restart = std::exchange(pendingRestart_, false);
   if (o_.bot) {
     in.raw = bot_.Next(*engine_);
+    for (const PointerEvent& e : bot_.Pointers(*engine_, Vec2(in.screen))) in.pointers.push_back(e);
   } else {
     devices_.Sample(in.raw);
   }

@@ -65,11 +65,28 @@ void Banknote(ImDrawList& dl, const Box& b, ImU32 color) {
   dl.AddCircle(b.center(), b.height() * 0.22f, ink, 16, std::max(1.0f, inset * 0.4f));
 }
 
+// A five-pointed star, point up: a triangle from the centre to each point, between its two inner
+// corners (ImGui fills convex shapes only, and the star is not one).
+void Star(ImDrawList& dl, const Box& b, ImU32 color) {
+  const ImVec2 c = b.center();
+  const float outer = std::min(b.width(), b.height()) * 0.5f;
+  const float inner = outer * 0.42f;
+  const auto at = [&](float r, int k) {  // k in tenths of a turn, from twelve o'clock clockwise
+    const float a = kPi * 0.2f * float(k);
+    return ImVec2(c.x + r * std::sin(a), c.y - r * std::cos(a));
+  };
+  for (int i = 0; i < 5; ++i) {
+    dl.AddTriangleFilled(at(inner, 2 * i - 1), at(outer, 2 * i), at(inner, 2 * i + 1), color);
+    dl.AddTriangleFilled(c, at(inner, 2 * i + 1), at(inner, 2 * i - 1), color);
+  }
+}
+
 void Sprite(ImDrawList& dl, const std::string& name, const Box& b, ImU32 color) {
   if (name == "heart") return Heart(dl, b, color);
   if (name == "fire") return FireSprite(dl, b, color);
   if (name == "vignette") return Vignette(dl, b, color);
   if (name == "banknote") return Banknote(dl, b, color);
+  if (name == "star") return Star(dl, b, color);
   dl.AddRectFilled(b.min, b.max, color);  // no sprite (or one we do not paint): the tinted rectangle
 }
 

@@ -8,6 +8,9 @@
 #include "economy/atm.h"
 #include "economy/cash_obj.h"
 #include "economy/stacking.h"
+#include "core/health.h"
+#include "law/wanted_system.h"
+#include "platform/view/ui.h"
 
 namespace pq::app {
 
@@ -21,6 +24,8 @@ constexpr Vec3 kTour[] = {{14, 0, 2},   {14, 0, 7.5f}, {14, 0, 12.5f}, {14, 0, 7
                           {-4, 0, -14}, {4, 0, 16},   {0, 0, 0}};
 
 constexpr int kCarryBeforeDeposit = 5;
+constexpr float kHuntRange = 6;           // metres: close enough to a cop to open fire
+constexpr float kCopShy = 9;              // metres: no idle bursts with a cop this close
 constexpr float kStuckMetres = 0.4f;     // less progress than this ...
 constexpr double kStuckSeconds = 1.5;    // ... over this long is being stuck
 constexpr double kGiveUpSeconds = 20;    // a goal not reached by then is dropped
@@ -67,6 +72,36 @@ PlayBot::Goal PlayBot::Choose(Engine& engine, Vec3 from) {
   return {stop, 1.5f, true};
 }
 
+bool PlayBot::NearestCop(Engine& engine, Vec3 from, Vec3& at) const {
+  float best = std::numeric_limits<float>::max();
+  engine.scene().ForEach<Character>([&](Character& c) {
+    if (c.characterType != Character::CharacterType::Cop || c.IsDead) return;
+    const float d = Flat(c.node().position(), from);
+    if (d < best) best = d, at = c.node().position();
+  });
+  return best < std::numeric_limits<float>::max();
+}
+
+std::vector<PointerEvent> PlayBot::Pointers(Engine& engine, Vec2 screen) {
+  std::vector<PointerEvent> out;
+  const HudLayout layout(screen);
+  const UiButton* pay = nullptr;
+  engine.scene().ForEach<UiButton>([&](UiButton& b) {
+    const UiText* label = b.GetComponent<UiText>();
+    if (label && label->text == "PAY" && b.IsVisibleOnScreen()) pay = &b;
+  });
+  // Pressed in one frame and let go at the same spot in the next: a click.
+  if (payHeld_) {
+    out.push_back({PointerPhase::Up, kMousePointer, payAt_});
+    payHeld_ = false;
+  } else if (pay) {
+    payAt_ = layout.Place(*pay).center;
+    out.push_back({PointerPhase::Down, kMousePointer, payAt_});
+    payHeld_ = true;
+  }
+  return out;
+}
+
 RawInput PlayBot::Next(Engine& engine) {
   RawInput out;
   GameManager* hub = GameManager::Find(engine.scene());
@@ -75,7 +110,18 @@ RawInput PlayBot::Next(Engine& engine) {
   const double now = engine.time().gameTime;
   const Vec3 at = player->node().position();
 
-  if (!goal_.valid || Flat(goal_.point, at) < goal_.reach || now - goalSince_ > kGiveUpSeconds) {
+  // A hunt: walk up to the nearest cop and shoot until the police have had enough of it.
+  if (!hunting_ && now >= nextHunt_ && !player->IsDead) hunting_ = true;
+  if (hunting_ && player->IsDead) {
+    hunting_ = false;
+    nextHunt_ = now + kHuntEvery;
+  }
+  Vec3 cop{0};
+  const bool huntOn = hunting_ && NearestCop(engine, at, cop);
+  if (huntOn) {
+    goal_ = {cop, 2.5f, true};
+    goalSince_ = now;
+  } else if (!goal_.valid || Flat(goal_.point, at) < goal_.reach || now - goalSince_ > kGiveUpSeconds) {
     goal_ = Choose(engine, at);
     goalSince_ = now;
   }
@@ -92,6 +138,7 @@ RawInput PlayBot::Next(Engine& engine) {
   }
 
   Vec2 stick(goal_.point.x - at.x, goal_.point.z - at.z);
+  if (huntOn && Flat(cop, at) < goal_.reach) stick = Vec2(0);  // close enough: stand and fight
   if (now < detourUntil_) stick = detour_;
   if (glm::length(stick) > 1e-3f) stick = glm::normalize(stick);
   out.gamepadLeftX = stick.x;
@@ -101,7 +148,10 @@ RawInput PlayBot::Next(Engine& engine) {
     burstUntil_ = now + 0.3 + 0.4 * Uniform();
     nextBurst_ = now + 1.5 + 2.5 * Uniform();
   }
-  if (now < burstUntil_) out.keys.set(size_t(Key::Space));
+  // Out of a hunt it holds its fire near cops, or every stray shot would start one.
+  Vec3 nearCop{0};
+  const bool copClose = NearestCop(engine, at, nearCop) && Flat(nearCop, at) < kCopShy;
+  if ((now < burstUntil_ && !copClose) || (huntOn && Flat(cop, at) < kHuntRange)) out.keys.set(size_t(Key::Space));
   return out;
 }
 

@@ -305,6 +305,12 @@ class PhysicsWorld {
   int OverlapSphere(const Vec3& centre, float radius, std::vector<CollisionShape*>& out,
                     LayerMask layerMask = kDefaultLayers, bool includeTriggers = false) const;
 
+  // Whether the bounding box of any body in the world (its solid shapes, as queries see them now)
+  // comes within `radius` of `centre`; also true while a body waits to be built at the next step.
+  // A cheap bound: no ray or overlap shorter than the radius can meet a body's shape when this is
+  // false.
+  bool AnyBodyNear(const Vec3& centre, float radius) const;
+
   // Shapes and bodies in the world (controllers with collision off are not counted).
   int shapeCount() const;
   int bodyCount() const;

@@ -1,10 +1,13 @@
 #pragma once
-// The record of a roaming person: path, target, inputs, attack target.
+// A non-player person and what steers it: the record (path, target, inputs, attack target) and
+// the frame tick that walks the path, attacks or follows whoever it is after, recycles a roaming
+// person left behind, and lets cops hunt the player while anyone is wanted.
 
 #include "platform/engine.h"
 
 namespace pq {
 
+class Character;
 class GameManager;
 class PathBuilder;
 
@@ -24,13 +27,36 @@ class Npc : public Component {
   bool IsNotRelocate = false;
   Ref<SceneObject> AttackTarget;  // gone counts as empty
 
+  // Metres, compared strictly.
+  static constexpr float kLeftBehind = 15;   // a roaming person this far from the player is placed again
+  static constexpr float kShootRange = 5;    // an armed person stands and fires inside this
+  static constexpr float kFollowSide = 5;    // an unarmed one heads this far to its target's right
+  static constexpr float kWaypointReach = 2;
+  static constexpr float kLetGo = 5;         // a cop lets the player go beyond this once nobody is wanted
+  static constexpr float kArmedFireRate = 0.5f;  // seconds between shots while attacking
+  static constexpr float kTurnRate = 10;     // of the remaining turn per second
+  static constexpr float kWalk = 0.3f;
+  static constexpr float kRun = 1;
+  static constexpr float kFollowSideways = 0.1f;
+
   // A cop first given the player while nobody is wanted raises the wanted level to 1.
   void SetAttackTarget(Ref<SceneObject> Which);
+  // A full look-at of the LookHelper; the flag is unused.
+  void LookAtTarget(Vec3 Target, bool);
   // A person turns on whoever hurt it.
   void OnCreate() override;
+  void OnFrame() override;
   void OnDamaged(float, Ref<SceneObject> attacker) { SetAttackTarget(attacker); }
 
   static void Reflect(TypeBuilder<Npc>& t);
+
+ private:
+  // Faces p about the vertical axis, smoothly.
+  void TurnTowards(Character& self, Vec3 p);
+  // False when the target is dead: the frame ends there and the inputs stay as they were.
+  bool Attack(Character& self);
+  void WalkPath(Character& self);
+  void PoliceRule(const Character& self, const GameManager& hub);
 };
 
 }  // namespace pq

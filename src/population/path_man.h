@@ -1,14 +1,94 @@
 #pragma once
-// The population and traffic manager.
+// The population and traffic manager: a fixed number of roaming pedestrians, cops, traffic and
+// police vehicles, created at start, topped up (one of each kind per frame at most) when some are
+// gone, and placed on free waypoints of the paths nearest the player. Roaming actors that fall
+// behind ask it to place them again; building occupants are none of its business.
+
+#include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
 namespace pq {
 
+class Character;
+class GameManager;
+class PathBuilder;
+
 class PathMan : public Component {
  public:
   static constexpr std::string_view kTypeName = "PathMan";
   using Base = Component;
+
+  // Metres from the player, compared strictly.
+  static constexpr float kPathRadius = 100;        // a path centre farther than this is not near
+  static constexpr float kPersonNearest = 10;      // an unforced person goes no closer than this
+  static constexpr float kPersonFarthest = 100;
+  static constexpr float kVehicleNearest = 15;     // an unforced vehicle goes no closer than this
+  static constexpr float kVehicleFarthest = 1000;
+  static constexpr float kOccupantLeft = 5;        // an occupant this far from its waypoint has left it
+  static constexpr float kObstacleRay = 10;
+
+  int MaxNpc = 10;
+  int MaxCops = 3;
+  int MaxVehs = 5;
+  int MaxCopVehs = 2;
+  std::vector<Ref<PathBuilder>> Paths;
+  Ref<GameManager> TheMan;
+  std::vector<Ref<PathBuilder>> NpcPaths;
+  std::vector<Ref<PathBuilder>> VehPaths;
+  TemplateRef TheNpc;
+  TemplateRef Veh;
+  TemplateRef CopVeh;
+  int PrevRelocateNpc = 0;
+  int PrevRelocate = 0;
+  Ref<SceneObject> PrevVehPath;  // kept for the designer's inspector; nothing uses it
+
+  // Paths, templates and the whole initial population.
+  void OnStart() override;
+  // The top-up.
+  void OnFrame() override;
+
+  // Place a person (with its Npc) or a vehicle on a free waypoint near the player. False when no
+  // waypoint suits, and then nothing about Target changed. A forced person placement always takes
+  // a waypoint of the chosen path, free or not; a forced vehicle placement needs a free one there.
+  bool RelocateNPC(Ref<Node> Target, bool ForceRelocate);
+  bool RelocateVehicle(Ref<Node> Target, bool ForceRelocate);
+  // Where every distance of a placement is measured from: the player.
+  Vec3 ThePos();
+  // The first of five 10 m rays from Pos (+z, −z, +x, −x, +y) that hits anything decides: true
+  // when what it hit moves with a physics body.
+  bool CheckObstacle(Ref<Node> Pos);
+
+  // A scene must give the manager, below it, a pedestrian path and a vehicle path that have
+  // waypoints; what is missing, or empty when nothing is.
+  static std::string CheckLoaded(const PathMan& man);
+
+  static void Reflect(TypeBuilder<PathMan>& t);
+
+ private:
+  void CreatePerson(bool cop);
+  void CreateVehicle(const TemplateRef& from);
+  // The index of the path whose centre is nearest the player within 100 m, never `previous`;
+  // 0 when none qualifies. `any` says whether one did.
+  int NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previous, bool& any);
+  // Where a placement would go: a path index and a waypoint on it; null when nowhere suits.
+  struct Spot {
+    int path = 0;
+    SceneObject* point = nullptr;
+    int index = 0;
+  };
+  Spot ChoosePersonSpot(bool ForceRelocate);
+  Spot ChooseVehicleSpot(int pathIndex, bool pathFound, bool ForceRelocate);
+  void PlacePerson(Node& target, const Spot& spot);
+  void PlaceVehicle(Node& target, const Spot& spot);
+  // A copy made where it will stand, so that no body of it is ever in the world at the
+  // template's own pose (where the player may be) until the next physics step.
+  SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot);
+  // Whether waypoint `point` is free, after letting go of an occupant that has left it.
+  static bool FreeUp(SceneObject& point);
+
+  bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
 };
 
 }  // namespace pq

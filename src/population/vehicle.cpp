@@ -1,10 +1,14 @@
 #include "population/vehicle.h"
 
+#include <algorithm>
+
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "core/health.h"
 #include "law/wanted_system.h"
+#include "platform/physics.h"
 #include "population/path_builder.h"
+#include "population/path_man.h"
 #include "presentation/pool_man.h"
 
 namespace pq {
@@ -38,6 +42,46 @@ void Vehicle::OnStart() {
   TheMan = Ref<GameManager>(GameManager::Find(scene()));
   if (CarModels.empty()) return;
   CarModels[size_t(engine().random().Range(0, int(CarModels.size())))]->SetActive(true);
+}
+
+void Vehicle::OnFrame() {
+  if (IsDead) return;
+  GameManager& hub = *TheMan;
+  if (glm::distance(node().position(), hub.TheP->node().position()) > kLeftBehind &&
+      !hub.CheckIsVisible(Ref<SceneObject>(&object())))
+    hub.pathMan->RelocateVehicle(Ref<Node>(&node()), false);
+  if (!ThePath) return;
+  X = 0;
+  V = 0.3f;
+  const PathBuilder& path = *ThePath;
+  const int count = int(path.WaypointObjs.size());
+  if (count == 0) return;
+  if (WhichWaypoint < 0 || WhichWaypoint >= count) WhichWaypoint = 0;
+  if (Target && HorizontalDistance(node().position(), Target->position()) < kWaypointReach)
+    WhichWaypoint = WhichWaypoint + 1 >= count ? 0 : WhichWaypoint + 1;
+  Target = Ref<Node>(&path.WaypointObjs[size_t(WhichWaypoint)]->node());
+
+  const Vec3 at = node().position();
+  const Vec3 toward = Target->position() - at;
+  const float step = MoveSpeed * time().deltaTime;
+  const float left = glm::length(toward);
+  node().SetPosition(left <= step ? Target->position() : at + toward * (step / left));
+  // The heading follows the aim the LookHelper got last frame.
+  TheRot = Vec3(0, LookHelper->node().eulerAngles().y, 0);
+  node().SetRotation(glm::slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f)));
+  LookAtTarget(Target, false);
+}
+
+void Vehicle::LookAtTarget(Ref<Node> Target, bool) {
+  Node& look = LookHelper->node();
+  const Vec3 goal = Target->position();
+  look.LookAt(Vec3(goal.x, look.position().y, goal.z));
+}
+
+void Vehicle::OnCollisionBegin(const Contact& contact) {
+  if (IsDead || !contact.other) return;
+  if (Character* person = contact.other->GetComponentInParent<Character>())
+    person->VehicleHit(Ref<SceneObject>(&object()), node().forward());
 }
 
 void Vehicle::SetAttackTarget(Ref<SceneObject> attackTarget) {

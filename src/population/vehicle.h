@@ -1,5 +1,6 @@
 #pragma once
-// The record of a traffic or police vehicle, its reaction to attackers and its destruction.
+// A traffic or police vehicle: its record, driving its loop, recycling out of view, running people
+// over, its reaction to attackers and its destruction.
 
 #include <vector>
 
@@ -32,10 +33,19 @@ class Vehicle : public Component {
   bool IsDead = false;
   Ref<SceneObject> AttackTarget;
 
-  // Finds the hub and switches on one body model at random.
+  static constexpr float kLeftBehind = 15;    // metres: out of view and this far away, it is placed again
+  static constexpr float kWaypointReach = 1;  // metres, horizontally
+  static constexpr float kTurnRate = 5;       // of the remaining turn per second
+
   // Turns on whoever hurts it or any part of it, and dies with its own body.
   void OnCreate() override;
+  // Finds the hub and switches on one body model at random.
   void OnStart() override;
+  void OnFrame() override;
+  // Once per new contact: a person touched is run over (the player too).
+  void OnCollisionBegin(const Contact& contact) override;
+  // Aims the LookHelper level, at Target's x and z and its own height; the flag is unused.
+  void LookAtTarget(Ref<Node> Target, bool);
   void OnDamaged(float, Ref<SceneObject> attacker) { SetAttackTarget(attacker); }
   void OnDied(Ref<SceneObject>) { DieAction(); }
   // A police vehicle first given the player while nobody is wanted raises the wanted level to 1.

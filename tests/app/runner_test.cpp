@@ -77,15 +77,32 @@ TEST_F(Runner, RunsASceneHeadlessAndExitsZero) {
 
 TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
   // The shipped demo: the bot picks notes up and deposits them, so the balance it reports is the
-  // store's, and the frames are the replay's.
+  // store's (less the bill it paid), and the frames are the replay's.
   const std::string summaryFile = (folder_ / "summary.json").string();
   const Outcome r = Start("--headless --quiet --replay " PQ_ASSETS_DIR "/demo/block.replay --summary " + summaryFile);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const nlohmann::json summary = nlohmann::json::parse(Read(summaryFile));
   EXPECT_EQ(summary["frames"], 3600);
   EXPECT_GT(summary["balance"].get<int>(), 0);
-  EXPECT_EQ(summary["characters"]["pedestrian"].get<int>() + summary["characters"]["cop"].get<int>(), 3);
+  // The roaming population, kept topped up: ten pedestrians and three cops, five cars and two
+  // police cars; the buildings the bot walked into add their guards and clerks on top. The bot goes
+  // after a cop on the way, and the police catch it.
+  EXPECT_GE(summary["characters"]["pedestrian"].get<int>() + summary["characters"]["cop"].get<int>(), 13);
+  EXPECT_EQ(summary["vehicles"]["traffic"].get<int>() + summary["vehicles"]["police"].get<int>(), 7);
+  EXPECT_GE(summary["deaths"]["busted"].get<int>(), 1);
   EXPECT_NE(r.out.find("state hash " + summary["state_hash"].get<std::string>()), std::string::npos) << r.out;
+}
+
+TEST_F(Runner, ASceneWhosePopulationHasNoStreetsExitsTwoNamingItAndWhatIsMissing) {
+  const std::string scene = Write("nostreets.json", R"({"objects": [{"id": "paths", "components": [{"type": "PathMan"}]},
+    {"id": "walk", "parent": "paths", "components": [{"type": "PathBuilder", "WhichType": "Npc", "WaypointObjs": ["p0"]}]},
+    {"id": "p0", "parent": "walk"}]})");
+  const Outcome r = Start("--headless --scene " + scene + " --seconds 5 --data-dir " + dataDir());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("nostreets.json"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no vehicle path with waypoints"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out.find(" s |"), std::string::npos) << "no frame ran: " << r.out;
 }
 
 TEST_F(Runner, ABrokenSceneExitsTwoWithOneMessageNamingTheFile) {

@@ -28,7 +28,7 @@ SceneObject& Person(GameWorld& w, Character::CharacterType type, Vec3 at) {
 }
 
 TEST(Weapons, FireRateGatesShots) {
-  GameWorld w;
+  GameWorld w(GameWorld::Unpopulated);
   w.Advance(0.5);
   Item& gun = GunOf(w.player());
   gun.Shoot();
@@ -36,7 +36,7 @@ TEST(Weapons, FireRateGatesShots) {
   EXPECT_EQ(Bullets(w).size(), 1u);
 
   // Holding fire for a second at the default rate: the first frame, then after 0.3, 0.6 and 0.9 s.
-  GameWorld hold;
+  GameWorld hold(GameWorld::Unpopulated);
   hold.Advance(0.5);
   hold.input().Press(Key::Space);
   std::vector<int> shotFrames;
@@ -125,7 +125,7 @@ TEST(Weapons, ImpactEffectsByWhatWasHit) {
 }
 
 TEST(Weapons, ABulletThatHitsNothingIsGoneAfterThreeSeconds) {
-  GameWorld w;
+  GameWorld w(GameWorld::Unpopulated);
   w.Step();
   w.player().node().SetEulerAngles({0, 0, 0});
   w.player().node().SetPosition({0, 0.05f, -25});  // at the edge, facing the open water... over the slab

@@ -17,7 +17,7 @@
 namespace pq::test {
 namespace {
 
-// The player on open ground, standing still for a moment so it has settled.
+// The player on open ground, alone, standing still for a moment so it has settled.
 class PlayerTest : public testing::Test {
  protected:
   void SetUp() override { w.Advance(0.5); }
@@ -25,7 +25,7 @@ class PlayerTest : public testing::Test {
     w.hub().Joystick->object().SetActive(true);
     w.hub().Joystick->SetDirection({x, v});
   }
-  GameWorld w;
+  GameWorld w{GameWorld::Unpopulated};
 };
 
 TEST_F(PlayerTest, InputIsNormalisedOutsideTheSmallSquareAndRawInsideIt) {

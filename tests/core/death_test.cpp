@@ -86,14 +86,14 @@ TEST(DeathWithPartsMissing, APedestrianWithNoSkinStillWalksDiesAndLeavesItsNotes
                                             kIdentityRotation);
   Character& person = Required(body.GetComponent<Character>());
   person.characterType = Character::CharacterType::Npc;
-  body.AddComponent<Npc>();
+  Npc& steer = body.AddComponent<Npc>();
   w.Step();
   person.Anim.Reset();  // no skin: nothing to animate
-  person.V = 1;
+  steer.V = 1;  // no path and no target: the person runs on what its steerer last gave it
   const Vec3 from = body.node().position();
   w.Advance(0.5);
   EXPECT_GT(glm::distance(body.node().position(), from), 1.5f);
-  person.V = 0;
+  steer.V = 0;
 
   const Ref<SceneObject> ref(&body);
   const size_t notesBefore = w.scene().FindAll<CashObj>().size();

@@ -10,10 +10,11 @@
 namespace pq::test {
 namespace {
 
-// The block scene with five stars, so the level can reach 4.
+// The block scene, without its population, with five stars, so the level can reach 4.
 class WantedTest : public testing::Test {
  protected:
   void SetUp() override {
+    wanted().wantedStars.clear();
     for (int i = 0; i < 5; ++i) wanted().wantedStars.push_back(Ref<WantedStars>(&w.Create("star").AddComponent<WantedStars>()));
   }
   WantedSystem& wanted() { return *w.hub().wantedSystem; }
@@ -30,7 +31,7 @@ class WantedTest : public testing::Test {
     return Required(car.GetComponent<Vehicle>());
   }
   Ref<SceneObject> player() { return Ref<SceneObject>(&w.player().object()); }
-  GameWorld w;
+  GameWorld w{GameWorld::Unpopulated};
 };
 
 TEST_F(WantedTest, ACopOrPoliceCarTurningOnThePlayerRaisesALevelOfNoneToOne) {
@@ -52,6 +53,35 @@ TEST_F(WantedTest, ACopOrPoliceCarTurningOnThePlayerRaisesALevelOfNoneToOne) {
     if (kind == "police car") Car("Vehicles/CopVeh").SetAttackTarget(target);
     if (kind == "car") Car("Vehicles/Vehicle").SetAttackTarget(target);
     EXPECT_EQ(wanted().WantedLevel, after);
+  }
+}
+
+TEST_F(WantedTest, APoliceCarShotAtLevelZeroAddsOneAndDestroyedAfterItAddsOneMore) {
+  struct Case {
+    const char* kind;
+    int afterShot;
+    int afterDestroyed;
+  };
+  for (auto [kind, shot, destroyed] : {Case{"Vehicles/CopVeh", 1, 2}, Case{"Vehicles/Vehicle", 0, 0}}) {
+    SCOPED_TRACE(kind);
+    wanted().WantedLevel = 0;
+    Vehicle& car = Car(kind);
+    Health& health = Required(car.GetComponent<Health>());
+    health.ChangeHealth(-20, player());
+    EXPECT_EQ(wanted().WantedLevel, shot);
+    health.ChangeHealth(-1000, player());
+    EXPECT_EQ(wanted().WantedLevel, destroyed);
+    w.Step();
+  }
+}
+
+TEST_F(WantedTest, KillingACopThatIsAfterThePlayerAddsTwoAtAnyLevel) {
+  for (int before : {0, 1, 2}) {
+    SCOPED_TRACE(before);
+    wanted().WantedLevel = before;
+    Npc& cop = Person(Character::CharacterType::Cop);
+    Required(cop.GetComponent<Health>()).ChangeHealth(-1000, player());
+    EXPECT_EQ(wanted().WantedLevel, before == 0 ? 3 : before + 2);  // from 0 the shot itself adds one first
   }
 }
 

@@ -126,5 +126,24 @@ TEST(QueryTest, OverlapSphereFindsWhatItTouchesOnTheLayersAsked) {
   EXPECT_TRUE(std::count(found.begin(), found.end(), &hero) == 0);
 }
 
+TEST(QueryTest, AnyBodyNearSeesBodiesByTheirBoxesAndNothingStatic) {
+  TestWorld w;
+  AddBox(w, "Wall", Vec3(3, 0, 0), Vec3(1, 1, 1));  // static: never counts
+  SceneObject& car = AddBox(w, "Car", Vec3(0, 0, 9), Vec3(1, 1, 2));  // faces at z 8 and 10
+  car.AddComponent<PhysicsBody>().isKinematic = true;
+  const PhysicsWorld& physics = w.engine().physics();
+  w.Advance(0.1);
+  struct Case {
+    float radius;
+    bool near;
+  };
+  for (auto [radius, near] : {Case{10, true}, Case{8.1f, true}, Case{7.9f, false}, Case{3, false}}) {
+    SCOPED_TRACE(radius);
+    EXPECT_EQ(physics.AnyBodyNear(Vec3(0), radius), near);
+  }
+  car.SetActive(false);  // out of the world
+  EXPECT_FALSE(physics.AnyBodyNear(Vec3(0), 10));
+}
+
 }  // namespace
 }  // namespace pq::test

@@ -48,8 +48,8 @@ TEST(FirstLoop, PathsAreReadyAndTheSensorIsWiredWhenPlayBegins) {
       }
     }
   });
-  EXPECT_EQ(npcPaths, 2);
-  EXPECT_EQ(vehiclePaths, 1);
+  EXPECT_EQ(npcPaths, 4);  // the pavements
+  EXPECT_EQ(vehiclePaths, 2);  // the two lanes of the road round the block
   const auto& sensor = Required(w.Find("PathChecker").GetComponent<PathChecker>());
   EXPECT_EQ(sensor.TargetMan, w.hub().autoTargetMan);
   EXPECT_EQ(sensor.object().layer(), PathBuilder::kSensorLayer);
@@ -75,7 +75,7 @@ TEST(FirstLoop, WalkingOverThreeNotesCarriesThemAndAMachineBanksThirty) {
 }
 
 TEST(FirstLoop, WhileFiringThePlayerTurnsToTheNearestLivingTargetWithinFiveMetres) {
-  GameWorld w;
+  GameWorld w(GameWorld::Unpopulated);
   SceneObject& dummy = w.Find("Dummy");
   AutoTargetMan& aim = *w.hub().autoTargetMan;
   WalkTo(w, {6.5f, -4});  // 5.5 m short of the dummy: offered, but out of reach

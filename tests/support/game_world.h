@@ -6,6 +6,7 @@
 #include "core/health.h"
 #include "core/ui_manager.h"
 #include "platform/physics.h"
+#include "population/path_man.h"
 #include "support/test_world.h"
 
 namespace pq::test {
@@ -22,6 +23,13 @@ class GameWorld : public TestWorld {
     Step();
   }
   GameWorld() : GameWorld([](GameWorld&) {}) {}
+
+  // A `before` for tests of something else than the roaming population: the block without its
+  // pedestrians, cops and traffic, so nobody walks, drives or shoots into the test.
+  static void Unpopulated(GameWorld& g) {
+    PathMan& paths = *g.hub().pathMan;
+    paths.MaxNpc = paths.MaxCops = paths.MaxVehs = paths.MaxCopVehs = 0;
+  }
 
   GameManager& hub() { return Required(GameManager::Find(scene())); }
   Character& player() { return *hub().TheP; }

@@ -9,6 +9,22 @@
 namespace pq::physics_detail {
 
 namespace {
+// Sorted keeping the order of equal entries, like std::stable_sort, but without its temporary
+// buffer (a heap allocation every physics step): the lists sorted here are the few dozen events
+// of one step, already nearly in order, where an insertion sort is quick.
+template <class T, class Less>
+void StableSortInPlace(std::vector<T>& items, Less less) {
+  for (size_t i = 1; i < items.size(); ++i) {
+    if (!less(items[i], items[i - 1])) continue;
+    T moving = std::move(items[i]);
+    size_t j = i;
+    for (; j > 0 && less(moving, items[j - 1]); --j) items[j] = std::move(items[j - 1]);
+    items[j] = std::move(moving);
+  }
+}
+}  // namespace
+
+namespace {
 
 // Contact points no further apart than this (metres) count as touching: Bullet also keeps points
 // a little apart (its breaking distance), which must not start contacts or trigger stays.
@@ -641,9 +657,9 @@ void Backend::CollectEvents() {
 
   const auto byKey = [](const auto& a, const auto& b) { return a.key < b.key; };
   const auto sameKey = [](const auto& a, const auto& b) { return a.key == b.key; };
-  std::stable_sort(begins_.begin(), begins_.end(), byKey);
+  StableSortInPlace(begins_, byKey);
   begins_.erase(std::unique(begins_.begin(), begins_.end(), sameKey), begins_.end());
-  std::stable_sort(triggers_.begin(), triggers_.end(), byKey);
+  StableSortInPlace(triggers_, byKey);
   triggers_.erase(std::unique(triggers_.begin(), triggers_.end(), sameKey), triggers_.end());
 }
 

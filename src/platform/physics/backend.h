@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,14 @@ class LayerMatrix {
   std::array<uint32_t, kLayerCount> rows_{};
 };
 
+// A shape the capsule mover touched during one Move, reported once the move is done.
+struct TouchRecord {
+  Ref<CollisionShape> shape;
+  Vec3 point{0};
+  Vec3 normal{0, 1, 0};
+  float moveLength = 0;
+};
+
 inline ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
 
 // The shape behind a Bullet object, `child` picking a compound's child.
@@ -140,6 +149,7 @@ class Backend {
                std::vector<RaycastHit>* all, uint32_t mask, bool triggers) const;
   int OverlapSphere(const Vec3& centre, float radius, std::vector<CollisionShape*>& out, uint32_t mask,
                     bool triggers) const;
+  bool AnyBodyNear(const Vec3& centre, float radius) const;
   int shapeCount() const;
   int bodyCount() const { return int(bodies_.size()); }
 
@@ -212,6 +222,10 @@ class Backend {
   std::vector<BeginEvent> swept_;
   std::vector<TriggerEvent> triggers_;
 
+  // The mover's touches, one buffer per nested Move (a touch handler may move another capsule).
+  // A deque: a nested Move may add a buffer while an outer one still reads its own.
+  std::deque<std::vector<TouchRecord>> touchBuffers_;
+  size_t touchDepth_ = 0;
   // Query scratch: a sphere object for overlaps.
   std::unique_ptr<btSphereShape> querySphere_;
   std::unique_ptr<btCollisionObject> queryObject_;

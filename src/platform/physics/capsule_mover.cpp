@@ -95,13 +95,6 @@ struct Hit {
   ShapeProxy* shape = nullptr;
 };
 
-struct TouchRecord {
-  Ref<CollisionShape> shape;
-  Vec3 point{0};
-  Vec3 normal{0, 1, 0};
-  float moveLength = 0;
-};
-
 class Mover {
  public:
   Mover(Backend& backend, CapsuleController& c, ShapeProxy& p, std::vector<TouchRecord>& touches)
@@ -272,7 +265,16 @@ void Backend::Move(CapsuleController& c, const Vec3& displacement) {
     }
     return;
   }
-  std::vector<TouchRecord> touches;
+  // A buffer of its own for this call, kept for the next: no allocation once the buffers have
+  // grown, and a touch handler that moves another capsule gets the next one.
+  if (touchDepth_ == touchBuffers_.size()) touchBuffers_.emplace_back();
+  std::vector<TouchRecord>& touches = touchBuffers_[touchDepth_];
+  touches.clear();
+  struct Depth {
+    size_t& depth;
+    explicit Depth(size_t& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(touchDepth_);
   Mover mover(*this, c, *p, touches);
   Vec3 pos = mover.Recover(node.position() + offset);
   const Vec3 lateral(displacement.x, std::max(displacement.y, 0.0f), displacement.z);

@@ -170,6 +170,8 @@ int PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, std::vector<Co
   return backend_->OverlapSphere(centre, radius, out, Bits(layerMask), includeTriggers);
 }
 
+bool PhysicsWorld::AnyBodyNear(const Vec3& centre, float radius) const { return backend_->AnyBodyNear(centre, radius); }
+
 int PhysicsWorld::shapeCount() const { return backend_->shapeCount(); }
 int PhysicsWorld::bodyCount() const { return backend_->bodyCount(); }
 

@@ -104,6 +104,21 @@ bool Backend::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
   return true;
 }
 
+bool Backend::AnyBodyNear(const Vec3& centre, float radius) const {
+  const btVector3 c = ToBt(centre);
+  for (const auto& b : bodies_) {
+    const btRigidBody* rigid = b->rigid.get();
+    if (!rigid || !rigid->getBroadphaseHandle()) continue;  // not in the world
+    // The box the broadphase holds, which every query starts from.
+    const btVector3& lo = rigid->getBroadphaseHandle()->m_aabbMin;
+    const btVector3& hi = rigid->getBroadphaseHandle()->m_aabbMax;
+    const btVector3 nearest(std::clamp(c.x(), lo.x(), hi.x()), std::clamp(c.y(), lo.y(), hi.y()),
+                            std::clamp(c.z(), lo.z(), hi.z()));
+    if ((nearest - c).length2() <= radius * radius) return true;
+  }
+  return false;
+}
+
 int Backend::OverlapSphere(const Vec3& centre, float radius, std::vector<CollisionShape*>& out, uint32_t mask,
                            bool triggers) const {
   if (!(radius > 0)) return 0;

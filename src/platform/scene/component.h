@@ -137,6 +137,9 @@ TypeInfo& BuildType() {
     info->hasIkHook |= info->base->hasIkHook;
     info->hasSceneEndHook |= info->base->hasSceneEndHook;
   }
+  if constexpr (requires(const T& c) { { T::CheckLoaded(c) } -> std::convertible_to<std::string>; }) {
+    info->checkLoaded = [](const Component& c) { return T::CheckLoaded(static_cast<const T&>(c)); };
+  }
   TypeInfo& added = TypeRegistry::Instance().Add(std::move(info));
   if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
     TypeBuilder<T> builder(added);

@@ -127,6 +127,14 @@ class FileLoader final : public ReadContext {
     }
     Pop();
     for (const PendingFields& p : pending_) ReadFields(p);
+    // With every field read and the hierarchy linked, types that ask for more of the file than
+    // each field's own value (a manager that needs objects below it) have their say.
+    for (const PendingFields& p : pending_) {
+      const TypeInfo& type = p.component->type();
+      if (!type.checkLoaded) continue;
+      const std::string problem = type.checkLoaded(*p.component);
+      if (!problem.empty()) throw Error(p.pointer, problem);
+    }
 
     ObjectTree tree;
     tree.objects.reserve(created_.size());

@@ -9,6 +9,7 @@
 //   static void Reflect(TypeBuilder<Glass>& t) {             // optional
 //     t.Field("Broken", &Glass::Broken).Method("Hit", &Glass::Hit);
 //   }
+//   static std::string CheckLoaded(const Glass&);            // optional: refuses a file
 // and its source file holds `const TypeRegistration<Glass> kGlassType;` so that files can name it.
 
 #include <concepts>
@@ -71,6 +72,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
   std::vector<std::unique_ptr<FieldInfo>> fields;      // own fields, in declaration order
   std::vector<MethodInfo> methods;
+  // What is wrong with a freshly loaded component beyond its fields' own values (empty when
+  // nothing is); from the type's `static std::string CheckLoaded(const T&)`, when it has one.
+  std::function<std::string(const Component&)> checkLoaded;
   bool hasFrameHook = false;
   bool hasIkHook = false;
   bool hasSceneEndHook = false;

@@ -1,0 +1,283 @@
+#include "population/path_man.h"
+
+#include "core/character.h"
+#include "core/game_manager.h"
+#include "platform/physics.h"
+#include "platform/scene/resources.h"
+#include "population/npc.h"
+#include "population/path_builder.h"
+#include "population/vehicle.h"
+#include "population/way_point.h"
+
+namespace pq {
+
+void PathMan::Reflect(TypeBuilder<PathMan>& t) {
+  t.Field("MaxNpc", &PathMan::MaxNpc)
+      .Field("MaxCops", &PathMan::MaxCops)
+      .Field("MaxVehs", &PathMan::MaxVehs)
+      .Field("MaxCopVehs", &PathMan::MaxCopVehs)
+      .Field("Paths", &PathMan::Paths)
+      .Field("TheMan", &PathMan::TheMan)
+      .Field("NpcPaths", &PathMan::NpcPaths)
+      .Field("VehPaths", &PathMan::VehPaths)
+      .Field("TheNpc", &PathMan::TheNpc)
+      .Field("Veh", &PathMan::Veh)
+      .Field("CopVeh", &PathMan::CopVeh)
+      .Field("PrevRelocateNpc", &PathMan::PrevRelocateNpc)
+      .Field("PrevRelocate", &PathMan::PrevRelocate)
+      .Field("PrevVehPath", &PathMan::PrevVehPath);
+}
+
+const TypeRegistration<PathMan> kPathManType;
+
+namespace {
+
+// The paths below `root` that are switched on (as far as the tree says; a detached tree checked at
+// load has no scene to ask), in hierarchy order.
+std::vector<PathBuilder*> ActivePathsBelow(const SceneObject& root) {
+  std::vector<PathBuilder*> all;
+  root.GetComponentsInChildren<PathBuilder>(all, true);
+  std::erase_if(all, [&](PathBuilder* p) {
+    if (!p->enabled()) return true;
+    for (const Node* n = &p->node(); n; n = n->parent()) {
+      if (!n->object().activeSelf()) return true;
+      if (n == &root.node()) break;
+    }
+    return false;
+  });
+  return all;
+}
+
+bool HasWaypoints(const PathBuilder& path) {
+  for (const Ref<SceneObject>& p : path.WaypointObjs)
+    if (p) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string PathMan::CheckLoaded(const PathMan& man) {
+  bool people = false, vehicles = false;
+  for (const PathBuilder* path : ActivePathsBelow(man.object())) {
+    if (!HasWaypoints(*path)) continue;
+    (path->WhichType == PathBuilder::Type::Npc ? people : vehicles) = true;
+  }
+  if (people && vehicles) return {};
+  if (!people && !vehicles) return "the PathMan has neither a pedestrian path nor a vehicle path with waypoints below it";
+  return people ? "the PathMan has no vehicle path with waypoints below it"
+                : "the PathMan has no pedestrian path with waypoints below it";
+}
+
+// --- start and top-up ----------------------------------------------------------------------------
+
+void PathMan::OnStart() {
+  TheMan = Ref<GameManager>(GameManager::Find(scene()));
+  Paths.clear();
+  NpcPaths.clear();
+  VehPaths.clear();
+  for (PathBuilder* path : ActivePathsBelow(object())) {
+    const Ref<PathBuilder> ref(path);
+    Paths.push_back(ref);
+    (path->WhichType == PathBuilder::Type::Npc ? NpcPaths : VehPaths).push_back(ref);
+  }
+  Resources& resources = engine().resources();
+  TheNpc = resources.Load("Characters/Character");
+  for (int i = 0; i < MaxNpc; ++i) CreatePerson(false);
+  for (int i = 0; i < MaxCops; ++i) CreatePerson(true);
+  Veh = resources.Load("Vehicles/Vehicle");
+  for (int i = 0; i < MaxVehs; ++i) CreateVehicle(Veh);
+  CopVeh = resources.Load("Vehicles/CopVeh");
+  for (int i = 0; i < MaxCopVehs; ++i) CreateVehicle(CopVeh);
+}
+
+void PathMan::OnFrame() {
+  int people = 0, cops = 0;
+  scene().ForEach<Character>([&](Character& c) {
+    const Npc* npc = c.GetComponent<Npc>();
+    if (!npc || npc->IsNotRelocate) return;
+    if (c.characterType == Character::CharacterType::Npc) ++people;
+    if (c.characterType == Character::CharacterType::Cop) ++cops;
+  });
+  if (people < MaxNpc) CreatePerson(false);
+  if (cops < MaxCops) CreatePerson(true);
+
+  int traffic = 0, police = 0;
+  scene().ForEach<Vehicle>([&](Vehicle& v) { ++(v.type == Vehicle::Type::Cop ? police : traffic); });
+  if (traffic < MaxVehs) CreateVehicle(Veh);
+  if (police < MaxCopVehs) CreateVehicle(CopVeh);
+}
+
+void PathMan::CreatePerson(bool cop) {
+  // Forced, a spot is always found while there is a pedestrian path.
+  const Spot spot = ChoosePersonSpot(true);
+  if (!spot.point) return;
+  SceneObject& person = SpawnAt(TheNpc, spot);
+  person.AddComponent<Npc>();
+  Required(person.GetComponent<Character>()).characterType =
+      cop ? Character::CharacterType::Cop : Character::CharacterType::Npc;
+  PlacePerson(person.node(), spot);
+}
+
+void PathMan::CreateVehicle(const TemplateRef& from) {
+  bool pathFound = false;
+  const int pathIndex = VehPaths.empty() ? 0 : NearestPath(VehPaths, PrevRelocate, pathFound);
+  Spot spot = VehPaths.empty() ? Spot{} : ChooseVehicleSpot(pathIndex, pathFound, true);
+  // The chosen path is full: the first other path with room takes the vehicle. With none, it is
+  // not made at all, and the top-up tries again on a later frame.
+  for (int i = 0; !spot.point && i < int(VehPaths.size()); ++i) spot = ChooseVehicleSpot(i, true, true);
+  if (!spot.point) {
+    if (!warnedFull_) engine().log().Warn("PathMan: no vehicle path has a free waypoint; vehicles wait for one");
+    warnedFull_ = true;
+    return;
+  }
+  SceneObject& car = SpawnAt(from, spot);
+  PlaceVehicle(car.node(), spot);
+}
+
+SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot) {
+  const Node& at = spot.point->node();
+  return scene().Instantiate(from, at.position(), at.rotation());
+}
+
+// --- placement -----------------------------------------------------------------------------------
+
+Vec3 PathMan::ThePos() { return TheMan->TheP->node().position(); }
+
+bool PathMan::FreeUp(SceneObject& point) {
+  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+  if (marker.TheUser && glm::distance(marker.TheUser->position(), point.node().position()) > kOccupantLeft)
+    marker.TheUser.Reset();
+  return !marker.TheUser;
+}
+
+int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previous, bool& any) {
+  int chosen = 0;
+  float best = kPathRadius;
+  any = false;
+  for (int i = 0; i < int(paths.size()); ++i) {
+    if (!paths[size_t(i)]) continue;
+    const float d = glm::distance(paths[size_t(i)]->TheCenter, ThePos());
+    if (d < best && i != previous) {
+      chosen = i;
+      best = d;
+      any = true;
+    }
+  }
+  return chosen;
+}
+
+PathMan::Spot PathMan::ChoosePersonSpot(bool ForceRelocate) {
+  if (NpcPaths.empty()) return {};
+  bool pathFound = false;
+  const int pathIndex = NearestPath(NpcPaths, PrevRelocateNpc, pathFound);
+  if (!NpcPaths[size_t(pathIndex)]) return {};
+  const PathBuilder& path = *NpcPaths[size_t(pathIndex)];
+
+  bool found = ForceRelocate;
+  int chosen = 0;
+  float best = kPersonFarthest;
+  for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
+    SceneObject* point = path.WaypointObjs[size_t(j)].get();
+    if (!point || !FreeUp(*point)) continue;
+    if (ForceRelocate) {
+      chosen = j;  // the last free one
+      continue;
+    }
+    const float d = glm::distance(point->node().position(), ThePos());
+    if (d > kPersonNearest && d < best) {
+      chosen = j;
+      best = d;
+      found = true;
+    }
+  }
+  if (!found || chosen >= int(path.WaypointObjs.size())) return {};
+  // Forced with nothing free, waypoint 0 it is, occupied or not.
+  return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
+}
+
+PathMan::Spot PathMan::ChooseVehicleSpot(int pathIndex, bool pathFound, bool ForceRelocate) {
+  if (!VehPaths[size_t(pathIndex)]) return {};
+  const PathBuilder& path = *VehPaths[size_t(pathIndex)];
+  bool found = false;
+  int chosen = 0;
+  float best = kVehicleFarthest;
+  for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
+    SceneObject* point = path.WaypointObjs[size_t(j)].get();
+    if (!point || !FreeUp(*point)) continue;
+    if (ForceRelocate) {
+      chosen = j;
+      found = true;
+      continue;
+    }
+    const float d = glm::distance(point->node().position(), ThePos());
+    if (d > kVehicleNearest && d < best && CheckObstacle(Ref<Node>(&point->node()))) {
+      chosen = j;
+      best = d;
+      found = true;
+    }
+  }
+  if (!found || !(pathFound || ForceRelocate)) return {};
+  return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
+}
+
+bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
+  Node& target = *Target;
+  Required(target.object().GetComponent<Npc>());
+  const Spot spot = ChoosePersonSpot(ForceRelocate);
+  if (!spot.point) return false;
+  PlacePerson(target, spot);
+  return true;
+}
+
+bool PathMan::RelocateVehicle(Ref<Node> Target, bool ForceRelocate) {
+  Node& target = *Target;
+  Required(target.object().GetComponent<Vehicle>());
+  if (VehPaths.empty()) return false;
+  bool pathFound = false;
+  const int pathIndex = NearestPath(VehPaths, PrevRelocate, pathFound);
+  const Spot spot = ChooseVehicleSpot(pathIndex, pathFound, ForceRelocate);
+  if (!spot.point) return false;
+  PlaceVehicle(target, spot);
+  return true;
+}
+
+void PathMan::PlacePerson(Node& target, const Spot& spot) {
+  Npc& npc = Required(target.object().GetComponent<Npc>());
+  const Node& point = spot.point->node();
+  PrevRelocateNpc = spot.path;
+  target.SetPositionAndRotation(point.position(), point.rotation());
+  npc.ThePath = NpcPaths[size_t(spot.path)];
+  npc.Target = Ref<Node>(&spot.point->node());
+  npc.WhichWaypoint = spot.index;
+  // Once walking backwards, always: nothing turns a person round again.
+  if (engine().random().Range(0, 2) == 1) npc.IsReversePath = true;
+  Required(spot.point->GetComponent<WayPoint>()).TheUser = Ref<Node>(&target);
+}
+
+void PathMan::PlaceVehicle(Node& target, const Spot& spot) {
+  Vehicle& vehicle = Required(target.object().GetComponent<Vehicle>());
+  const Node& point = spot.point->node();
+  PrevRelocate = spot.path;
+  target.SetPositionAndRotation(point.position(), point.rotation());
+  vehicle.ThePath = VehPaths[size_t(spot.path)];
+  vehicle.Target = Ref<Node>(&spot.point->node());
+  vehicle.WhichWaypoint = spot.index;
+  Required(spot.point->GetComponent<WayPoint>()).TheUser = Ref<Node>(&target);
+}
+
+bool PathMan::CheckObstacle(Ref<Node> Pos) {
+  static constexpr Vec3 kRays[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}};
+  const Vec3 from = Pos->position();
+  const PhysicsWorld& physics = engine().physics();
+  // Only a body's shape can make the answer true, so with no body within the rays' reach it is
+  // false whatever they would hit: the rays, the costly part, need not be cast.
+  if (!physics.AnyBodyNear(from, kObstacleRay)) return false;
+  for (const Vec3& direction : kRays) {
+    RaycastHit hit;
+    if (!physics.Raycast(from, direction, kObstacleRay, hit)) continue;
+    return hit.object && hit.object->GetComponentInParent<PhysicsBody>() != nullptr;
+  }
+  return false;
+}
+
+}  // namespace pq

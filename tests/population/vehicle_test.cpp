@@ -1,0 +1,203 @@
+// How vehicles drive their loops, are recycled out of view, run people over and blow up, in the
+// block without its own population.
+
+#include <gtest/gtest.h>
+
+#include "core/health.h"
+#include "economy/cash_obj.h"
+#include "law/wanted_system.h"
+#include "population/path_builder.h"
+#include "population/path_man.h"
+#include "population/vehicle.h"
+#include "population/way_point.h"
+#include "presentation/pool_man.h"
+#include "support/game_world.h"
+
+namespace pq::test {
+namespace {
+
+class VehicleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    man().NpcPaths.clear();
+    man().VehPaths.clear();
+  }
+  PathMan& man() { return *w.hub().pathMan; }
+
+  PathBuilder& Road(const std::vector<Vec3>& points, bool listed = false) {
+    PathBuilder& path = w.Create("test road").AddComponent<PathBuilder>();
+    path.WhichType = PathBuilder::Type::vehicles;
+    for (const Vec3& p : points) {
+      path.AddWaypoint(p);
+      path.WaypointObjs.back()->node().SetPosition(p);
+    }
+    path.UpdateColor();
+    if (listed) man().VehPaths.emplace_back(&path);
+    return path;
+  }
+  // Started, unless it must get its path before its first frame.
+  Vehicle& Car(const char* kind, Vec3 at, bool start = true) {
+    SceneObject& car = w.scene().Instantiate(w.engine().resources().Load(kind), at, kIdentityRotation);
+    if (start) w.Step();
+    return Required(car.GetComponent<Vehicle>());
+  }
+  static void Drive(Vehicle& car, PathBuilder& road, int waypoint) {
+    car.ThePath = Ref<PathBuilder>(&road);
+    car.WhichWaypoint = waypoint;
+    car.Target = Ref<Node>(&road.WaypointObjs[size_t(waypoint)]->node());
+  }
+  int ExplosionsPlaying() {
+    int n = 0;
+    for (const auto& e : w.hub().poolMan->SpawnedExplosion) n += e->activeSelf();
+    return n;
+  }
+
+  GameWorld w{GameWorld::Unpopulated};
+};
+
+TEST_F(VehicleTest, WithinAMetreOfTheLastWaypointFlatOnItHeadsForTheFirstWhateverTheHeight) {
+  std::vector<Vec3> ring;
+  for (int i = 0; i < 8; ++i) ring.push_back({-8.0f + 2 * float(i), 0.1f, 10});
+  ring[7].y = 3.1f;  // three metres above the car
+  PathBuilder& road = Road(ring);
+  struct Case {
+    Vec3 offset;  // from waypoint 7, horizontally
+    int next;
+  };
+  for (auto [offset, next] : {Case{{0.9f, 0, 0}, 0}, Case{{0, 0, -0.7f}, 0}, Case{{1.1f, 0, 0}, 7}}) {
+    SCOPED_TRACE(offset.x + offset.z);
+    Vehicle& car = Car("Vehicles/Vehicle", {ring[7].x + offset.x, 0.1f, ring[7].z + offset.z});
+    Drive(car, road, 7);
+    w.Step();
+    EXPECT_EQ(car.WhichWaypoint, next);
+    EXPECT_EQ(car.Target.get(), &road.WaypointObjs[size_t(next)]->node());
+    EXPECT_EQ(car.V, 0.3f);
+    w.scene().Destroy(car.object());
+    w.Step();
+  }
+}
+
+TEST_F(VehicleTest, ItMovesStraightAtItsWaypointByItsSpeedPerFrameAndStopsOnIt) {
+  PathBuilder& road = Road({{10, 0.1f, 20}, {-10, 0.1f, 20}});
+  Vehicle& car = Car("Vehicles/Vehicle", {0, 0.1f, 20});
+  Drive(car, road, 0);
+  const Vec3 before = car.node().position();
+  w.engine().Frame(0.02f);  // 5 m/s for 0.02 s
+  EXPECT_NEAR(glm::distance(car.node().position(), before), 0.1f, 1e-4f);
+  EXPECT_NEAR(car.node().position().x, 0.1f, 1e-4f);
+  // 1.2 m short of it (beyond the metre that counts as there), a frame worth 1.5 m puts it
+  // exactly on it, not past it.
+  car.node().SetPosition(road.WaypointObjs[0]->node().position() - Vec3(1.2f, 0, 0));
+  w.engine().Frame(0.3f);
+  EXPECT_EQ(car.node().position(), road.WaypointObjs[0]->node().position());
+}
+
+TEST_F(VehicleTest, ItsHeadingFollowsTheLevelAimOfItsLookHelperWithALag) {
+  PathBuilder& road = Road({{20, 5.1f, 10}, {-20, 0.1f, 10}});  // high up: the aim stays level
+  Vehicle& car = Car("Vehicles/Vehicle", {0, 0.1f, 10});
+  Drive(car, road, 0);
+  w.Step();
+  EXPECT_NEAR(car.LookHelper->node().eulerAngles().y, 90, 0.5f);
+  EXPECT_NEAR(car.LookHelper->node().forward().y, 0, 1e-4f);
+  // The body turned on the aim of the frame before (none yet): it still faces +z.
+  EXPECT_NEAR(car.node().eulerAngles().y, 0, 1e-3f);
+  w.Step();
+  const float yaw = car.node().eulerAngles().y;
+  EXPECT_GT(yaw, 1);
+  EXPECT_LT(yaw, 20);
+  w.Advance(2);
+  EXPECT_NEAR(car.node().eulerAngles().y, 90, 1);
+  EXPECT_NEAR(car.node().up().y, 1, 1e-4f);
+}
+
+TEST_F(VehicleTest, AFarVehicleIsPlacedAgainOnlyWhenTheCameraCannotSeeIt) {
+  w.player().node().SetPosition({0, 0.05f, -25});
+  w.Advance(1);  // the camera has caught up
+  // Where a placement may put a vehicle: beyond 15 m, with a parked body for the probe to meet.
+  PathBuilder& bay = Road({{20, 0.1f, -25}}, true);
+  Road({{-28, 0.1f, 28}}, true);
+  SceneObject& parked = w.Create("parked", {20, 0.8f, -22});
+  parked.AddComponent<PhysicsBody>().isKinematic = true;
+  parked.AddComponent<BoxShape>().size = {1.8f, 1.4f, 4};
+  PathBuilder& loop = Road({{0, 0.1f, 5}, {0.5f, 0.1f, 5}});
+
+  Vehicle& seen = Car("Vehicles/Vehicle", {0, 0.1f, 5});
+  Drive(seen, loop, 0);
+  ASSERT_GT(glm::distance(seen.node().position(), w.player().node().position()), 15);
+  ASSERT_TRUE(w.hub().CheckIsVisible(Ref<SceneObject>(&seen.object())));
+  man().PrevRelocate = 1;
+  w.Step(5);
+  EXPECT_EQ(seen.ThePath.get(), &loop);
+  EXPECT_FALSE(Required(bay.WaypointObjs[0]->GetComponent<WayPoint>()).TheUser);
+
+  Vehicle& unseen = Car("Vehicles/Vehicle", {0, 0.1f, -60}, false);
+  Drive(unseen, loop, 0);
+  man().PrevRelocate = 1;
+  w.Step();  // it asks, and the bay suits
+  EXPECT_EQ(unseen.ThePath.get(), &bay);
+  EXPECT_EQ(Required(bay.WaypointObjs[0]->GetComponent<WayPoint>()).TheUser.get(), &unseen.node());
+  EXPECT_EQ(seen.ThePath.get(), &loop);
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
+}
+
+TEST_F(VehicleTest, ADestroyedVehicleDropsTenNotesTwoMetresUpAndOneExplosionOnce) {
+  Vehicle& car = Car("Vehicles/Vehicle", {10, 0.1f, -20});
+  const Ref<SceneObject> ref(&car.object());
+  const Vec3 at = car.node().position();
+  const size_t notesBefore = w.scene().FindAll<CashObj>().size();
+  const int explosionsBefore = ExplosionsPlaying();
+  Health& health = Required(car.GetComponent<Health>());
+  health.ChangeHealth(-1000, Ref<SceneObject>(&w.player().object()));
+  ASSERT_EQ(w.scene().FindAll<CashObj>().size() - notesBefore, 10u);
+  int raised = 0;
+  for (CashObj* note : w.scene().FindAll<CashObj>())
+    raised += std::abs(note->node().position().y - (at.y + 2)) < 1e-4f && HorizontalDistance(note->node().position(), at) < 1e-4f;
+  EXPECT_EQ(raised, 10);
+  EXPECT_EQ(ExplosionsPlaying() - explosionsBefore, 1);
+  EXPECT_TRUE(car.IsDead);
+  car.DieAction();
+  health.ChangeHealth(-20, {});
+  EXPECT_EQ(w.scene().FindAll<CashObj>().size() - notesBefore, 10u);
+  EXPECT_EQ(ExplosionsPlaying() - explosionsBefore, 1);
+  w.Step();
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(VehicleTest, ACarThatRunsIntoThePlayerHurtsAndKnocksItOncePerContact) {
+  w.Advance(0.5);
+  const Vec3 p = w.player().node().position();
+  PathBuilder& road = Road({{p.x, 0.1f, p.z + 20}, {p.x, 0.1f, p.z - 20}});
+  Vehicle& car = Car("Vehicles/Vehicle", {p.x, 0.1f, p.z + 4});
+  car.node().SetEulerAngles({0, 180, 0});
+  Drive(car, road, 1);  // straight through the player
+  int hits = 0;
+  Ref<SceneObject> by;
+  w.playerHealth().damaged.Add(&hits, [&](float amount, Ref<SceneObject> attacker) {
+    EXPECT_EQ(amount, -10);
+    by = attacker;
+    ++hits;
+  });
+  for (int frame = 0; frame < 30 && hits == 0; ++frame) w.Step();
+  ASSERT_EQ(hits, 1);
+  EXPECT_EQ(by.get(), &car.object());
+  EXPECT_EQ(w.playerHealth()._Health, 90);
+  EXPECT_GT(w.player().node().position().y, p.y + 0.5f);  // knocked up
+  w.Step(3);
+  EXPECT_EQ(hits, 1);  // the same contact hurts once
+  w.playerHealth().damaged.Remove(&hits);
+}
+
+TEST_F(VehicleTest, EveryNewVehicleShowsExactlyOneOfItsBodyModels) {
+  std::vector<int> shown(4, 0);
+  for (int i = 0; i < 24; ++i) {
+    Vehicle& car = Car("Vehicles/Vehicle", {40, -20, 40.0f + 5 * float(i)});
+    int lit = 0;
+    for (size_t m = 0; m < car.CarModels.size(); ++m)
+      if (car.CarModels[m]->activeSelf()) ++lit, ++shown[m];
+    EXPECT_EQ(lit, 1);
+  }
+  for (int n : shown) EXPECT_GT(n, 0);  // each model comes up at some point
+}
+
+}  // namespace
+}  // namespace pq::test
