@@ -238,7 +238,8 @@ def hud():
             {"type": "UiText", "size": [800, 120], "fontSize": 96, "alignment": "Center",
              "color": [0.9, 0.1, 0.1, 1], "text": ""}]),
     ]
-    for id, name, kind in (("deadui", "DeadUI", "Gameover_Hospital"), ("arrestedui", "ArrestedUI", "Gameover_Arrested")):
+    for id, name, kind, escape in (("deadui", "DeadUI", "Gameover_Hospital", "EscapeRewarded"),
+                                   ("arrestedui", "ArrestedUI", "Gameover_Arrested", "EscapeRewardedAd")):
         s += [
             obj(id, name, parent="gameover", components=[
                 {"type": kind, "BillText": f"{id}bill/UiText", "cashMan": "cash/CashMan", "manager": "hub/GameManager",
@@ -250,8 +251,8 @@ def hud():
                  "onClick": [{"target": f"{id}/{kind}", "method": "PayBill"}]}, {"type": "UiText", "size": [200, 70], "alignment": "Center",
                                                             "text": "PAY"}]),
             obj(f"{id}escape", "Escape", parent=id, pos=[760, 220, 0], components=[
-                {"type": "UiButton", "size": [200, 70]}, {"type": "UiText", "size": [200, 70], "alignment": "Center",
-                                                            "text": "ESCAPE"}]),
+                {"type": "UiButton", "size": [200, 70], "onClick": [{"target": f"{id}/{kind}", "method": escape}]},
+                {"type": "UiText", "size": [200, 70], "alignment": "Center", "text": "ESCAPE"}]),
         ]
     return s
 
@@ -285,7 +286,6 @@ def block_scene():
              "GlassPref": "@Effects/Glass", "BloodPref": "@Effects/Blood", "ExplosionPref": "@Effects/Explosion",
              "WaterSplashPref": "@Effects/WaterSplash"}]),
         obj("analytics", "GameAnalytics_Man", components=[{"type": "GameAnalytics_Man"}]),
-        obj("ads", "Ads_Manager", components=[{"type": "Ads_Manager"}]),
 
         # The district: one world area on a slab over the water.
         obj("worlds", "Worlds", components=[{"type": "WorldMan", "world": ["world/World"]}]),
@@ -330,11 +330,24 @@ def block_scene():
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + hud() + economy() + population() + [
+    ] + hud() + economy() + population() + adverts() + [
         # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
         obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
     ]
     return {"objects": objects}
+
+
+# --- adverts -------------------------------------------------------------------------------------
+
+def adverts():
+    # The advert policy and, below it, the wrapper of the house ad network in test mode.
+    return [
+        obj("ads", "Ads_Manager", components=[
+            {"type": "Ads_Manager", "AdmobAds": "admob/Ads_Admob", "gameManager": "hub/GameManager"}]),
+        obj("admob", "Ads_Admob", parent="ads", components=[
+            {"type": "Ads_Admob", "_testMode": True, "_NetworkPart": {"Latency": 0.5, "FillRate": 1},
+             "_BannerPart": {"AdPos": "Bottom"}}]),
+    ]
 
 
 def atm(id, pos, rot):

@@ -15,6 +15,7 @@
 #include "platform/scene/ref.h"
 #include "platform/scene/routine.h"
 #include "platform/scene/scene.h"
+#include "platform/services/ads.h"
 #include "platform/services/analytics.h"
 #include "platform/services/device.h"
 #include "platform/services/input.h"
@@ -72,6 +73,10 @@ class Engine {
   ObjectRegistry& registry() { return registry_; }
   RoutineScheduler& routines() { return routines_; }
   AnalyticsService& analytics() { return analytics_; }
+  // The house ad network unless a front end installs another (before the scene loads: adverts
+  // made by the scene belong to the service that made them).
+  AdService& ads() { return *ads_; }
+  void SetAds(std::unique_ptr<AdService> service) { ads_ = std::move(service); }
   // The picture's size in pixels; front ends keep it current, headless runs keep 1280×720.
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
@@ -116,6 +121,7 @@ class Engine {
   Input input_;
   AnalyticsService analytics_;
   std::unique_ptr<Preferences> preferences_;
+  std::unique_ptr<AdService> ads_;  // before the scene: its listeners lead into the scene
   std::unique_ptr<Resources> resources_;
   RoutineScheduler routines_;
   Screen screen_;
