@@ -74,6 +74,7 @@ class FrontEnd {
 
  private:
   bool Prepare();
+  HouseAdNetwork& Network() { return dynamic_cast<HouseAdNetwork&>(engine_->ads()); }
   bool OpenWindow(bool offscreen);
   void Apply(const FrameInput& in);
   bool NextInput(FrameInput& in, float liveStep);
@@ -165,6 +166,17 @@ bool FrontEnd::Prepare() {
   }
   engine_->device().SetHandheld(handheld_);
   if (playback_) engine_->time().displayRefreshRate = playback_->refreshRate;
+  HouseAdNetwork& network = Network();
+  const AdsMode adsMode = playback_ ? playback_->ads : ParseAdsMode(o_.ads).value_or(AdsMode::Scene);
+  network.SetMode(adsMode);
+  // Headless runs watch every advert to its end; in a window the player closes it.
+  network.SetAutoViewer(o_.headless || o_.bot);
+  if (playback_) {
+    std::vector<std::vector<HouseAdNetwork::Recorded>> answers;
+    for (const ReplayFrame& f : playback_->frames) answers.push_back(f.adverts);
+    network.Play(std::move(answers));
+  }
+  recording_.ads = adsMode;
   recording_.seed = settings.seed;
   recording_.handheld = handheld_;
   recording_.scene = SceneForReplay(scene_, assets_);
@@ -198,6 +210,7 @@ bool FrontEnd::OpenWindow(bool offscreen) {
   }
   try {
     drawer_ = std::make_unique<FrameDrawer>(*window_, PQ_FONT_FILE);
+    drawer_->SetAssetsFolder(assets_);
   } catch (const std::exception& e) {
     err_ << "cannot draw: " << e.what() << '\n';
     return false;
@@ -219,7 +232,15 @@ void FrontEnd::Apply(const FrameInput& in) {
   e.screen() = Screen{in.screen.x, in.screen.y};
   Joystick* stick = FindJoystick(e.scene());
   const HudLayout layout{Vec2(in.screen)};
-  for (const PointerEvent& p : in.pointers) router_.Handle(e.scene(), layout, stick, handheld_, p);
+  for (const PointerEvent& p : in.pointers) {
+    // A full-screen advert takes every press; only its close button does anything.
+    if (const ShownAdvert* shown = e.ads().shown()) {
+      if (p.phase == PointerPhase::Up && shown->closable && AdvertLayout(Vec2(in.screen)).HitsClose(p.pixel))
+        e.ads().CloseShown();
+      continue;
+    }
+    router_.Handle(e.scene(), layout, stick, handheld_, p);
+  }
   feed_->SetRaw(in.raw);
   const auto start = Clock::now();
   drawMs_ = 0;
@@ -233,7 +254,8 @@ void FrontEnd::Apply(const FrameInput& in) {
   drawnFrames_ += drawMs_ > 0;
   runSeconds_ += in.step;
   if (!o_.record.empty()) {
-    recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart});
+    recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart,
+                                 Network().lastAnswers()});
   }
   frameTimes_.Add(gameMs);
   allocations_.FrameDone();

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   app.add_flag("--fullscreen", front.fullscreen, "Start fullscreen (F11 toggles)");
   app.add_option("--width", front.width, "Window (or headless picture) width in pixels")->default_val(1280);
   app.add_option("--height", front.height, "Window (or headless picture) height in pixels")->default_val(720);
+  app.add_option("--ads", front.ads, "The ad network fills every request (always), none (never) or half (flaky)")
+      ->check(CLI::IsMember({"always", "never", "flaky"}));
   app.add_option("--summary", front.summary, "At the end, write what the run came to as one JSON object to this file");
 
   auto* prefs = app.add_subcommand("prefs", "Read and edit the preference store (list | get KEY | set KEY VALUE | delete KEY)");

@@ -111,6 +111,37 @@ TEST(HouseAds, OneSeedGivesTheSameAnswers) {
   EXPECT_NE(run(3), run(4));
 }
 
+TEST(HouseAds, PlayingBackRecordedAnswersIgnoresWhatTheNetworkWouldSayNow) {
+  auto loads = [](HouseAdNetwork& ads) {
+    std::vector<AdId> ids;
+    for (int i = 0; i < 12; ++i) {
+      ids.push_back(ads.Create(AdFormat::Rewarded, "r", AdPosition::Bottom));
+      ads.Load(ids.back());
+    }
+    return ids;
+  };
+  HouseAdNetwork live(9);
+  live.SetMode(AdsMode::Flaky);
+  const std::vector<AdId> liveIds = loads(live);
+  std::vector<std::vector<HouseAdNetwork::Recorded>> frames;
+  for (int f = 1; f <= 60; ++f) {
+    live.Deliver(f / 60.0);
+    frames.push_back(live.lastAnswers());
+  }
+  HouseAdNetwork replayed(1234);
+  replayed.SetMode(AdsMode::Never);
+  replayed.Play(frames);
+  const std::vector<AdId> replayedIds = loads(replayed);
+  for (int f = 1; f <= 60; ++f) replayed.Deliver(f / 60.0);
+  EXPECT_EQ(replayed.answerLog(), live.answerLog());
+  int loaded = 0;
+  for (size_t i = 0; i < liveIds.size(); ++i) {
+    EXPECT_EQ(replayed.IsLoaded(replayedIds[i]), live.IsLoaded(liveIds[i]));
+    loaded += live.IsLoaded(liveIds[i]);
+  }
+  EXPECT_GT(loaded, 0);  // the recording had answers the "never" network would not give
+}
+
 TEST(HouseAds, ARewardedAdvertPaysOnlyWhenWatchedToTheEnd) {
   for (bool closeEarly : {false, true}) {
     Net net;

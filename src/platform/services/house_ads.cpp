@@ -118,17 +118,31 @@ void HouseAdNetwork::Post(Command command) {
   wake_.notify_one();
 }
 
+void HouseAdNetwork::Play(std::vector<std::vector<Recorded>> frames) {
+  playback_ = std::move(frames);
+  playbackNext_ = 0;
+}
+
 void HouseAdNetwork::Deliver(double realNow) {
-  if (!thread_.joinable()) return;  // never asked for anything
-  const uint64_t serial = ++serial_;
-  Post({.kind = Command::Kind::Clock, .clock = realNow, .serial = serial});
+  lastAnswers_.clear();
   std::vector<struct Answer> answers;
-  {
+  if (thread_.joinable()) {
+    const uint64_t serial = ++serial_;
+    Post({.kind = Command::Kind::Clock, .clock = realNow, .serial = serial});
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return served_ >= serial; });
     answers.swap(outbox_);
   }
-  for (const struct Answer& a : answers) Apply(a, realNow);
+  if (playback_) {
+    answers.clear();
+    if (playbackNext_ < playback_->size())
+      for (const Recorded& r : (*playback_)[playbackNext_]) answers.push_back({r.id, r.say});
+    ++playbackNext_;
+  }
+  for (const struct Answer& a : answers) {
+    lastAnswers_.push_back({a.id, a.say});
+    Apply(a, realNow);
+  }
   if (shown_) {
     shown_->seconds = realNow - shownSince_;
     shown_->closable = shown_->format == AdFormat::Rewarded || shown_->seconds >= kCloseAfterSeconds;

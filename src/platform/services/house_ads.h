@@ -55,8 +55,20 @@ class HouseAdNetwork final : public AdService {
   // Answers delivered so far, as "<id> <what>" lines, in order (tests and replay checks).
   const std::vector<std::string>& answerLog() const { return answerLog_; }
 
+  // One answer of the network, as a recording keeps it.
+  enum class Say : uint8_t { Loaded, FailedToLoad, Opening, FailedToShow, EarnedReward, Closed };
+  struct Recorded {
+    AdId id = 0;
+    Say say = Say::Loaded;
+  };
+  static constexpr int kSayCount = 6;
+  // What the last Deliver handed to the game.
+  const std::vector<Recorded>& lastAnswers() const { return lastAnswers_; }
+  // Playback: from now on the network's own answers are dropped and each Deliver hands over the
+  // next frame's recorded answers instead, so a replay sees what the recording saw.
+  void Play(std::vector<std::vector<Recorded>> frames);
+
  private:
-  enum class Say { Loaded, FailedToLoad, Opening, FailedToShow, EarnedReward, Closed };
   struct Command {
     enum class Kind { Configure, Load, Show, Close, Destroy, Clock, Viewer } kind = Kind::Clock;
     AdId id = 0;
@@ -113,6 +125,9 @@ class HouseAdNetwork final : public AdService {
   AdNetworkSettings sceneSettings_;
   uint64_t serial_ = 0;
   std::vector<std::string> answerLog_;
+  std::vector<Recorded> lastAnswers_;
+  std::optional<std::vector<std::vector<Recorded>>> playback_;
+  size_t playbackNext_ = 0;
   std::jthread thread_;  // started by the first command
 
   // --- shared, under mutex_ ---
