@@ -80,6 +80,8 @@ class FrontEnd {
   bool NextInput(FrameInput& in, float liveStep);
   void DrawNow();
   void TakePicture();
+  // The game's screen captures of this frame, as PNG files at the drawable's size.
+  void WriteCaptures();
   void HandleEvent(const SDL_Event& e);
   // False when an output the run was asked for (the replay, the summary) could not be written.
   bool Finish();
@@ -188,7 +190,8 @@ bool FrontEnd::Prepare() {
     return false;
   }
   engine_->onDraw = [this] {
-    if (drawThisFrame_) DrawNow();
+    // A capture the game asked for is drawn even between the run's own pictures.
+    if (drawThisFrame_ || (window_ && !engine_->capture().pending().empty())) DrawNow();
   };
   return true;
 }
@@ -306,6 +309,7 @@ void FrontEnd::DrawNow() {
   };
   drawer_->Draw(*engine_, lines, overlay);
   if (pictureWanted_) TakePicture();
+  WriteCaptures();
   if (audio_) {
     audio_->SetMasterVolume(sound_.volume);
     audio_->SetMuted(sound_.muted);
@@ -331,6 +335,20 @@ void FrontEnd::TakePicture() {
     return;
   }
   ++picturesTaken_;
+}
+
+void FrontEnd::WriteCaptures() {
+  std::vector<CaptureRequest> requests = engine_->capture().Take(engine_->device());
+  if (requests.empty()) return;
+  const auto start = Clock::now();
+  const glm::ivec2 size = window_->DrawableSize();
+  const Picture picture = ReadFramebuffer(size.x, size.y);
+  for (const CaptureRequest& r : requests) {
+    std::error_code ec;
+    std::filesystem::create_directories(r.file.parent_path(), ec);
+    if (!WritePng(picture, r.file)) err_ << r.file.string() << ": cannot write the screenshot\n";
+  }
+  pngMs_ += MillisecondsSince(start);
 }
 
 bool FrontEnd::Finish() {

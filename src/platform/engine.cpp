@@ -82,6 +82,7 @@ void Engine::Frame(float realSeconds) {
 
   // 9. End of frame; the store last, after the destructions' hooks have written what they write.
   scene_->RunEndOfFrame(time_.gameTime);
+  capture_.DropUntaken(log_);
   debugLines_.Clear();
   preferences_->Poll();
 }
