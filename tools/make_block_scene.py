@@ -318,8 +318,6 @@ def block_scene():
         obj("cellbars", "CellBars", parent="station", pos=[0, 2.5, -1], components=[
             box([11, 5, 0.2]), renderer("Box", [11, 5, 0.2], [mat([0.2, 0.2, 0.22, 0.6], transparent=True)])]),
         obj("released", "ReleasedPos", parent="station", pos=[0, 0.05, -6], rot=[0, 180, 0]),
-        obj("water", "Water", pos=[0, -0.3, 0], components=[
-            renderer("Plane", [400, 0, 400], [mat([0.15, 0.35, 0.55, 0.9], texture="water")])]),
 
         # The player, and what keeps it in view.
         obj("player", template="@Characters/Character", name="Player", tag="Player", pos=[0, 0.05, 0],
@@ -330,11 +328,39 @@ def block_scene():
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + hud() + economy() + population() + adverts() + [
+    ] + hud() + economy() + population() + adverts() + ambient() + [
         # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
         obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
     ]
     return {"objects": objects}
+
+
+# --- ambient motion and screenshots --------------------------------------------------------------
+
+def ambient():
+    water = mat([0.15, 0.35, 0.55, 0.9], texture="water")
+    water["textureScale"] = [40, 40]
+    return [
+        # The phone's sea, a slowly drifting texture, is the one shown on every device; the desktop
+        # version stays hidden.
+        obj("sea", "Sea", components=[{"type": "Sea", "MobileSea": "water", "PcSea": "pcwater"}]),
+        obj("water", "Water", parent="sea", pos=[0, -0.3, 0], components=[
+            renderer("Plane", [400, 0, 400], [water]),
+            {"type": "TextureMove", "DIr": [1, 0.4], "Speed": 0.03}]),
+        obj("pcwater", "PcWater", parent="sea", pos=[0, -0.3, 0], active=False, components=[
+            renderer("Plane", [400, 0, 400], [mat([0.1, 0.3, 0.5, 1], texture="water")])]),
+        # Props that turn: a sign over the bank and a fan on the tower's roof.
+        obj("banksign", "BankSign", parent="world", pos=[14, 9.2, 10], components=[
+            renderer("Box", [3, 1.2, 0.2], [mat([0.95, 0.78, 0.25, 1], name="gold")]),
+            {"type": "Rotate", "dir": [0, 1, 0], "Speed": 9}]),
+        obj("towerfan", "TowerFan", parent="world", pos=[-15, 20.6, -8], components=[
+            renderer("Box", [4, 0.2, 0.6], [mat([0.7, 0.72, 0.75, 1], name="steel")]),
+            {"type": "Rotate", "dir": [0, 1, 0], "Speed": 24}]),
+        # In-game captures: P without the HUD, the middle button with it.
+        obj("screenshots", "ScreenShots", components=[
+            {"type": "ScreenShots_InGame", "PrefixName": "Pebblequay", "MainCanvas": "hud/Canvas"},
+            {"type": "Screenshot", "TheScreenT": "Default16By9"}]),
+    ]
 
 
 # --- adverts -------------------------------------------------------------------------------------
