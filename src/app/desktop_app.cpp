@@ -236,15 +236,17 @@ void FrontEnd::Apply(const FrameInput& in) {
   Joystick* stick = FindJoystick(e.scene());
   const HudLayout layout{Vec2(in.screen)};
   for (const PointerEvent& p : in.pointers) {
-    // A full-screen advert takes every press; only its close button does anything.
+    // A full-screen advert takes every press; only its close button does anything. Releases still
+    // reach the HUD, so a button held when the advert opened does not stay held.
     if (const ShownAdvert* shown = e.ads().shown()) {
       if (p.phase == PointerPhase::Up && shown->closable && AdvertLayout(Vec2(in.screen)).HitsClose(p.pixel))
         e.ads().CloseShown();
-      continue;
+      if (p.phase != PointerPhase::Up) continue;
     }
     router_.Handle(e.scene(), layout, stick, handheld_, p);
   }
-  feed_->SetRaw(in.raw);
+  // Keys and buttons do not reach a game covered by an advert.
+  feed_->SetRaw(e.ads().shown() ? RawInput{} : in.raw);
   const auto start = Clock::now();
   drawMs_ = 0;
   pngMs_ = 0;

@@ -153,6 +153,8 @@ void HouseAdNetwork::Deliver(double realNow) {
 
 void HouseAdNetwork::Apply(const struct Answer& a, double realNow) {
   static constexpr const char* kWords[] = {"loaded", "failed to load", "opening", "failed to show", "earned reward", "closed"};
+  // A session left running keeps only the recent answers.
+  if (answerLog_.size() >= kAnswerLogLines) answerLog_.erase(answerLog_.begin(), answerLog_.begin() + kAnswerLogLines / 4);
   answerLog_.push_back(std::to_string(a.id) + " " + kWords[int(a.say)]);
   auto it = adverts_.find(a.id);
   if (a.say == Say::Closed && shown_ && shown_->id == a.id) shown_.reset();

@@ -52,7 +52,9 @@ class HouseAdNetwork final : public AdService {
   AdPosition bannerPosition() const override;
   void Deliver(double realNow) override;
 
-  // Answers delivered so far, as "<id> <what>" lines, in order (tests and replay checks).
+  // Answers delivered so far, as "<id> <what>" lines, in order (tests and replay checks); the
+  // oldest quarter goes when kAnswerLogLines are reached.
+  static constexpr size_t kAnswerLogLines = 4096;
   const std::vector<std::string>& answerLog() const { return answerLog_; }
 
   // One answer of the network, as a recording keeps it.
