@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "platform/scratch_dir.h"
 #include "platform/view/ui.h"
@@ -12,7 +12,27 @@
 namespace pq::test {
 namespace {
 
+// Whether `s` is a time stamp: hh_mm_ss, optionally followed by a point and seven digits.
+bool IsTimeStamp(std::string_view s) {
+  if (s.size() != 8 && s.size() != 16) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool separator = i == 2 || i == 5 || i == 8;
+    const char expected = i == 8 ? '.' : '_';
+    if (separator ? s[i] != expected : !std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+
+// `s` is prefix + a time stamp + suffix.
+bool IsStamped(const std::string& s, const std::string& prefix, const std::string& suffix) {
+  if (s.size() < prefix.size() + suffix.size() || s.rfind(prefix, 0) != 0 || !s.ends_with(suffix)) return false;
+  return IsTimeStamp(std::string_view(s).substr(prefix.size(), s.size() - prefix.size() - suffix.size()));
+}
+
 TEST(Screenshots, TheTimeStampIsTheTimeOfDayWithSevenDigitsOfFraction) {
+  EXPECT_TRUE(IsTimeStamp("14_05_09.1234567"));
+  EXPECT_TRUE(IsTimeStamp("14_05_09"));
+  EXPECT_FALSE(IsTimeStamp("14:05:09"));
   EXPECT_EQ(ScreenshotTimeStamp(14, 5, 9, 1234567), "14_05_09.1234567");
   EXPECT_EQ(ScreenshotTimeStamp(14, 5, 9, 42), "14_05_09.0000042");
   EXPECT_EQ(ScreenshotTimeStamp(0, 0, 0, 0), "00_00_00");
@@ -44,9 +64,7 @@ TEST_F(ScreenshotTest, StorePicturesGoToTheFolderOfTheirSize) {
     SCOPED_TRACE(folder);
     shot.TheScreenT = type;
     shot.TakeScreenshot();
-    const std::regex name(std::regex_replace(Data(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                          "/Screenshots/" + folder + R"(/\d\d_\d\d_\d\d(\.\d{7})?)" + ending);
-    EXPECT_TRUE(std::regex_match(LastCapture(), name)) << LastCapture();
+    EXPECT_TRUE(IsStamped(LastCapture(), Data() + "/Screenshots/" + folder + "/", ending)) << LastCapture();
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "Screenshots" / folder));
     EXPECT_EQ(w.engine().capture().pending().back().sizeFactor, 1);
   }
@@ -65,8 +83,7 @@ TEST_F(ScreenshotTest, InGameCapturesAreNamedAndCountedOnEveryDevice) {
     const std::string prefix = handheld ? "" : Data() + "/Screenshots/";
     const std::string file = LastCapture();
     ASSERT_EQ(file.rfind(prefix + "Pebblequay_", 0), 0u) << file;
-    EXPECT_TRUE(std::regex_match(file.substr(prefix.size()), std::regex(R"(Pebblequay_\d\d_\d\d_\d\d(\.\d{7})?_Pic\.png)")))
-        << file;
+    EXPECT_TRUE(IsStamped(file, prefix + "Pebblequay_", "_Pic.png")) << file;
     w.Step();
   }
   EXPECT_EQ(w.engine().preferences().GetInt("Screenshot"), 2);
