@@ -356,6 +356,12 @@ def ambient():
         obj("towerfan", "TowerFan", parent="world", pos=[-15, 20.6, -8], components=[
             renderer("Box", [4, 0.2, 0.6], [mat([0.7, 0.72, 0.75, 1], name="steel")]),
             {"type": "Rotate", "dir": [0, 1, 0], "Speed": 24}]),
+        # A turning sign on a post in the square, where the camera sees it from the start.
+        obj("squarepost", "SquarePost", parent="world", pos=[-4, 0, 3], components=[
+            renderer("Cylinder", [0.15, 3, 0.15], [mat([0.3, 0.3, 0.32, 1], name="post")], center=[0, 1.5, 0])]),
+        obj("squaresign", "SquareSign", parent="squarepost", pos=[0, 3.3, 0], components=[
+            renderer("Box", [1.6, 0.6, 0.12], [mat([0.95, 0.78, 0.25, 1], texture="banknote", name="sign")]),
+            {"type": "Rotate", "dir": [0, 1, 0], "Speed": 12}]),
         # In-game captures: P without the HUD, the middle button with it.
         obj("screenshots", "ScreenShots", components=[
             {"type": "ScreenShots_InGame", "PrefixName": "Pebblequay", "MainCanvas": "hud/Canvas"},
