@@ -239,7 +239,8 @@ def hud():
             {"type": "UiText", "size": [800, 120], "fontSize": 96, "alignment": "Center",
              "color": [0.9, 0.1, 0.1, 1], "text": ""}]),
     ]
-    for id, name, kind in (("deadui", "DeadUI", "Gameover_Hospital"), ("arrestedui", "ArrestedUI", "Gameover_Arrested")):
+    for id, name, kind, escape in (("deadui", "DeadUI", "Gameover_Hospital", "EscapeRewarded"),
+                                   ("arrestedui", "ArrestedUI", "Gameover_Arrested", "EscapeRewardedAd")):
         s += [
             obj(id, name, parent="gameover", components=[
                 {"type": kind, "BillText": f"{id}bill/UiText", "cashMan": "cash/CashMan", "manager": "hub/GameManager",
@@ -251,8 +252,8 @@ def hud():
                  "onClick": [{"target": f"{id}/{kind}", "method": "PayBill"}]}, {"type": "UiText", "size": [200, 70], "alignment": "Center",
                                                             "text": "PAY"}]),
             obj(f"{id}escape", "Escape", parent=id, pos=[760, 220, 0], components=[
-                {"type": "UiButton", "size": [200, 70]}, {"type": "UiText", "size": [200, 70], "alignment": "Center",
-                                                            "text": "ESCAPE"}]),
+                {"type": "UiButton", "size": [200, 70], "onClick": [{"target": f"{id}/{kind}", "method": escape}]},
+                {"type": "UiText", "size": [200, 70], "alignment": "Center", "text": "ESCAPE"}]),
         ]
     return s
 
@@ -287,7 +288,6 @@ def block_scene():
              "GlassPref": "@Effects/Glass", "BloodPref": "@Effects/Blood", "ExplosionPref": "@Effects/Explosion",
              "WaterSplashPref": "@Effects/WaterSplash"}]),
         obj("analytics", "GameAnalytics_Man", components=[{"type": "GameAnalytics_Man"}]),
-        obj("ads", "Ads_Manager", components=[{"type": "Ads_Manager"}]),
 
         # The district: one world area on a slab over the water.
         obj("worlds", "Worlds", components=[{"type": "WorldMan", "world": ["world/World", "world2/World"]}]),
@@ -304,8 +304,6 @@ def block_scene():
         obj("ground", "Ground", parent="world", pos=[0, -0.5, 0], components=[
             box([60, 1, 60]), renderer("Box", [60, 1, 60], [mat([0.45, 0.45, 0.42, 1], texture="asphalt")])]),
         building("tower", [-15, 0, -8], [8, 20, 8], [0.55, 0.6, 0.7, 1]),
-        obj("water", "Water", pos=[0, -0.3, 0], components=[
-            renderer("Plane", [400, 0, 400], [mat([0.15, 0.35, 0.55, 0.9], texture="water")])]),
 
         # The player, and what keeps it in view.
         obj("player", template="@Characters/Character", name="Player", tag="Player", pos=[0, 0.05, 0],
@@ -316,11 +314,58 @@ def block_scene():
         obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
             {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + block_buildings() + island_world() + hud() + wanted_stars() + economy() + population() + [
+    ] + block_buildings() + island_world() + hud() + wanted_stars() + economy() + population() + adverts() + ambient() + [
         # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
         obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
     ]
     return {"objects": objects}
+
+
+# --- ambient motion and screenshots --------------------------------------------------------------
+
+def ambient():
+    water = mat([0.15, 0.35, 0.55, 0.9], texture="water")
+    water["textureScale"] = [40, 40]
+    return [
+        # The phone's sea, a slowly drifting texture, is the one shown on every device; the desktop
+        # version stays hidden.
+        obj("sea", "Sea", components=[{"type": "Sea", "MobileSea": "water", "PcSea": "pcwater"}]),
+        obj("water", "Water", parent="sea", pos=[0, -0.3, 0], components=[
+            renderer("Plane", [400, 0, 400], [water]),
+            {"type": "TextureMove", "DIr": [1, 0.4], "Speed": 0.03}]),
+        obj("pcwater", "PcWater", parent="sea", pos=[0, -0.3, 0], active=False, components=[
+            renderer("Plane", [400, 0, 400], [mat([0.1, 0.3, 0.5, 1], texture="water")])]),
+        # Props that turn: a sign over the bank and a fan on the tower's roof.
+        obj("banksign", "BankSign", parent="world", pos=[14, 9.2, 10], components=[
+            renderer("Box", [3, 1.2, 0.2], [mat([0.95, 0.78, 0.25, 1], name="gold")]),
+            {"type": "Rotate", "dir": [0, 1, 0], "Speed": 9}]),
+        obj("towerfan", "TowerFan", parent="world", pos=[-15, 20.6, -8], components=[
+            renderer("Box", [4, 0.2, 0.6], [mat([0.7, 0.72, 0.75, 1], name="steel")]),
+            {"type": "Rotate", "dir": [0, 1, 0], "Speed": 24}]),
+        # A turning sign on a post in the square, where the camera sees it from the start.
+        obj("squarepost", "SquarePost", parent="world", pos=[-4, 0, 3], components=[
+            renderer("Cylinder", [0.15, 3, 0.15], [mat([0.3, 0.3, 0.32, 1], name="post")], center=[0, 1.5, 0])]),
+        obj("squaresign", "SquareSign", parent="squarepost", pos=[0, 3.3, 0], components=[
+            renderer("Box", [1.6, 0.6, 0.12], [mat([0.95, 0.78, 0.25, 1], texture="banknote", name="sign")]),
+            {"type": "Rotate", "dir": [0, 1, 0], "Speed": 12}]),
+        # In-game captures: P without the HUD, the middle button with it.
+        obj("screenshots", "ScreenShots", components=[
+            {"type": "ScreenShots_InGame", "PrefixName": "Pebblequay", "MainCanvas": "hud/Canvas"},
+            {"type": "Screenshot", "TheScreenT": "Default16By9"}]),
+    ]
+
+
+# --- adverts -------------------------------------------------------------------------------------
+
+def adverts():
+    # The advert policy and, below it, the wrapper of the house ad network in test mode.
+    return [
+        obj("ads", "Ads_Manager", components=[
+            {"type": "Ads_Manager", "AdmobAds": "admob/Ads_Admob", "gameManager": "hub/GameManager"}]),
+        obj("admob", "Ads_Admob", parent="ads", components=[
+            {"type": "Ads_Admob", "_testMode": True, "_NetworkPart": {"Latency": 0.5, "FillRate": 1},
+             "_BannerPart": {"AdPos": "Bottom"}}]),
+    ]
 
 
 def atm(id, pos, rot, parent="world"):

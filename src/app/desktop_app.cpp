@@ -74,11 +74,14 @@ class FrontEnd {
 
  private:
   bool Prepare();
+  HouseAdNetwork& Network() { return dynamic_cast<HouseAdNetwork&>(engine_->ads()); }
   bool OpenWindow(bool offscreen);
   void Apply(const FrameInput& in);
   bool NextInput(FrameInput& in, float liveStep);
   void DrawNow();
   void TakePicture();
+  // The game's screen captures of this frame, as PNG files at the drawable's size.
+  void WriteCaptures();
   void HandleEvent(const SDL_Event& e);
   // False when an output the run was asked for (the replay, the summary) could not be written.
   bool Finish();
@@ -165,6 +168,17 @@ bool FrontEnd::Prepare() {
   }
   engine_->device().SetHandheld(handheld_);
   if (playback_) engine_->time().displayRefreshRate = playback_->refreshRate;
+  HouseAdNetwork& network = Network();
+  const AdsMode adsMode = playback_ ? playback_->ads : ParseAdsMode(o_.ads).value_or(AdsMode::Scene);
+  network.SetMode(adsMode);
+  // Headless runs watch every advert to its end; in a window the player closes it.
+  network.SetAutoViewer(o_.headless || o_.bot);
+  if (playback_) {
+    std::vector<std::vector<HouseAdNetwork::Recorded>> answers;
+    for (const ReplayFrame& f : playback_->frames) answers.push_back(f.adverts);
+    network.Play(std::move(answers));
+  }
+  recording_.ads = adsMode;
   recording_.seed = settings.seed;
   recording_.handheld = handheld_;
   recording_.scene = SceneForReplay(scene_, assets_);
@@ -176,7 +190,8 @@ bool FrontEnd::Prepare() {
     return false;
   }
   engine_->onDraw = [this] {
-    if (drawThisFrame_) DrawNow();
+    // A capture the game asked for is drawn even between the run's own pictures.
+    if (drawThisFrame_ || (window_ && !engine_->capture().pending().empty())) DrawNow();
   };
   return true;
 }
@@ -198,6 +213,7 @@ bool FrontEnd::OpenWindow(bool offscreen) {
   }
   try {
     drawer_ = std::make_unique<FrameDrawer>(*window_, PQ_FONT_FILE);
+    drawer_->SetAssetsFolder(assets_);
   } catch (const std::exception& e) {
     err_ << "cannot draw: " << e.what() << '\n';
     return false;
@@ -219,8 +235,18 @@ void FrontEnd::Apply(const FrameInput& in) {
   e.screen() = Screen{in.screen.x, in.screen.y};
   Joystick* stick = FindJoystick(e.scene());
   const HudLayout layout{Vec2(in.screen)};
-  for (const PointerEvent& p : in.pointers) router_.Handle(e.scene(), layout, stick, handheld_, p);
-  feed_->SetRaw(in.raw);
+  for (const PointerEvent& p : in.pointers) {
+    // A full-screen advert takes every press; only its close button does anything. Releases still
+    // reach the HUD, so a button held when the advert opened does not stay held.
+    if (const ShownAdvert* shown = e.ads().shown()) {
+      if (p.phase == PointerPhase::Up && shown->closable && AdvertLayout(Vec2(in.screen)).HitsClose(p.pixel))
+        e.ads().CloseShown();
+      if (p.phase != PointerPhase::Up) continue;
+    }
+    router_.Handle(e.scene(), layout, stick, handheld_, p);
+  }
+  // Keys and buttons do not reach a game covered by an advert.
+  feed_->SetRaw(e.ads().shown() ? RawInput{} : in.raw);
   const auto start = Clock::now();
   drawMs_ = 0;
   pngMs_ = 0;
@@ -233,7 +259,8 @@ void FrontEnd::Apply(const FrameInput& in) {
   drawnFrames_ += drawMs_ > 0;
   runSeconds_ += in.step;
   if (!o_.record.empty()) {
-    recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart});
+    recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart,
+                                 Network().lastAnswers()});
   }
   frameTimes_.Add(gameMs);
   allocations_.FrameDone();
@@ -285,6 +312,7 @@ void FrontEnd::DrawNow() {
   };
   drawer_->Draw(*engine_, lines, overlay);
   if (pictureWanted_) TakePicture();
+  WriteCaptures();
   if (audio_) {
     audio_->SetMasterVolume(sound_.volume);
     audio_->SetMuted(sound_.muted);
@@ -310,6 +338,20 @@ void FrontEnd::TakePicture() {
     return;
   }
   ++picturesTaken_;
+}
+
+void FrontEnd::WriteCaptures() {
+  std::vector<CaptureRequest> requests = engine_->capture().Take(engine_->device());
+  if (requests.empty()) return;
+  const auto start = Clock::now();
+  const glm::ivec2 size = window_->DrawableSize();
+  const Picture picture = ReadFramebuffer(size.x, size.y);
+  for (const CaptureRequest& r : requests) {
+    std::error_code ec;
+    std::filesystem::create_directories(r.file.parent_path(), ec);
+    if (!WritePng(picture, r.file)) err_ << r.file.string() << ": cannot write the screenshot\n";
+  }
+  pngMs_ += MillisecondsSince(start);
 }
 
 bool FrontEnd::Finish() {

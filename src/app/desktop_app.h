@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <string>
 
 namespace pq::app {
 
@@ -29,6 +30,7 @@ struct FrontEndOptions {
   int width = 1280;  // window size in pixels
   int height = 720;
   bool fullscreen = false;
+  std::string ads;  // "always", "never" or "flaky" override the scene's ad network; empty: the scene's
 };
 
 inline constexpr int kFrontEndOk = 0;

@@ -20,7 +20,9 @@ FrameDrawer::FrameDrawer(sdl::Window& window, const std::string& fontFile)
     : window_(window),
       renderer_(std::make_unique<gl::SceneRenderer>()),
       imgui_(std::make_unique<ImGuiSession>(window, fontFile)),
-      hud_(std::make_unique<HudPainter>(*imgui_)) {}
+      hud_(std::make_unique<HudPainter>(*imgui_)) {
+  SetAssetsFolder(PQ_ASSETS_DIR);
+}
 
 FrameDrawer::~FrameDrawer() = default;
 
@@ -36,6 +38,7 @@ void FrameDrawer::Draw(Engine& engine, std::span<const gl::LineSegment> lines, c
   const float pointsPerPixel = drawable.x > 0 ? float(points.x) / float(drawable.x) : 1.0f;
   hud_->Paint(engine.scene(), HudLayout(Vec2(drawable)), FindJoystick(engine.scene()), pointsPerPixel,
               SaveNotice(engine.preferences()));
+  adverts_->Paint(engine.ads(), Vec2(drawable), pointsPerPixel);
   if (overlay) overlay();
   imgui_->EndFrame();
   engine.screen() = kept;

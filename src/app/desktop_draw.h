@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_adverts.h"
 #include "app/desktop_hud.h"
 #include "app/desktop_imgui.h"
 #include "platform/engine.h"
@@ -30,6 +31,9 @@ class FrameDrawer {
   // `overlay` may queue more ImGui (the menu) over the HUD.
   void Draw(Engine& engine, std::span<const gl::LineSegment> lines = {}, const std::function<void()>& overlay = {});
 
+  // Where the advert creatives are (its ads/ folder); the build's own assets unless set.
+  void SetAssetsFolder(const std::filesystem::path& assets) { adverts_ = std::make_unique<AdvertPainter>(*imgui_, assets); }
+
   gl::SceneRenderer& renderer() { return *renderer_; }
   ImGuiSession& imgui() { return *imgui_; }
   double lastSceneMilliseconds() const { return sceneMs_; }
@@ -38,6 +42,7 @@ class FrameDrawer {
   sdl::Window& window_;
   std::unique_ptr<gl::SceneRenderer> renderer_;
   std::unique_ptr<ImGuiSession> imgui_;
+  std::unique_ptr<AdvertPainter> adverts_;
   std::unique_ptr<HudPainter> hud_;
   double sceneMs_ = 0;
 };

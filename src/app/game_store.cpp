@@ -20,7 +20,7 @@ bool OpenGameStore(Engine& engine, std::ostream& err) {
   auto store = SqlitePreferences::Open(PreferencesFile(folder), engine.log());
   if (attempt.claim) store->HoldClaim(std::move(*attempt.claim));
   engine.SetPreferences(std::move(store));
-  engine.analytics().SetLogFile(AnalyticsLogFile(folder));
+  engine.analytics().SetLogFile(AnalyticsLogFile(folder), engine.log());
   return true;
 }
 

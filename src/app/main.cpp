@@ -1,11 +1,13 @@
 // pebblequay: the game. It opens a window and plays; with --headless it runs the same game without
 // one (writing pictures of it through SDL's offscreen driver when asked); `prefs` edits the
-// player's preference store and `path` a scene's waypoint paths.
+// player's preference store, `analytics` prints the logged progression events and `path` edits a
+// scene's waypoint paths.
 
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
+#include "app/analytics_command.h"
 #include "app/desktop_app.h"
 #include "app/path_command.h"
 #include "app/prefs_command.h"
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
   app.add_flag("--fullscreen", front.fullscreen, "Start fullscreen (F11 toggles)");
   app.add_option("--width", front.width, "Window (or headless picture) width in pixels")->default_val(1280);
   app.add_option("--height", front.height, "Window (or headless picture) height in pixels")->default_val(720);
+  app.add_option("--ads", front.ads, "The ad network fills every request (always), none (never) or half (flaky)")
+      ->check(CLI::IsMember({"always", "never", "flaky"}));
   app.add_option("--summary", front.summary, "At the end, write what the run came to as one JSON object to this file");
 
   auto* prefs = app.add_subcommand("prefs", "Read and edit the preference store (list | get KEY | set KEY VALUE | delete KEY)");
@@ -45,6 +49,12 @@ int main(int argc, char** argv) {
   prefs->add_option("words", prefsArgs, "list | get KEY | set [--int|--float] KEY VALUE | delete KEY");
   prefs->allow_extras();
   prefs->prefix_command();
+
+  auto* analytics = app.add_subcommand("analytics", "Print the progression events the game logged (list | summary)");
+  std::filesystem::path analyticsDir;
+  std::vector<std::string> analyticsArgs;
+  analytics->add_option("--data-dir", analyticsDir, "Folder of the event log");
+  analytics->add_option("words", analyticsArgs, "list | summary");
 
   auto* path = app.add_subcommand("path", "Edit the waypoint paths of a scene file");
   path->require_subcommand(1);
@@ -60,6 +70,11 @@ int main(int argc, char** argv) {
   if (pathAdd->parsed()) {
     addRequest.at = pq::Vec3(addAt[0], addAt[1], addAt[2]);
     return pq::app::RunPathAdd(addRequest, std::cout, std::cerr);
+  }
+
+  if (analytics->parsed()) {
+    return pq::app::RunAnalyticsCommand(analyticsDir.empty() ? pq::Device::DefaultDataPath() : analyticsDir,
+                                        analyticsArgs, std::cout, std::cerr);
   }
 
   if (prefs->parsed()) {

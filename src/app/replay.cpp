@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <span>
 #include <fstream>
 #include <sstream>
 
@@ -97,6 +98,7 @@ std::string EncodeReplay(const Replay& r) {
   w.Put(r.seed);
   w.Put(uint8_t(r.handheld));
   w.Put(r.refreshRate);
+  w.Put(uint8_t(r.ads));
   w.Text(r.scene);
   w.Put(uint32_t(r.preferences.size()));
   for (const PreferenceEntry& p : r.preferences) {
@@ -123,6 +125,11 @@ std::string EncodeReplay(const Replay& r) {
       w.Put(e.pixel.x);
       w.Put(e.pixel.y);
     }
+    w.Put(uint16_t(std::min<size_t>(f.adverts.size(), 0xffff)));
+    for (const HouseAdNetwork::Recorded& a : std::span(f.adverts).first(std::min<size_t>(f.adverts.size(), 0xffff))) {
+      w.Put(uint32_t(a.id));
+      w.Put(uint8_t(a.say));
+    }
   }
   const uint64_t check = Fnv(w.bytes().data(), w.bytes().size());
   w.Raw(kEnd, sizeof kEnd);
@@ -141,12 +148,17 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
   Reader body(bytes, hasTrailer ? bytes.size() - kTrailer : bytes.size(), file);
   body.Get<uint64_t>("magic");
   const uint32_t version = body.Get<uint32_t>("version");
-  if (version != kReplayVersion)
+  if (version != kReplayVersion && version != 1)
     body.Fail("version " + std::to_string(version) + " is not one this build reads (it reads " + std::to_string(kReplayVersion) + ")");
   Replay r;
   r.seed = body.Get<uint64_t>("seed");
   r.handheld = body.Get<uint8_t>("device kind") != 0;
   r.refreshRate = body.Get<uint16_t>("refresh rate");
+  if (version >= 2) {
+    const uint8_t mode = body.Get<uint8_t>("advert mode");
+    if (mode > uint8_t(AdsMode::Flaky)) body.Fail("has unknown advert mode " + std::to_string(mode));
+    r.ads = AdsMode(mode);
+  }
   r.scene = body.Text("scene name");
   const uint32_t prefs = body.Get<uint32_t>("preference count");
   if (prefs > kMaxPreferences) body.Fail("claims " + std::to_string(prefs) + " preferences");
@@ -190,6 +202,15 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
       p.pixel.x = body.Get<float>("pointer position");
       p.pixel.y = body.Get<float>("pointer position");
       f.pointers.push_back(p);
+    }
+    const uint16_t answers = version >= 2 ? body.Get<uint16_t>("advert answer count") : 0;
+    for (uint16_t a = 0; a < answers; ++a) {
+      HouseAdNetwork::Recorded answer;
+      answer.id = body.Get<uint32_t>("advert id");
+      const uint8_t say = body.Get<uint8_t>("advert answer");
+      if (say >= HouseAdNetwork::kSayCount) body.Fail("frame " + std::to_string(i) + " has an advert answer of unknown kind");
+      answer.say = HouseAdNetwork::Say(say);
+      f.adverts.push_back(answer);
     }
     r.frames.push_back(std::move(f));
   }

@@ -37,8 +37,9 @@ void AddToBalance(Preferences& store, int amount) {
 
 // --- the indicator -------------------------------------------------------------------------------
 
-void CashUi::SetUp(int amount, Vec3 target, Ref<CashMan> cashMan) {
+void CashUi::SetUp(int amount, Vec3 target, Ref<CashMan> cashMan, int batch) {
   cashMan1 = cashMan;
+  Batch = batch;
   Amount = amount;
   Target = target;
 }
@@ -54,7 +55,7 @@ void CashUi::OnFrame() {
     // Listeners run before the credit and see the balance without it. The credit does not depend
     // on them: a listener that fails ends alone, and even then the amount is booked.
     try {
-      if (CashMan* cash = cashMan1.get()) cash->cashChange.Invoke(Amount);
+      if (CashMan* cash = cashMan1.get()) cash->Arrive(Amount, Batch);
     } catch (...) {
       Settle();
       throw;
@@ -88,19 +89,29 @@ CashUi* CashMan::SpawnIndicator(Vec3 from) {
   return made;
 }
 
-void CashMan::SpawnCashUI(Vec3 Pos, int Amount) {
+void CashMan::Arrive(int Amount, int batch) {
+  struct Restore {
+    int& slot;
+    int old;
+    ~Restore() { slot = old; }
+  } restore{arrivingBatch_, arrivingBatch_};
+  arrivingBatch_ = batch;
+  cashChange.Invoke(Amount);
+}
+
+void CashMan::SpawnCashUI(Vec3 Pos, int Amount, int batch) {
   CashUi* indicator = CashTarget ? SpawnIndicator(Pos) : nullptr;
   if (!indicator) {
     AddToBalance(Amount);
     return;
   }
-  indicator->SetUp(Amount, CashTarget->position(), Ref<CashMan>(this));
+  indicator->SetUp(Amount, CashTarget->position(), Ref<CashMan>(this), batch);
 }
 
-void CashMan::SpawnDeductCashUI(Vec3 DeductPos, int Amount) {
+void CashMan::SpawnDeductCashUI(Vec3 DeductPos, int Amount, int batch) {
   AddToBalance(Amount);  // spent at once; nothing stops the balance going below 0
   if (!CashTarget) return;
-  if (CashUi* indicator = SpawnIndicator(CashTarget->position())) indicator->SetUp(Amount, DeductPos, Ref<CashMan>(this));
+  if (CashUi* indicator = SpawnIndicator(CashTarget->position())) indicator->SetUp(Amount, DeductPos, Ref<CashMan>(this), batch);
 }
 
 int CashMan::StartBatch(int Count, int Amount) {
@@ -109,12 +120,16 @@ int CashMan::StartBatch(int Count, int Amount) {
   return id;
 }
 
-void CashMan::MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount) {
-  StartRoutine(_MultipleSpawnCashUi(Pos, TimeDiff, StartBatch(Count, Amount)));
+int CashMan::MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount) {
+  const int id = StartBatch(Count, Amount);
+  StartRoutine(_MultipleSpawnCashUi(Pos, TimeDiff, id));
+  return id;
 }
 
-void CashMan::MultipleSpawnDeductCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount) {
-  StartRoutine(_MultipleDeductSpawnCashUi(Pos, TimeDiff, StartBatch(Count, Amount)));
+int CashMan::MultipleSpawnDeductCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount) {
+  const int id = StartBatch(Count, Amount);
+  StartRoutine(_MultipleDeductSpawnCashUi(Pos, TimeDiff, id));
+  return id;
 }
 
 // The count goes down before the step's own call, so a step that fails is not paid twice at the
@@ -122,7 +137,7 @@ void CashMan::MultipleSpawnDeductCashUi(Vec3 Pos, float TimeDiff, int Count, int
 Routine CashMan::_MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int id) {
   for (auto it = batches_.find(id); it != batches_.end() && it->second.Count > 0; it = batches_.find(id)) {
     --it->second.Count;
-    SpawnCashUI(Pos, it->second.Amount);
+    SpawnCashUI(Pos, it->second.Amount, id);
     co_await Wait(TimeDiff);
   }
   batches_.erase(id);
@@ -131,7 +146,7 @@ Routine CashMan::_MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int id) {
 Routine CashMan::_MultipleDeductSpawnCashUi(Vec3 Pos, float TimeDiff, int id) {
   for (auto it = batches_.find(id); it != batches_.end() && it->second.Count > 0; it = batches_.find(id)) {
     --it->second.Count;
-    SpawnDeductCashUI(Pos, it->second.Amount);
+    SpawnDeductCashUI(Pos, it->second.Amount, id);
     co_await Wait(TimeDiff);
   }
   batches_.erase(id);

@@ -11,6 +11,9 @@ namespace pq {
 class CashMan;
 class UiText;
 
+// An indicator made one at a time, not by a timed batch.
+inline constexpr int kNoCashBatch = -1;
+
 // The stored balance: read and written back at once, so two arrivals in one frame each add their
 // own amount. It saturates at the int range instead of wrapping.
 int Balance(const Preferences& store);
@@ -27,8 +30,9 @@ class CashUi : public Component {
   float T = 0;      // game time of arrival
   int Amount = 0;
   Ref<CashMan> cashMan1;
+  int Batch = kNoCashBatch;  // the timed batch that made it, if any
 
-  void SetUp(int amount, Vec3 target, Ref<CashMan> cashMan);
+  void SetUp(int amount, Vec3 target, Ref<CashMan> cashMan, int batch = kNoCashBatch);
   void OnStart() override { T = time().Now() + kFlightSeconds; }
   // Arrives on the first tick past its half second: listeners first, then a credit. The credit is
   // made whatever the listeners or the CashMan do.
@@ -64,12 +68,18 @@ class CashMan : public Component {
   bool IsMoneyAvailable() const { return Balance() > 0; }
   // Earned: flies from Pos to the balance display and is credited on arrival; credited at once
   // when no indicator can be made, so the money never depends on the HUD.
-  void SpawnCashUI(Vec3 Pos, int Amount);
+  void SpawnCashUI(Vec3 Pos, int Amount) { SpawnCashUI(Pos, Amount, kNoCashBatch); }
   // Spent: taken from the balance at once and flies away to DeductPos. The debit comes first, so
   // a missing indicator ends only the flight.
-  void SpawnDeductCashUI(Vec3 DeductPos, int Amount);
-  void MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount);
-  void MultipleSpawnDeductCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount);
+  void SpawnDeductCashUI(Vec3 DeductPos, int Amount) { SpawnDeductCashUI(DeductPos, Amount, kNoCashBatch); }
+  // Both return the batch's id, which its indicators carry: while one of them arrives,
+  // arrivingBatch() names it, so a listener can tell its own batch from other cash changes.
+  int MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount);
+  int MultipleSpawnDeductCashUi(Vec3 Pos, float TimeDiff, int Count, int Amount);
+  // The batch of the indicator whose arrival cashChange is reporting; kNoCashBatch otherwise.
+  int arrivingBatch() const { return arrivingBatch_; }
+  // An indicator arrives: cashChange with its amount, arrivingBatch() naming its batch meanwhile.
+  void Arrive(int Amount, int batch);
   void TheCashChange(int /*Amount*/) {}
   // Refreshes the balance display.
   void cashMan();
@@ -92,6 +102,8 @@ class CashMan : public Component {
 
   // Null when the indicator template or its HUD parent is missing (logged once per call).
   CashUi* SpawnIndicator(Vec3 from);
+  void SpawnCashUI(Vec3 Pos, int Amount, int batch);
+  void SpawnDeductCashUI(Vec3 DeductPos, int Amount, int batch);
   int StartBatch(int Count, int Amount);
   void SettleBatches();
   Routine _MultipleSpawnCashUi(Vec3 Pos, float TimeDiff, int Batch);
@@ -99,6 +111,7 @@ class CashMan : public Component {
 
   std::map<int, Batch> batches_;  // by id; a routine holds the id, never a pointer
   int nextBatch_ = 0;
+  int arrivingBatch_ = kNoCashBatch;
 };
 
 }  // namespace pq

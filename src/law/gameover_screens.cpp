@@ -21,6 +21,14 @@ void GameoverScreen::Reflect(TypeBuilder<GameoverScreen>& t) {
       .Method("Escape", &GameoverScreen::Escape);
 }
 
+void Gameover_Hospital::Reflect(TypeBuilder<Gameover_Hospital>& t) {
+  t.Method("EscapeRewarded", &Gameover_Hospital::EscapeRewarded);
+}
+
+void Gameover_Arrested::Reflect(TypeBuilder<Gameover_Arrested>& t) {
+  t.Method("EscapeRewardedAd", &Gameover_Arrested::EscapeRewardedAd);
+}
+
 const TypeRegistration<GameoverScreen> kGameoverScreenType;
 const TypeRegistration<Gameover_Hospital> kGameoverHospitalType;
 const TypeRegistration<Gameover_Arrested> kGameoverArrestedType;
@@ -32,14 +40,17 @@ void GameoverScreen::Activate() {
   CashMan& cash = *cashMan;
   cash.cashChange.Add(this, &GameoverScreen::updateBill);
   Bill = 0;
+  open_ = true;
   ShowBill();
   // The balance is debited 100 in all, whatever it held; it may fall below 0.
-  cash.MultipleSpawnDeductCashUi(BillText->node().position(), 0.1f, 10, -10);
-  // This build has no advertising service, so a rewarded advert is never ready to escape with.
+  billBatch_ = cash.MultipleSpawnDeductCashUi(BillText->node().position(), 0.1f, 10, -10);
+  // Decided once: an advert that loads later does not turn the button on.
   EscapeBtn->interactable = false;
+  RunStep("rewarded advert ready", [&] { EscapeBtn->interactable = manager->AdMan->CheckRewardedAvailable(); });
 }
 
 void GameoverScreen::updateBill(int Amount) {
+  if (cashMan->arrivingBatch() != billBatch_) return;
   Bill -= Amount;
   ShowBill();
   OnBillStep();
@@ -47,16 +58,25 @@ void GameoverScreen::updateBill(int Amount) {
 }
 
 void GameoverScreen::Close() {
+  open_ = false;
   manager->TheP->failReason = Character::FailReason::None;
   cashMan->cashChange.Remove(this, &GameoverScreen::updateBill);
 }
 
 void GameoverScreen::PayBill() {
   Close();
-  OnPaid();
+  RunStep("release", [&] { OnPaid(); });
+  manager->AdMan->ShowInterAd(1);
 }
 
+void GameoverScreen::AskForRewarded(Ads_Manager::RewardedType which) { manager->AdMan->ShowRewarded(which); }
+
+void Gameover_Hospital::EscapeRewarded() { AskForRewarded(Ads_Manager::RewardedType::EscapeHospital); }
+
+void Gameover_Arrested::EscapeRewardedAd() { AskForRewarded(Ads_Manager::RewardedType::EscapePolice); }
+
 void GameoverScreen::Escape() {
+  if (!open_) return;  // a late or second reward must not refund a bill that is already closed
   cashMan->MultipleSpawnCashUi(BillText->node().position(), 0.1f, 10, 10);
   Close();  // before the refund arrives, so it does not count on the bill
 }

@@ -2,6 +2,7 @@
 // The two bill screens shown after a respawn: the hospital bill and the arrest bill.
 
 #include "platform/engine.h"
+#include "services/ads_manager.h"
 
 namespace pq {
 
@@ -28,7 +29,9 @@ class GameoverScreen : public Component {
   // Once per game over, from the screen switching: a fresh bill that counts up to 100 as ten
   // indicators of 10 fly from the balance into it.
   void Activate();
-  // Listens to the cash indicators' arrivals while the screen is open.
+  // Listens to the cash indicators' arrivals while the screen is open. Only the screen's own ten
+  // count towards the bill: any other cash change still changes the balance, but must not leave
+  // the bill short of 100 with the pay button off for good.
   void updateBill(int Amount);
   // The pay button: the money went during the count-up; this closes the bill.
   void PayBill();
@@ -39,18 +42,27 @@ class GameoverScreen : public Component {
 
  protected:
   GameoverScreen() = default;
+  // The escape button: a rewarded advert whose reward comes back as Escape.
+  void AskForRewarded(Ads_Manager::RewardedType which);
   virtual void OnBillStep() {}
   virtual void OnPaid() {}
 
  private:
   void Close();
   void ShowBill();
+
+  int billBatch_ = -1;  // the cash batch of this game over's count-up
+  bool open_ = false;   // between Activate and the bill's close: a reward refunds only an open bill
 };
 
 class Gameover_Hospital : public GameoverScreen {
  public:
   static constexpr std::string_view kTypeName = "Gameover_Hospital";
   using Base = GameoverScreen;
+
+  void EscapeRewarded();
+
+  static void Reflect(TypeBuilder<Gameover_Hospital>& t);
 };
 
 // The arrest bill also keeps the wanted level at 0 while it counts, and paying lets the player
@@ -59,6 +71,10 @@ class Gameover_Arrested : public GameoverScreen {
  public:
   static constexpr std::string_view kTypeName = "Gameover_Arrested";
   using Base = GameoverScreen;
+
+  void EscapeRewardedAd();
+
+  static void Reflect(TypeBuilder<Gameover_Arrested>& t);
 
  protected:
   void OnBillStep() override;

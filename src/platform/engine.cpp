@@ -6,6 +6,7 @@
 #include "platform/physics.h"
 #include "platform/scene/loader.h"
 #include "platform/scene/resources.h"
+#include "platform/services/house_ads.h"
 #include "platform/view/animator.h"
 #include "platform/view/audio.h"
 
@@ -15,6 +16,7 @@ Engine::Engine(EngineSettings settings)
     : random_(settings.seed),
       input_(settings.input ? std::move(settings.input) : std::make_unique<ScriptedInput>()),
       preferences_(settings.preferences ? std::move(settings.preferences) : std::make_unique<MemoryPreferences>()),
+      ads_(std::make_unique<HouseAdNetwork>(settings.seed)),
       resources_(std::make_unique<Resources>(*this, settings.assetsFolder)),
       routines_(*this),
       audio_(std::make_unique<SilentAudio>()),
@@ -47,8 +49,11 @@ void Engine::ReportMissingReference(const Component* where, const char* what, co
 void Engine::Frame(float realSeconds) {
   // 1. Time.
   const float real = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
+  // The advertising network's answers first: an advert that opens now already holds this frame.
+  ads_->Deliver(time_.realTimeSinceStartup + real);
+  const float scale = ads_->HoldsTheScreen() ? 0.0f : time_.timeScale;
   time_.unscaledDeltaTime = real;
-  time_.deltaTime = real * time_.timeScale;
+  time_.deltaTime = real * scale;
   time_.gameTime += time_.deltaTime;
   time_.timeSinceSceneLoad += time_.deltaTime;
   time_.realTimeSinceStartup += real;
@@ -77,6 +82,7 @@ void Engine::Frame(float realSeconds) {
 
   // 9. End of frame; the store last, after the destructions' hooks have written what they write.
   scene_->RunEndOfFrame(time_.gameTime);
+  capture_.DropUntaken(log_);
   debugLines_.Clear();
   preferences_->Poll();
 }

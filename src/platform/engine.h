@@ -15,7 +15,9 @@
 #include "platform/scene/ref.h"
 #include "platform/scene/routine.h"
 #include "platform/scene/scene.h"
+#include "platform/services/ads.h"
 #include "platform/services/analytics.h"
+#include "platform/services/capture.h"
 #include "platform/services/device.h"
 #include "platform/services/input.h"
 #include "platform/services/log.h"
@@ -72,6 +74,12 @@ class Engine {
   ObjectRegistry& registry() { return registry_; }
   RoutineScheduler& routines() { return routines_; }
   AnalyticsService& analytics() { return analytics_; }
+  // Pictures of the frame, written by the front end that draws it (step 8).
+  ScreenCapture& capture() { return capture_; }
+  // The house ad network unless a front end installs another (before the scene loads: adverts
+  // made by the scene belong to the service that made them).
+  AdService& ads() { return *ads_; }
+  void SetAds(std::unique_ptr<AdService> service) { ads_ = std::move(service); }
   // The picture's size in pixels; front ends keep it current, headless runs keep 1280×720.
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
@@ -115,7 +123,9 @@ class Engine {
   Random random_;
   Input input_;
   AnalyticsService analytics_;
+  ScreenCapture capture_;
   std::unique_ptr<Preferences> preferences_;
+  std::unique_ptr<AdService> ads_;  // before the scene: its listeners lead into the scene
   std::unique_ptr<Resources> resources_;
   RoutineScheduler routines_;
   Screen screen_;

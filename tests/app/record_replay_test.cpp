@@ -66,6 +66,14 @@ TEST_F(RecordReplay, AReplayReproducesTheRecordedStateAfter3600Frames) {
   EXPECT_NE(Hash(other.out), hash);
 }
 
+TEST_F(RecordReplay, AReplayKeepsWhatTheAdNetworkAnsweredWhateverTheNetworkSaysNow) {
+  const Outcome recorded = Start("--headless --bot --seconds 20 --seed 5 --ads flaky --record " + Path("ads.replay"));
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  const Outcome replayed = Start("--headless --ads never --replay " + Path("ads.replay"));
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_EQ(Hash(replayed.out), Hash(recorded.out));
+}
+
 TEST_F(RecordReplay, ACutShortReplayIsRefusedWithOneMessageAndExitTwo) {
   ASSERT_EQ(Start("--headless --bot --seconds 1 --record " + Path("short.replay")).exitCode, 0);
   const std::string bytes = Read(Path("short.replay"));

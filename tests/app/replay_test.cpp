@@ -15,6 +15,7 @@ Replay Sample() {
   r.seed = 77;
   r.handheld = true;
   r.refreshRate = 144;
+  r.ads = AdsMode::Flaky;
   r.scene = "scenes/block.json";
   r.preferences = {{"TotalCash", PreferenceType::Int, 250, 250.0f}, {"Volume", PreferenceType::Float, 0, 0.5f}};
   for (int i = 0; i < 5; ++i) {
@@ -28,6 +29,8 @@ Replay Sample() {
     f.input.mousePosition = {float(i), 700.5f};
     if (i == 2) f.pointers = {{PointerPhase::Down, 3, {10, 20}}, {PointerPhase::Move, 3, {30, 20}}};
     f.restart = i == 3;
+    if (i == 1) f.adverts = {{4, HouseAdNetwork::Say::Loaded}, {5, HouseAdNetwork::Say::FailedToLoad}};
+    if (i == 4) f.adverts = {{4, HouseAdNetwork::Say::EarnedReward}};
     r.frames.push_back(f);
   }
   return r;
@@ -39,6 +42,7 @@ TEST(ReplayFile, WhatIsWrittenIsReadBack) {
   EXPECT_EQ(out.seed, 77u);
   EXPECT_TRUE(out.handheld);
   EXPECT_EQ(out.refreshRate, 144);
+  EXPECT_EQ(out.ads, AdsMode::Flaky);
   EXPECT_EQ(out.scene, in.scene);
   ASSERT_EQ(out.preferences.size(), 2u);
   EXPECT_EQ(out.preferences[0].intValue, 250);
@@ -56,6 +60,11 @@ TEST(ReplayFile, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(a.input.mousePosition, b.input.mousePosition);
     EXPECT_EQ(a.pointers, b.pointers);
     EXPECT_EQ(a.restart, b.restart);
+    ASSERT_EQ(a.adverts.size(), b.adverts.size());
+    for (size_t k = 0; k < a.adverts.size(); ++k) {
+      EXPECT_EQ(a.adverts[k].id, b.adverts[k].id);
+      EXPECT_EQ(a.adverts[k].say, b.adverts[k].say);
+    }
   }
 }
 

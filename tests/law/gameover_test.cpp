@@ -27,7 +27,7 @@ TEST(Gameover, TheArrestBillKeepsTheHeatOffAndPayingLetsThePlayerOut) {
   w.Step();
   Gameover_Arrested& bill = Required(w.hub().uiManager->ArrestedUI->GetComponent<Gameover_Arrested>());
   ASSERT_TRUE(bill.object().activeSelf());
-  EXPECT_FALSE(bill.EscapeBtn->interactable);  // no advert to escape with
+  EXPECT_TRUE(bill.EscapeBtn->interactable);  // the house network had a rewarded advert ready
 
   w.Advance(0.7);  // the first arrivals
   w.hub().wantedSystem->WantedLevel = 2;

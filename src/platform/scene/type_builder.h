@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -276,6 +277,43 @@ struct FieldTraits<std::vector<V>> {
     } else {
       dst = src;
     }
+  }
+};
+
+// A plain-data record edited in the scene as one JSON object of named fields. The record lists
+// its fields once: `static constexpr auto Fields() { return std::tuple{RecordField{"x", &R::x}, …}; }`.
+template <class R, class V>
+struct RecordField {
+  const char* name;
+  V R::*member;
+};
+
+template <class R>
+  requires requires { R::Fields(); }
+struct FieldTraits<R> {
+  static void Read(R& r, const nlohmann::json& j, ReadContext& c) {
+    if (!j.is_object()) detail::WrongType(c, "an object", j);
+    for (const auto& [key, value] : j.items()) {
+      c.Push(key);
+      bool known = false;
+      std::apply([&](const auto&... f) { ((known = known || ReadOne(r, f, key, value, c)), ...); }, R::Fields());
+      if (!known) c.Fail("no field named \"" + key + "\" in this record");
+      c.Pop();
+    }
+  }
+  static nlohmann::json Write(const R& r) {
+    nlohmann::json out = nlohmann::json::object();
+    std::apply([&](const auto&... f) { ((out[f.name] = FieldTraits<std::decay_t<decltype(r.*f.member)>>::Write(r.*f.member)), ...); },
+               R::Fields());
+    return out;
+  }
+
+ private:
+  template <class V>
+  static bool ReadOne(R& r, const RecordField<R, V>& f, const std::string& key, const nlohmann::json& value, ReadContext& c) {
+    if (key != f.name) return false;
+    FieldTraits<V>::Read(r.*f.member, value, c);
+    return true;
   }
 };
 
