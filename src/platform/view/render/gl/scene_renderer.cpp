@@ -1,5 +1,6 @@
 #include "platform/view/render/gl/scene_renderer.h"
 
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -12,6 +13,8 @@
 namespace pq::gl {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int kShadowMapSize = 2048;  // texels a side: 3 cm per texel over a 64 m square
 
@@ -100,7 +103,7 @@ struct SceneRenderer::State {
   // Draws each batch in `batches` that `want` accepts, instances from `first` on in upload order.
   template <class Want>
   int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, const Program* textured,
-                  Want&& want) {
+                  RenderStats& stats, Want&& want) {
     int calls = 0;
     for (size_t i = 0; i < batches.size(); ++i) {
       const Batch& b = *batches[i];
@@ -111,6 +114,7 @@ struct SceneRenderer::State {
       glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
                               reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)),
                               GLsizei(b.instances.size()));
+      stats.triangles += int64_t(part.indexCount / 3) * int64_t(b.instances.size());
       ++calls;
     }
     return calls;
@@ -160,6 +164,8 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
   const Mat4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
 
   // Shadow map.
+  if (timePasses_) glFinish();
+  const auto shadowStart = Clock::now();
   glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -171,8 +177,14 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
   glPolygonOffset(2.0f, 4.0f);
   glUseProgram(s.shadow.id());
   Set(s.shadow, "uLightViewProjection", lightViewProjection);
-  stats_.drawCalls += s.DrawBatches(batches, first, nullptr, [](const BatchKey& k) { return k.castsShadow; });
+  stats_.shadowDrawCalls = s.DrawBatches(batches, first, nullptr, stats_, [](const BatchKey& k) { return k.castsShadow; });
+  stats_.drawCalls += stats_.shadowDrawCalls;
+  stats_.shadowRedrawn = true;
   glDisable(GL_POLYGON_OFFSET_FILL);
+  if (timePasses_) {
+    glFinish();
+    stats_.shadowMilliseconds = std::chrono::duration<double, std::milli>(Clock::now() - shadowStart).count();
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
 
@@ -209,7 +221,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
   Set(s.surface, "uShadowMap", 1);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
-  stats_.drawCalls += s.DrawBatches(batches, first, &s.surface, [](const BatchKey& k) { return k.inView; });
+  stats_.drawCalls += s.DrawBatches(batches, first, &s.surface, stats_, [](const BatchKey& k) { return k.inView; });
 
   // Transparent surfaces, far to near, runs of one key in a single call.
   glEnable(GL_BLEND);
@@ -224,6 +236,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
     const MeshPart& part = mesh.parts[size_t(transparent[i].key.part) < mesh.parts.size() ? size_t(transparent[i].key.part) : 0];
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)), GLsizei(end - i));
+    stats_.triangles += int64_t(part.indexCount / 3) * int64_t(end - i);
     ++stats_.drawCalls;
     i = end;
   }
@@ -240,6 +253,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
     Set(s.particle, "uCameraUp", camera->node().up());
     glBindVertexArray(s.particleVao.id());
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(particles.size()));
+    stats_.triangles += 2 * int64_t(particles.size());
     ++stats_.drawCalls;
   }
 

@@ -6,6 +6,7 @@
 //
 // Needs a current GL 3.3 core context for its whole life, from construction to destruction.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,8 +24,13 @@ struct LineSegment {
 
 struct RenderStats {
   int drawCalls = 0;
+  int shadowDrawCalls = 0;  // of drawCalls, those into the shadow map
+  int64_t triangles = 0;    // every pass's, the shadow map's included
   int instances = 0;  // mesh instances drawn in the camera's view (character pieces count singly)
   int particles = 0;
+  bool shadowRedrawn = false;
+  // Only with SceneRenderer::SetTimePasses: the shadow pass up to its last pixel, in milliseconds.
+  double shadowMilliseconds = 0;
 };
 
 struct Lighting {
@@ -52,6 +58,9 @@ class SceneRenderer {
   void Draw(Scene& scene, int width, int height, std::span<const LineSegment> lines = {});
 
   const RenderStats& stats() const { return stats_; }
+  // Makes the shadow pass finish before the rest is sent, so its share of the frame can be timed;
+  // for benchmarks: it takes away the little overlap the driver had.
+  void SetTimePasses(bool on) { timePasses_ = on; }
   Lighting& lighting() { return lighting_; }
   const Lighting& lighting() const { return lighting_; }
 
@@ -60,6 +69,7 @@ class SceneRenderer {
   std::unique_ptr<State> state_;
   RenderStats stats_;
   Lighting lighting_;
+  bool timePasses_ = false;
 };
 
 }  // namespace pq::gl
