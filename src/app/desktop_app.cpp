@@ -79,8 +79,10 @@ class FrontEnd {
   bool NextInput(FrameInput& in, float liveStep);
   void DrawNow();
   void TakePicture();
+  void ReportPictureFailures();
   void HandleEvent(const SDL_Event& e);
-  // False when an output the run was asked for (the replay, the summary) could not be written.
+  // False when an output the run was asked for (the replay, the summary, a picture) could not be
+  // written.
   bool Finish();
   int ExitStatus(bool outputsWritten) const;
   int RunHeadless();
@@ -103,6 +105,7 @@ class FrontEnd {
   ScriptedInput* feed_ = nullptr;
   std::unique_ptr<sdl::Window> window_;
   std::unique_ptr<FrameDrawer> drawer_;
+  std::unique_ptr<PictureWriter> pictures_;  // created with the window: only a drawn frame makes pictures
   sdl::SdlAudio* audio_ = nullptr;
   sdl::SdlInput devices_;
   PointerRouter router_;
@@ -117,14 +120,13 @@ class FrontEnd {
   bool quit_ = false;
   double runSeconds_ = 0;
   double drawMs_ = 0;
-  double pngMs_ = 0;
   double totalGameMs_ = 0;
   FrameTimes frameTimes_;
   AllocationRate allocations_;
   double totalDrawMs_ = 0;
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
-  int picturesTaken_ = 0;
+  bool picturesFailed_ = false;
 };
 
 bool FrontEnd::Prepare() {
@@ -196,6 +198,7 @@ bool FrontEnd::OpenWindow(bool offscreen) {
     err_ << error << '\n';
     return false;
   }
+  pictures_ = std::make_unique<PictureWriter>();
   try {
     drawer_ = std::make_unique<FrameDrawer>(*window_, PQ_FONT_FILE);
   } catch (const std::exception& e) {
@@ -223,11 +226,10 @@ void FrontEnd::Apply(const FrameInput& in) {
   feed_->SetRaw(in.raw);
   const auto start = Clock::now();
   drawMs_ = 0;
-  pngMs_ = 0;
   insideFrame_ = true;
   e.Frame(in.step);
   insideFrame_ = false;
-  const double gameMs = MillisecondsSince(start) - drawMs_ - std::exchange(pngMs_, 0.0);
+  const double gameMs = MillisecondsSince(start) - drawMs_;
   totalGameMs_ += gameMs;
   totalDrawMs_ += drawMs_;
   drawnFrames_ += drawMs_ > 0;
@@ -289,9 +291,11 @@ void FrontEnd::DrawNow() {
     audio_->SetMuted(sound_.muted);
   }
   if (!window_->offscreen()) window_->Present();
-  drawMs_ = MillisecondsSince(start) - pngMs_;
+  drawMs_ = MillisecondsSince(start);
 }
 
+// The frame is read back here, which waits for its last pixel (part of the drawing's cost); the
+// file is encoded and written on the writer's thread.
 void FrontEnd::TakePicture() {
   pictureWanted_ = false;
   const std::filesystem::path folder = o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures;
@@ -300,15 +304,16 @@ void FrontEnd::TakePicture() {
   char name[64];
   std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine_->time().frameCount));
   const glm::ivec2 size = window_->DrawableSize();
-  const Picture picture = ReadFramebuffer(size.x, size.y);
-  const auto encoding = Clock::now();
-  const bool written = WritePng(picture, folder / name);
-  pngMs_ = MillisecondsSince(encoding);  // file work, not drawing: kept out of the frame cost
-  if (!written) {
-    err_ << (folder / name).string() << ": cannot write the picture\n";
-    return;
+  pictures_->Write(ReadFramebuffer(size.x, size.y), folder / name);
+  ReportPictureFailures();
+}
+
+void FrontEnd::ReportPictureFailures() {
+  if (!pictures_) return;
+  for (const std::filesystem::path& file : pictures_->TakeFailures()) {
+    err_ << file.string() << ": cannot write the picture\n";
+    picturesFailed_ = true;
   }
-  ++picturesTaken_;
 }
 
 bool FrontEnd::Finish() {
@@ -326,9 +331,19 @@ bool FrontEnd::Finish() {
       written = false;
     }
   }
-  if (picturesTaken_ > 0) {
-    out_ << "wrote " << picturesTaken_ << " pictures to "
-         << (o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures).string() << '\n';
+  if (pictures_) {
+    const auto waitStart = Clock::now();
+    pictures_->Wait();
+    const double waitedMs = MillisecondsSince(waitStart);
+    ReportPictureFailures();
+    if (picturesFailed_) written = false;
+    if (pictures_->written() > 0) {
+      char line[160];
+      std::snprintf(line, sizeof line, " (%.0f ms of encoding beside the frames, %.0f ms waited for at the end)\n",
+                    pictures_->writingMilliseconds(), waitedMs);
+      out_ << "wrote " << pictures_->written() << " pictures to "
+           << (o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures).string() << line;
+    }
   }
   const double wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
   const double frames = double(std::max<uint64_t>(engine_->time().frameCount, 1));
