@@ -51,7 +51,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   for (int i = 0; i < kSettleFrames; ++i) play(), draw();
 
   FrameTimer timer;
-  double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0;
+  double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
   for (auto _ : state) {
     play();
     timer.Start();
@@ -63,6 +63,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
     triangles += double(s.triangles);
     shadowMs += s.shadowMilliseconds;
     shadowRedraws += s.shadowRedrawn;
+    texel += s.shadowMetresPerTexel;
   }
   const double frames = double(std::max<uint64_t>(timer.frames(), 1));
   timer.Report(state);
@@ -73,6 +74,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   state.counters["triangles"] = triangles / frames;
   state.counters["shadow_share"] = shadowMs / std::max(totalMs, 1e-9);
   state.counters["shadow_redraws"] = shadowRedraws / frames;
+  state.counters["shadow_cm_per_texel"] = 100 * texel / frames;
   const char* threads = std::getenv("LP_NUM_THREADS");
   state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
 }

@@ -12,6 +12,7 @@
 #include "platform/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/camera.h"
+#include "platform/view/renderer.h"
 #include "platform/view/ui.h"
 #include "support/game_world.h"
 
@@ -77,6 +78,26 @@ TEST_F(BlockPicture, ShowsThePlayerWhereTheCameraProjectsIt) {
       bodyPixels += unlikeAll;
     }
   EXPECT_GE(bodyPixels, 10) << "the player's chest at " << chest.x << ", " << chest.y << " looks like the background";
+}
+
+// The shadow map is kept while nothing moves; the first frame has shadows already, a kept map
+// draws the same picture, and a change of casters shows at once.
+TEST_F(BlockPicture, ShadowsAreThereFromTheFirstFrameAndFollowTheirCasters) {
+  const auto differing = [](const app::Picture& a, const app::Picture& b) {
+    int n = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) n += Difference(a.At(x, y), b.At(x, y)) > 30;
+    return n;
+  };
+  const app::Picture first = Draw();
+  EXPECT_TRUE(drawer_->renderer().stats().shadowRedrawn);
+  const app::Picture kept = Draw();
+  EXPECT_FALSE(drawer_->renderer().stats().shadowRedrawn);
+  EXPECT_EQ(differing(first, kept), 0);
+  world_.scene().ForEach<Renderer>([](Renderer& r) { r.castShadows = false; });
+  const app::Picture unshadowed = Draw();
+  EXPECT_TRUE(drawer_->renderer().stats().shadowRedrawn);
+  EXPECT_GT(differing(first, unshadowed), 5000) << "the buildings' shadows on the ground";
 }
 
 TEST_F(BlockPicture, DrawsTheHealthTextOfTheHud) {

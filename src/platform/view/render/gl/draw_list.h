@@ -10,6 +10,7 @@
 
 #include "platform/scene/scene.h"
 #include "platform/view/camera.h"
+#include "platform/view/render/gl/shadow_view.h"
 
 namespace pq::gl {
 
@@ -37,7 +38,8 @@ struct BatchKey {
 
 struct Batch {
   BatchKey key;
-  std::vector<SurfaceInstance> instances;
+  std::vector<SurfaceInstance> instances;  // nearest first
+  std::vector<float> distances;            // metres from the eye to each instance's box
 };
 
 struct TransparentItem {
@@ -51,26 +53,24 @@ struct ParticleInstance {
   Vec4 color{1};       // alpha already faded by age
 };
 
-// The ground area the shadow map covers.
-struct ShadowRegion {
-  Vec3 focus{0};
-  float radius = 30;  // metres
-};
-
 class DrawList {
  public:
   // Empties the lists but keeps their storage for the next frame.
   void Clear();
-  void Gather(Scene& scene, const Camera& camera, const ShadowRegion& shadows);
+  // Out of view, only the casters whose shadow can fall inside `shadows` are kept.
+  void Gather(Scene& scene, const Camera& camera, const ShadowView& shadows);
 
-  // Batches with at least one instance, in key order.
+  // Batches with at least one instance, the one with the nearest instance first: drawn in this
+  // order, surfaces behind others mostly fail the depth test before they are shaded.
   std::vector<const Batch*> OpaqueBatches() const;
   const std::vector<TransparentItem>& transparent() const { return transparent_; }
   const std::vector<ParticleInstance>& particles() const { return particles_; }
   int instancesInView() const { return inView_; }
 
  private:
+  // `distance`: to the box's centre for a see-through surface, to its nearest point otherwise.
   void Add(const BatchKey& key, const SurfaceInstance& instance, bool transparent, float distance);
+  void SortNearToFar();
   std::map<BatchKey, Batch> opaque_;
   std::vector<TransparentItem> transparent_;
   std::vector<ParticleInstance> particles_;
