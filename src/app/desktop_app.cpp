@@ -201,6 +201,7 @@ bool FrontEnd::OpenWindow(bool offscreen) {
   pictures_ = std::make_unique<PictureWriter>();
   try {
     drawer_ = std::make_unique<FrameDrawer>(*window_, PQ_FONT_FILE);
+    drawer_->renderer().SetRenderScale(o_.renderScale);
   } catch (const std::exception& e) {
     err_ << "cannot draw: " << e.what() << '\n';
     return false;

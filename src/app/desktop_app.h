@@ -29,6 +29,7 @@ struct FrontEndOptions {
   int width = 1280;  // window size in pixels
   int height = 720;
   bool fullscreen = false;
+  float renderScale = 1;  // the scene's pixels per window pixel along each side, 0.25 to 1
 };
 
 inline constexpr int kFrontEndOk = 0;
