@@ -32,6 +32,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   }
   app::FrameDrawer drawer(*window, PQ_FONT_FILE);
   drawer.renderer().SetTimePasses(true);
+  drawer.renderer().SetRenderScale(float(state.range(0)) / 100);
   EngineSettings settings;
   auto scripted = std::make_unique<ScriptedInput>();
   ScriptedInput& input = *scripted;
@@ -51,9 +52,14 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   for (int i = 0; i < kSettleFrames; ++i) play(), draw();
 
   FrameTimer timer;
+  // The game's own frame between draws, timed apart: the same work as BM_SceneFrame's, but run
+  // right after a draw has filled the caches with the driver's code and pixels.
+  app::FrameTimes gameFrames;
   double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
   for (auto _ : state) {
+    const auto gameStart = FrameTimer::Clock::now();
     play();
+    gameFrames.Add(std::chrono::duration<double, std::milli>(FrameTimer::Clock::now() - gameStart).count());
     timer.Start();
     draw();
     timer.Stop(state);
@@ -70,6 +76,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   const double totalMs = timer.totalMilliseconds();
   state.counters["fps"] = 1000.0 * frames / std::max(totalMs, 1e-9);
   state.counters["draw_calls"] = drawCalls / frames;
+  state.counters["game_ms_mean"] = gameFrames.mean();
   state.counters["shadow_calls"] = shadowCalls / frames;
   state.counters["triangles"] = triangles / frames;
   state.counters["shadow_share"] = shadowMs / std::max(totalMs, 1e-9);
@@ -85,6 +92,9 @@ void RegisterDrawBenchmarks(const std::vector<std::string>& scenes) {
   for (const std::string& scene : scenes) {
     const std::string name = "BM_DrawScene/" + std::filesystem::path(scene).stem().string();
     benchmark::RegisterBenchmark(name.c_str(), [scene](benchmark::State& state) { BM_DrawScene(state, scene); })
+        ->ArgName("render_scale_percent")
+        ->Arg(100)
+        ->Arg(75)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(3.0);
