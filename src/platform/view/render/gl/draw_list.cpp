@@ -90,17 +90,15 @@ void DrawList::Add(const BatchKey& key, const SurfaceInstance& instance, bool tr
 }
 
 void DrawList::SortNearToFar() {
-  std::vector<size_t> order;
-  std::vector<SurfaceInstance> sorted;
   for (auto& [key, batch] : opaque_) {
     if (std::is_sorted(batch.distances.begin(), batch.distances.end())) continue;
-    order.resize(batch.distances.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return batch.distances[a] < batch.distances[b]; });
-    sorted.clear();
-    for (size_t i : order) sorted.push_back(batch.instances[i]);
-    batch.instances.swap(sorted);
-    std::sort(batch.distances.begin(), batch.distances.end());
+    order_.clear();
+    for (size_t i = 0; i < batch.distances.size(); ++i) order_.push_back({batch.distances[i], uint32_t(i)});
+    std::sort(order_.begin(), order_.end());  // ties keep their gathering order: the index decides
+    sorted_.clear();
+    for (const auto& [distance, index] : order_) sorted_.push_back(batch.instances[index]);
+    batch.instances.assign(sorted_.begin(), sorted_.end());
+    for (size_t i = 0; i < order_.size(); ++i) batch.distances[i] = order_[i].first;
   }
 }
 

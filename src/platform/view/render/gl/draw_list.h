@@ -6,6 +6,7 @@
 #include <compare>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/scene.h"
@@ -75,6 +76,9 @@ class DrawList {
   std::vector<TransparentItem> transparent_;
   std::vector<ParticleInstance> particles_;
   int inView_ = 0;
+  // Scratch for SortNearToFar, kept so a frame does not allocate them anew.
+  std::vector<std::pair<float, uint32_t>> order_;
+  std::vector<SurfaceInstance> sorted_;
 };
 
 // Where the camera's view meets the ground plane y = 0 (or a point 20 m ahead when it looks up).
