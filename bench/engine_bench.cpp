@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "alloc_counter.h"
+#include "frame_loop.h"
 #include "platform/engine.h"
 #include "platform/scene/loader.h"
 #include "platform/scene/resources.h"
@@ -54,7 +54,7 @@ void BM_FrameOfTenThousandComponents(benchmark::State& state) {
   const int64_t frames = RunFrames(state, engine);
   state.SetItemsProcessed(frames * 10000);
 }
-BENCHMARK(BM_FrameOfTenThousandComponents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfTenThousandComponents)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A 50-object template: a root with 49 children, each with a component pointing back at the root.
 void BM_InstantiateFiftyObjectTemplate(benchmark::State& state) {
@@ -97,7 +97,7 @@ void BM_TenThousandRoutines(benchmark::State& state) {
   const int64_t frames = RunFrames(state, engine);
   state.counters["resumes/frame"] = double(steps) / double(frames);
 }
-BENCHMARK(BM_TenThousandRoutines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TenThousandRoutines)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // A scene file of N objects, each a child of the one before every tenth: reading it must grow
 // with N, not with N squared.

@@ -1,36 +1,55 @@
-// The game's own frame: the block scene with its hub, player, managers and HUD, no drawing.
+// The game on a scene file: a frame with the play bot at the controls, and loading the scene.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <vector>
+#include <filesystem>
 
-#include "alloc_counter.h"
+#include "app/play_bot.h"
+#include "core/character.h"
 #include "core/game_manager.h"
+#include "core/health.h"
+#include "frame_loop.h"
 #include "platform/engine.h"
-#include "platform/services/heap_counter.h"
 #include "platform/services/preferences.h"
 #include "population/path_man.h"
+#include "scene_benchmarks.h"
 
 namespace pq::bench {
 namespace {
 
-void BM_BlockSceneFrame(benchmark::State& state) {
+constexpr int kSettleFrames = 60;
+
+// The player still standing on something, alive: frames measured after a fall or a death would
+// measure a game with nobody in it.
+bool PlayerInPlay(Engine& engine) {
+  bool inPlay = false;
+  engine.scene().ForEach<GameManager>([&](GameManager& g) {
+    if (!g.IsLive() || !g.TheP) return;
+    const Health* health = g.TheP->GetComponent<Health>();
+    inPlay = (!health || health->_Health > 0) && g.TheP->node().position().y > -1;
+  });
+  return inPlay;
+}
+
+// The play bot drives the player, as in the demo: it walks between the notes, the cash machine and
+// the buildings and fires in bursts, so every measured frame has a live player moving about,
+// however many frames the benchmark asks for.
+void BM_SceneFrame(benchmark::State& state, const std::string& sceneFile) {
   EngineSettings settings;
   auto scripted = std::make_unique<ScriptedInput>();
   ScriptedInput& input = *scripted;
   settings.input = std::move(scripted);
   Engine engine(std::move(settings));
-  engine.LoadScene(PQ_ASSETS_DIR "/scenes/block.json");
-  // Walk and fire, so the frame has moves, shots and impacts in it.
-  input.Press(Key::W);
-  input.Press(Key::Space);
-  for (int i = 0; i < 60; ++i) engine.Frame(1 / 60.0f);
-  RunFrames(state, engine);
+  engine.LoadScene(sceneFile);
+  app::PlayBot bot(7);
+  const auto drive = [&] { input.SetRaw(bot.Next(engine)); };
+  for (int i = 0; i < kSettleFrames; ++i) drive(), engine.Frame(1 / 60.0f);
+  RunFrames(state, engine, drive);
   state.counters["objects"] = double(engine.scene().objectCount());
+  const bool inPlay = PlayerInPlay(engine);
+  state.counters["player_in_play"] = inPlay;
+  if (!inPlay) state.SkipWithError("the player left play during the benchmark");
 }
-BENCHMARK(BM_BlockSceneFrame)->Unit(benchmark::kMicrosecond);
 
 // A store that counts the writes the game hands it, kept in memory.
 class CountingPreferences final : public Preferences {
@@ -93,8 +112,8 @@ BENCHMARK(BM_AMinuteInTheBank)->Unit(benchmark::kMicrosecond);
 
 // The block as a headless run plays it: the roaming population (the default 10 + 3 + 5 + 2, or
 // that times the argument) walks, drives and is recycled round a player who stands still. Reports
-// the mean and the 99th percentile of the frame, how many times faster than real time a 60 Hz
-// run goes, and the heap allocations per frame counted at malloc.
+// the frame's mean, median and 99th percentile, how many times faster than real time a 60 Hz run
+// goes, and the heap allocations per frame counted at malloc.
 void BM_PopulatedBlock(benchmark::State& state) {
   const int times = int(state.range(0));
   EngineSettings settings;
@@ -107,34 +126,62 @@ void BM_PopulatedBlock(benchmark::State& state) {
   man.MaxVehs *= times;
   man.MaxCopVehs *= times;
   for (int i = 0; i < 120; ++i) engine.Frame(1 / 60.0f);  // everyone placed and settled
-
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> ms;
-  const uint64_t before = HeapAllocations().value_or(0);
+  FrameTimer timer;
+  const AllocationWindow allocations;
+  int64_t frames = 0;
   for (auto _ : state) {
-    const auto start = Clock::now();
+    timer.Start();
     engine.Frame(1 / 60.0f);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    timer.Stop(state);
+    ++frames;
   }
-  const uint64_t made = HeapAllocations().value_or(0) - before;
-  std::sort(ms.begin(), ms.end());
-  double sum = 0;
-  for (double m : ms) sum += m;
-  const double mean = sum / double(ms.size());
-  state.counters["mean_ms"] = mean;
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-  state.counters["x_real_time"] = (1000.0 / 60.0) / mean;
-  state.counters["mallocs/frame"] = double(made) / double(ms.size());
+  allocations.Report(state, frames, "mallocs/frame");
+  timer.Report(state);
+  state.counters["x_real_time"] = (1000.0 / 60.0) / (timer.totalMilliseconds() / double(timer.frames()));
   state.counters["objects"] = double(engine.scene().objectCount());
 }
-BENCHMARK(BM_PopulatedBlock)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_PopulatedBlock)->Arg(10)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_PopulatedBlock)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_PopulatedBlock)->Arg(10)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
 
-void BM_LoadBlockScene(benchmark::State& state) {
-  Engine engine;
-  for (auto _ : state) engine.LoadScene(PQ_ASSETS_DIR "/scenes/block.json");
+// What a player waits for at the start: a new engine reads the scene and every template it names,
+// then runs the first frame, whose start hooks set the game up.
+void BM_LoadSceneCold(benchmark::State& state, const std::string& sceneFile) {
+  FrameTimer timer;
+  for (auto _ : state) {
+    auto engine = std::make_unique<Engine>();
+    timer.Start();
+    engine->LoadScene(sceneFile);
+    engine->Frame(1 / 60.0f);
+    timer.Stop(state);
+    engine.reset();  // outside the timed stretch: tearing down is not part of the wait
+  }
+  timer.Report(state);
 }
-BENCHMARK(BM_LoadBlockScene)->Unit(benchmark::kMillisecond);
+
+// Reloads into an engine that has loaded the scene before: its templates are already in memory.
+void BM_LoadSceneWarm(benchmark::State& state, const std::string& sceneFile) {
+  Engine engine;
+  engine.LoadScene(sceneFile);
+  for (auto _ : state) engine.LoadScene(sceneFile);
+}
 
 }  // namespace
+
+void RegisterGameBenchmarks(const std::vector<std::string>& scenes) {
+  for (const std::string& scene : scenes) {
+    const std::string stem = std::filesystem::path(scene).stem().string();
+    benchmark::RegisterBenchmark(("BM_SceneFrame/" + stem).c_str(),
+                                 [scene](benchmark::State& s) { BM_SceneFrame(s, scene); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("BM_LoadSceneCold/" + stem).c_str(),
+                                 [scene](benchmark::State& s) { BM_LoadSceneCold(s, scene); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_LoadSceneWarm/" + stem).c_str(),
+                                 [scene](benchmark::State& s) { BM_LoadSceneWarm(s, scene); })
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
 }  // namespace pq::bench

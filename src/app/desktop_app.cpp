@@ -82,8 +82,10 @@ class FrontEnd {
   void TakePicture();
   // The game's screen captures of this frame, as PNG files at the drawable's size.
   void WriteCaptures();
+  void ReportPictureFailures();
   void HandleEvent(const SDL_Event& e);
-  // False when an output the run was asked for (the replay, the summary) could not be written.
+  // False when an output the run was asked for (the replay, the summary, a picture) could not be
+  // written.
   bool Finish();
   int ExitStatus(bool outputsWritten) const;
   int RunHeadless();
@@ -106,6 +108,7 @@ class FrontEnd {
   ScriptedInput* feed_ = nullptr;
   std::unique_ptr<sdl::Window> window_;
   std::unique_ptr<FrameDrawer> drawer_;
+  std::unique_ptr<PictureWriter> pictures_;  // created with the window: only a drawn frame makes pictures
   sdl::SdlAudio* audio_ = nullptr;
   sdl::SdlInput devices_;
   PointerRouter router_;
@@ -120,14 +123,13 @@ class FrontEnd {
   bool quit_ = false;
   double runSeconds_ = 0;
   double drawMs_ = 0;
-  double pngMs_ = 0;
   double totalGameMs_ = 0;
   FrameTimes frameTimes_;
   AllocationRate allocations_;
   double totalDrawMs_ = 0;
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
-  int picturesTaken_ = 0;
+  bool picturesFailed_ = false;
 };
 
 bool FrontEnd::Prepare() {
@@ -211,9 +213,11 @@ bool FrontEnd::OpenWindow(bool offscreen) {
     err_ << error << '\n';
     return false;
   }
+  pictures_ = std::make_unique<PictureWriter>();
   try {
     drawer_ = std::make_unique<FrameDrawer>(*window_, PQ_FONT_FILE);
     drawer_->SetAssetsFolder(assets_);
+    drawer_->renderer().SetRenderScale(o_.renderScale);
   } catch (const std::exception& e) {
     err_ << "cannot draw: " << e.what() << '\n';
     return false;
@@ -249,11 +253,10 @@ void FrontEnd::Apply(const FrameInput& in) {
   feed_->SetRaw(e.ads().shown() ? RawInput{} : in.raw);
   const auto start = Clock::now();
   drawMs_ = 0;
-  pngMs_ = 0;
   insideFrame_ = true;
   e.Frame(in.step);
   insideFrame_ = false;
-  const double gameMs = MillisecondsSince(start) - drawMs_ - std::exchange(pngMs_, 0.0);
+  const double gameMs = MillisecondsSince(start) - drawMs_;
   totalGameMs_ += gameMs;
   totalDrawMs_ += drawMs_;
   drawnFrames_ += drawMs_ > 0;
@@ -318,9 +321,11 @@ void FrontEnd::DrawNow() {
     audio_->SetMuted(sound_.muted);
   }
   if (!window_->offscreen()) window_->Present();
-  drawMs_ = MillisecondsSince(start) - pngMs_;
+  drawMs_ = MillisecondsSince(start);
 }
 
+// The frame is read back here, which waits for its last pixel (part of the drawing's cost); the
+// file is encoded and written on the writer's thread.
 void FrontEnd::TakePicture() {
   pictureWanted_ = false;
   const std::filesystem::path folder = o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures;
@@ -329,21 +334,22 @@ void FrontEnd::TakePicture() {
   char name[64];
   std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine_->time().frameCount));
   const glm::ivec2 size = window_->DrawableSize();
-  const Picture picture = ReadFramebuffer(size.x, size.y);
-  const auto encoding = Clock::now();
-  const bool written = WritePng(picture, folder / name);
-  pngMs_ = MillisecondsSince(encoding);  // file work, not drawing: kept out of the frame cost
-  if (!written) {
-    err_ << (folder / name).string() << ": cannot write the picture\n";
-    return;
+  pictures_->Write(ReadFramebuffer(size.x, size.y), folder / name);
+  ReportPictureFailures();
+}
+
+void FrontEnd::ReportPictureFailures() {
+  if (!pictures_) return;
+  for (const std::filesystem::path& file : pictures_->TakeFailures()) {
+    err_ << file.string() << ": cannot write the picture\n";
+    picturesFailed_ = true;
   }
-  ++picturesTaken_;
 }
 
 void FrontEnd::WriteCaptures() {
   std::vector<CaptureRequest> requests = engine_->capture().Take(engine_->device());
   if (requests.empty()) return;
-  const auto start = Clock::now();
+  // A player's own capture is rare and asked for: written here, inside the frame's drawing cost.
   const glm::ivec2 size = window_->DrawableSize();
   const Picture picture = ReadFramebuffer(size.x, size.y);
   for (const CaptureRequest& r : requests) {
@@ -351,7 +357,6 @@ void FrontEnd::WriteCaptures() {
     std::filesystem::create_directories(r.file.parent_path(), ec);
     if (!WritePng(picture, r.file)) err_ << r.file.string() << ": cannot write the screenshot\n";
   }
-  pngMs_ += MillisecondsSince(start);
 }
 
 bool FrontEnd::Finish() {
@@ -369,9 +374,19 @@ bool FrontEnd::Finish() {
       written = false;
     }
   }
-  if (picturesTaken_ > 0) {
-    out_ << "wrote " << picturesTaken_ << " pictures to "
-         << (o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures).string() << '\n';
+  if (pictures_) {
+    const auto waitStart = Clock::now();
+    pictures_->Wait();
+    const double waitedMs = MillisecondsSince(waitStart);
+    ReportPictureFailures();
+    if (picturesFailed_) written = false;
+    if (pictures_->written() > 0) {
+      char line[160];
+      std::snprintf(line, sizeof line, " (%.0f ms of encoding beside the frames, %.0f ms waited for at the end)\n",
+                    pictures_->writingMilliseconds(), waitedMs);
+      out_ << "wrote " << pictures_->written() << " pictures to "
+           << (o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures).string() << line;
+    }
   }
   const double wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
   const double frames = double(std::max<uint64_t>(engine_->time().frameCount, 1));

@@ -31,6 +31,7 @@ struct FrontEndOptions {
   int height = 720;
   bool fullscreen = false;
   std::string ads;  // "always", "never" or "flaky" override the scene's ad network; empty: the scene's
+  float renderScale = 1;  // the scene's pixels per window pixel along each side, 0.25 to 1
 };
 
 inline constexpr int kFrontEndOk = 0;

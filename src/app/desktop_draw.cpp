@@ -2,7 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "app/game_store.h"
 
@@ -14,6 +16,14 @@ Joystick* FindJoystick(Scene& scene) {
     if (!found && j.IsLive()) found = &j;
   });
   return found;
+}
+
+std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%.0f fps | %d draw calls (%d shadow) | %.1fk triangles | shadow map %s, %.1f cm | %dx%d",
+                framesPerSecond, stats.drawCalls, stats.shadowDrawCalls, double(stats.triangles) / 1000,
+                stats.shadowRedrawn ? "drawn" : "kept", stats.shadowMetresPerTexel * 100, stats.width, stats.height);
+  return line;
 }
 
 FrameDrawer::FrameDrawer(sdl::Window& window, const std::string& fontFile)
@@ -32,6 +42,12 @@ void FrameDrawer::Draw(Engine& engine, std::span<const gl::LineSegment> lines, c
   const Screen kept = engine.screen();
   engine.screen() = Screen{drawable.x, drawable.y};
   const auto start = std::chrono::steady_clock::now();
+  if (lastDraw_ != std::chrono::steady_clock::time_point{}) {
+    const double interval = std::chrono::duration<double>(start - lastDraw_).count();
+    const double weight = std::clamp(interval / 0.5, 0.02, 1.0);
+    smoothedInterval_ = smoothedInterval_ > 0 ? smoothedInterval_ + (interval - smoothedInterval_) * weight : interval;
+  }
+  lastDraw_ = start;
   renderer_->Draw(engine.scene(), drawable.x, drawable.y, lines);
   sceneMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   imgui_->BeginFrame();
@@ -39,6 +55,13 @@ void FrameDrawer::Draw(Engine& engine, std::span<const gl::LineSegment> lines, c
   hud_->Paint(engine.scene(), HudLayout(Vec2(drawable)), FindJoystick(engine.scene()), pointsPerPixel,
               SaveNotice(engine.preferences()));
   adverts_->Paint(engine.ads(), Vec2(drawable), pointsPerPixel);
+  if (engine.debugLines().visible()) {
+    const std::string readout = DrawingReadout(smoothedInterval_ > 0 ? 1 / smoothedInterval_ : 0, renderer_->stats());
+    const float y = float(points.y) - ImGui::GetFontSize() - 8;
+    ImGui::GetForegroundDrawList()->AddRectFilled({4, y - 3}, {ImGui::CalcTextSize(readout.c_str()).x + 14, y + ImGui::GetFontSize() + 3},
+                                                  IM_COL32(0, 0, 0, 160));
+    ImGui::GetForegroundDrawList()->AddText({9, y}, IM_COL32_WHITE, readout.c_str());
+  }
   if (overlay) overlay();
   imgui_->EndFrame();
   engine.screen() = kept;

@@ -2,6 +2,7 @@
 // One drawn frame: the scene through the main camera, then the HUD over it, into a window's back
 // buffer. Shared by the windowed game, headless pictures and the tests that look at them.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ namespace pq::app {
 // The first live stick in the scene; null when there is none or it is hidden (desktops).
 Joystick* FindJoystick(Scene& scene);
 
+// The debug view's line about drawing: frames per second, draw calls, triangles, the shadow map.
+std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats);
+
 class FrameDrawer {
  public:
   // Needs the window's GL context current. Throws std::runtime_error when GL or ImGui cannot start.
@@ -28,7 +32,8 @@ class FrameDrawer {
 
   // Draws at the window's drawable size. The engine's screen is that size while drawing and is put
   // back afterwards, so a replay keeps the screen it was recorded with for the game itself.
-  // `overlay` may queue more ImGui (the menu) over the HUD.
+  // `overlay` may queue more ImGui (the menu) over the HUD. While the debug lines are shown (F3) a
+  // line at the bottom left tells the frame rate and what the scene's drawing took.
   void Draw(Engine& engine, std::span<const gl::LineSegment> lines = {}, const std::function<void()>& overlay = {});
 
   // Where the advert creatives are (its ads/ folder); the build's own assets unless set.
@@ -45,6 +50,9 @@ class FrameDrawer {
   std::unique_ptr<AdvertPainter> adverts_;
   std::unique_ptr<HudPainter> hud_;
   double sceneMs_ = 0;
+  // Frames per second over the draws of about the last half second.
+  std::chrono::steady_clock::time_point lastDraw_{};
+  double smoothedInterval_ = 0;
 };
 
 }  // namespace pq::app

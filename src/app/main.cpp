@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
   app.add_option("--height", front.height, "Window (or headless picture) height in pixels")->default_val(720);
   app.add_option("--ads", front.ads, "The ad network fills every request (always), none (never) or half (flaky)")
       ->check(CLI::IsMember({"always", "never", "flaky"}));
+  app.add_option("--render-scale", front.renderScale,
+                 "Draw the scene at this fraction of the window's pixels along each side and stretch it (the HUD stays sharp); for slow machines")
+      ->check(CLI::Range(0.25, 1.0))
+      ->default_val(1);
   app.add_option("--summary", front.summary, "At the end, write what the run came to as one JSON object to this file");
 
   auto* prefs = app.add_subcommand("prefs", "Read and edit the preference store (list | get KEY | set KEY VALUE | delete KEY)");

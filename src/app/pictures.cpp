@@ -3,7 +3,9 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/view/render/gl/gl_api.h"
 
@@ -28,6 +30,67 @@ Picture ReadFramebuffer(int width, int height) {
 bool WritePng(const Picture& picture, const std::filesystem::path& file) {
   if (picture.rgb.empty()) return false;
   return stbi_write_png(file.c_str(), picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) != 0;
+}
+
+PictureWriter::PictureWriter(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)), worker_([this] { Work(); }) {}
+
+PictureWriter::~PictureWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void PictureWriter::Write(Picture picture, std::filesystem::path file) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return queue_.size() < capacity_; });
+  queue_.push_back({std::move(picture), std::move(file)});
+  changed_.notify_all();
+}
+
+void PictureWriter::Wait() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+std::vector<std::filesystem::path> PictureWriter::TakeFailures() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(failures_, {});
+}
+
+int PictureWriter::written() const {
+  std::lock_guard lock(mutex_);
+  return written_;
+}
+
+double PictureWriter::writingMilliseconds() const {
+  std::lock_guard lock(mutex_);
+  return writingMs_;
+}
+
+void PictureWriter::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    // Stopping still drains the queue: a picture handed over is never dropped.
+    changed_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+    if (queue_.empty()) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    busy_ = true;
+    changed_.notify_all();  // room in the queue
+    lock.unlock();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = WritePng(job.picture, job.file);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    lock.lock();
+    busy_ = false;
+    writingMs_ += ms;
+    if (ok) ++written_;
+    else failures_.push_back(std::move(job.file));
+    changed_.notify_all();
+  }
 }
 
 }  // namespace pq::app

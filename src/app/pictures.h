@@ -1,8 +1,13 @@
 #pragma once
-// Pictures of what the player sees: the bound framebuffer read back and written as a PNG.
+// Pictures of what the player sees: the bound framebuffer read back and written as a PNG, at once
+// or on a worker thread.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace pq::app {
@@ -23,5 +28,46 @@ Picture ReadFramebuffer(int width, int height);
 
 // Writes the picture as a PNG; false when the file cannot be written.
 bool WritePng(const Picture& picture, const std::filesystem::path& file);
+
+// Writes pictures as PNG files on its own thread: encoding a 1280×720 frame takes about a quarter
+// of a second, far longer than a frame. At most `capacity` pictures wait; handing over one more
+// waits for room, so a run that takes pictures faster than they are written slows down rather
+// than filling memory or dropping any.
+class PictureWriter {
+ public:
+  explicit PictureWriter(size_t capacity = 4);
+  // Writes whatever is still waiting first.
+  ~PictureWriter();
+  PictureWriter(const PictureWriter&) = delete;
+  PictureWriter& operator=(const PictureWriter&) = delete;
+
+  void Write(Picture picture, std::filesystem::path file);
+  // Returns once every picture handed over so far is written or has failed.
+  void Wait();
+  // The files that could not be written since the last call, in the order they failed.
+  std::vector<std::filesystem::path> TakeFailures();
+  // Pictures that reached their file.
+  int written() const;
+  // Time the worker spent encoding and writing, in milliseconds.
+  double writingMilliseconds() const;
+
+ private:
+  struct Job {
+    Picture picture;
+    std::filesystem::path file;
+  };
+  void Work();
+
+  const size_t capacity_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> queue_;
+  bool busy_ = false;  // the worker holds a job taken off the queue
+  bool stopping_ = false;
+  int written_ = 0;
+  double writingMs_ = 0;
+  std::vector<std::filesystem::path> failures_;
+  std::thread worker_;  // last: starts once everything it reads exists
+};
 
 }  // namespace pq::app

@@ -105,6 +105,29 @@ TEST_F(Runner, ASceneWhosePopulationHasNoStreetsExitsTwoNamingItAndWhatIsMissing
   EXPECT_EQ(r.out.find(" s |"), std::string::npos) << "no frame ran: " << r.out;
 }
 
+// Pictures are written beside the frames; the run waits for the last one before it says how many
+// it wrote, and one that cannot be written is named and fails the run instead of being counted.
+TEST_F(Runner, HeadlessPicturesAreAllWrittenOrReported) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  const std::string run = "--headless --quiet --bot --scene " + kBlock + " --seconds 1 --picture-every 0.25 --pictures ";
+  const auto folder = folder_ / "pictures";
+  const Outcome good = Start(run + folder.string());
+  if (good.err.find("cannot") != std::string::npos && good.exitCode == 2) GTEST_SKIP() << "no GL here: " << good.err;
+  ASSERT_EQ(good.exitCode, 0) << good.err;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.path().extension() == ".png";
+  EXPECT_EQ(files, 5);  // at 0, 0.25, 0.5, 0.75 and 1 s
+  EXPECT_NE(good.out.find("wrote 5 pictures to " + folder.string()), std::string::npos) << good.out;
+
+  const auto blocked = folder_ / "file";
+  std::ofstream(blocked) << "x";
+  const Outcome bad = Start(run + (blocked / "pictures").string());
+  EXPECT_EQ(bad.exitCode, 1) << bad.err;
+  EXPECT_NE(bad.err.find((blocked / "pictures" / "frame-").string()), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("cannot write the picture"), std::string::npos) << bad.err;
+  EXPECT_EQ(bad.out.find("wrote"), std::string::npos) << bad.out;
+}
+
 TEST_F(Runner, ABrokenSceneExitsTwoWithOneMessageNamingTheFile) {
   const std::string scene = Write("broken.json", "{\"objects\": [\n {\"id\": \"a\", \"components\": [{\"type\": \"Nope\"}]}]}");
   const Outcome r = Start("--headless --scene " + scene + " --seconds 5 --data-dir " + dataDir());

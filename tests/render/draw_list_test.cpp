@@ -30,7 +30,7 @@ class DrawListTest : public testing::Test {
   DrawList& Gather() {
     world_.Step();
     list_.Clear();
-    list_.Gather(world_.scene(), *camera_, {CameraFocus(*camera_), 20});
+    list_.Gather(world_.scene(), *camera_, FitShadowView(*camera_, sun_, 40, 1024));
     return list_;
   }
   size_t InstancesOf(MeshId mesh, bool inView) {
@@ -42,6 +42,8 @@ class DrawListTest : public testing::Test {
 
   test::TestWorld world_;
   Camera* camera_ = nullptr;
+  // Low behind the camera: shadows fall forward, into the view.
+  Vec3 sun_ = glm::normalize(Vec3(0, 0.6f, -0.8f));
   DrawList list_;
 };
 
@@ -52,17 +54,41 @@ TEST_F(DrawListTest, TheFocusIsWhereTheViewMeetsTheGround) {
   EXPECT_NEAR(f.z, 0, 1e-3f);
 }
 
-TEST_F(DrawListTest, OutOfViewObjectsAreDroppedUnlessTheyCastIntoTheShadowRegion) {
+TEST_F(DrawListTest, OutOfViewObjectsAreDroppedUnlessTheirShadowFallsIntoView) {
+  struct Case {
+    const char* name;
+    Vec3 at;
+    float height;
+    bool castShadows;
+    bool kept;
+  };
+  // The camera at z = -10 sees the ground from about z = -7 on; a 12 m tower casts 16 m forward.
+  const Case cases[] = {
+      {"tower just behind", {0, 0, -15}, 12, true, true},
+      {"tower far behind", {0, 0, -40}, 12, true, false},
+      {"low box just behind", {0, 0, -15}, 1, true, false},
+      {"tower behind, casting nothing", {0, 0, -15}, 12, false, false},
+  };
+  for (const Case& c : cases) {
+    test::TestWorld world;
+    SceneObject& cam = world.Create("cam", {0, 10, -10});
+    cam.node().SetEulerAngles({45, 0, 0});
+    Camera& camera = cam.AddComponent<Camera>();
+    Renderer& r = world.Create(c.name, c.at).AddComponent<Renderer>();
+    r.size = Vec3(1, c.height, 1);
+    r.center = Vec3(0, c.height / 2, 0);
+    r.castShadows = c.castShadows;
+    world.Step();
+    DrawList list;
+    list.Gather(world.scene(), camera, FitShadowView(camera, sun_, 40, 1024));
+    size_t shadowOnly = 0;
+    for (const Batch* b : list.OpaqueBatches()) shadowOnly += b->key.inView ? 0 : b->instances.size();
+    EXPECT_EQ(list.instancesInView(), 0) << c.name;
+    EXPECT_EQ(shadowOnly, c.kept ? 2u : 0u) << c.name;  // a box is two parts, sides and roof
+  }
   Add("ahead", {0, 0, 0});
-  Add("behind but near", {0, 0, -15});          // behind the camera, within 20 m of the focus
-  Add("behind and far", {0, 0, -60});           // neither seen nor casting where we look
-  Renderer& quiet = Add("behind, no shadow", {3, 0, -15});
-  quiet.castShadows = false;
   Gather();
-  // A box is two parts (sides and roof), so each object is two instances.
   EXPECT_EQ(InstancesOf(MeshId::Box, true), 2u);
-  EXPECT_EQ(InstancesOf(MeshId::Box, false), 2u);
-  EXPECT_EQ(list_.instancesInView(), 2);
 }
 
 TEST_F(DrawListTest, EachPartTakesItsMaterialAndTheLastOneRepeats) {
@@ -98,6 +124,23 @@ TEST_F(DrawListTest, TransparentSurfacesComeFarToNearAndCastNoShadow) {
   EXPECT_GT(t[1].distance, t[2].distance);
   for (const TransparentItem& i : t) EXPECT_FALSE(i.key.castsShadow);
   EXPECT_TRUE(list_.OpaqueBatches().empty());
+}
+
+TEST_F(DrawListTest, OpaqueSurfacesComeNearToFarWithinAndAcrossBatches) {
+  Material brick;
+  brick.texture = "brick";
+  Add("far plain", {0, 0, 12});
+  Add("near plain", {0, 0, -3});
+  Add("middle brick", {0, 0, 4}, MeshKind::Box, {brick});
+  Add("middle plain", {1, 0, 3});
+  Gather();
+  std::vector<float> order;
+  for (const Batch* b : list_.OpaqueBatches()) {
+    if (b->key.part != 0) continue;  // the roofs come in the same order as the sides
+    for (const SurfaceInstance& i : b->instances) order.push_back(i.model[3].z);
+  }
+  // The plain boxes' batch starts nearer than the brick one, and runs near to far within itself.
+  EXPECT_EQ(order, (std::vector<float>{-3, 3, 12, 4}));
 }
 
 TEST_F(DrawListTest, ACharacterIsDrawnFromItsPoseAndAFlatPlaneKeepsAThickness) {

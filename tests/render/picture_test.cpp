@@ -12,6 +12,7 @@
 #include "platform/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/camera.h"
+#include "platform/view/renderer.h"
 #include "platform/view/ui.h"
 #include "support/game_world.h"
 
@@ -77,6 +78,70 @@ TEST_F(BlockPicture, ShowsThePlayerWhereTheCameraProjectsIt) {
       bodyPixels += unlikeAll;
     }
   EXPECT_GE(bodyPixels, 10) << "the player's chest at " << chest.x << ", " << chest.y << " looks like the background";
+}
+
+// The shadow map is kept while nothing moves; the first frame has shadows already, a kept map
+// draws the same picture, and a change of casters shows at once.
+TEST_F(BlockPicture, ShadowsAreThereFromTheFirstFrameAndFollowTheirCasters) {
+  const auto differing = [](const app::Picture& a, const app::Picture& b) {
+    int n = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) n += Difference(a.At(x, y), b.At(x, y)) > 30;
+    return n;
+  };
+  const app::Picture first = Draw();
+  EXPECT_TRUE(drawer_->renderer().stats().shadowRedrawn);
+  const app::Picture kept = Draw();
+  EXPECT_FALSE(drawer_->renderer().stats().shadowRedrawn);
+  EXPECT_EQ(differing(first, kept), 0);
+  world_.scene().ForEach<Renderer>([](Renderer& r) { r.castShadows = false; });
+  const app::Picture unshadowed = Draw();
+  EXPECT_TRUE(drawer_->renderer().stats().shadowRedrawn);
+  EXPECT_GT(differing(first, unshadowed), 5000) << "the buildings' shadows on the ground";
+}
+
+// At half scale the scene is drawn at 640×360 and stretched: the same picture, softer; the HUD
+// over it is drawn at full size as before.
+TEST_F(BlockPicture, AReducedRenderScaleStretchesTheSceneButNotTheHud) {
+  const app::Picture full = Draw();
+  drawer_->renderer().SetRenderScale(0.5f);
+  const app::Picture half = Draw();
+  EXPECT_EQ(drawer_->renderer().stats().width, 640);
+  EXPECT_EQ(drawer_->renderer().stats().height, 360);
+  ASSERT_EQ(half.rgb.size(), full.rgb.size());
+  double total = 0;
+  int changed = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const int d = Difference(full.At(x, y), half.At(x, y));
+      total += d;
+      changed += d > 30;
+    }
+  EXPECT_LT(total / (1280.0 * 720.0), 12.0) << "the same scene, from the same camera";
+  EXPECT_GT(changed, 500) << "edges and textures are softer";
+  const app::HudRect r = app::HudLayout(Vec2(1280, 720)).Place(Required(world_.Find("HealthText").GetComponent<UiText>()));
+  int hudChanged = 0;
+  for (int y = int(r.center.y - r.size.y / 2); y < int(r.center.y + r.size.y / 2); ++y)
+    for (int x = int(r.center.x - r.size.x / 2); x < int(r.center.x + r.size.x / 2); ++x)
+      hudChanged += Difference(full.At(x, y), half.At(x, y)) > 30;
+  EXPECT_EQ(hudChanged, 0);
+}
+
+TEST_F(BlockPicture, TheDebugViewTellsTheFrameRateAndDrawCallsAtTheBottomLeft) {
+  const app::Picture plain = Draw();
+  world_.engine().debugLines().SetVisible(true);
+  Draw();  // the first draw has no frame before it to time
+  const app::Picture debug = Draw();
+  const std::string text = app::DrawingReadout(60, drawer_->renderer().stats());
+  EXPECT_NE(text.find("draw calls"), std::string::npos) << text;
+  int corner = 0, elsewhere = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) {
+      const bool changed = Difference(plain.At(x, y), debug.At(x, y)) > 60;
+      (y < 48 && x < 1260 ? corner : elsewhere) += changed;
+    }
+  EXPECT_GT(corner, 500);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(BlockPicture, DrawsTheHealthTextOfTheHud) {

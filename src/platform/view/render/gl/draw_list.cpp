@@ -57,15 +57,13 @@ Bounds PoseBounds(const Pose& pose) {
   return b;
 }
 
-bool NearShadowRegion(const Bounds& b, const ShadowRegion& region) {
-  const Vec2 d(b.center.x - region.focus.x, b.center.z - region.focus.z);
-  return glm::length(d) <= region.radius + glm::length(b.extents);
-}
-
 }  // namespace
 
 void DrawList::Clear() {
-  for (auto& [key, batch] : opaque_) batch.instances.clear();
+  for (auto& [key, batch] : opaque_) {
+    batch.instances.clear();
+    batch.distances.clear();
+  }
   transparent_.clear();
   particles_.clear();
   inView_ = 0;
@@ -75,6 +73,7 @@ std::vector<const Batch*> DrawList::OpaqueBatches() const {
   std::vector<const Batch*> out;
   for (const auto& [key, batch] : opaque_)
     if (!batch.instances.empty()) out.push_back(&batch);
+  std::stable_sort(out.begin(), out.end(), [](const Batch* a, const Batch* b) { return a->distances[0] < b->distances[0]; });
   return out;
 }
 
@@ -87,9 +86,23 @@ void DrawList::Add(const BatchKey& key, const SurfaceInstance& instance, bool tr
   Batch& batch = opaque_[key];
   if (batch.instances.empty()) batch.key = key;
   batch.instances.push_back(instance);
+  batch.distances.push_back(distance);
 }
 
-void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowRegion& shadows) {
+void DrawList::SortNearToFar() {
+  for (auto& [key, batch] : opaque_) {
+    if (std::is_sorted(batch.distances.begin(), batch.distances.end())) continue;
+    order_.clear();
+    for (size_t i = 0; i < batch.distances.size(); ++i) order_.push_back({batch.distances[i], uint32_t(i)});
+    std::sort(order_.begin(), order_.end());  // ties keep their gathering order: the index decides
+    sorted_.clear();
+    for (const auto& [distance, index] : order_) sorted_.push_back(batch.instances[index]);
+    batch.instances.assign(sorted_.begin(), sorted_.end());
+    for (size_t i = 0; i < order_.size(); ++i) batch.distances[i] = order_[i].first;
+  }
+}
+
+void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shadows) {
   const auto planes = camera.FrustumPlanes();
   const Vec3 eye = camera.node().position();
   std::vector<Limb> limbs;
@@ -98,9 +111,11 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowRegion& sh
     const Animator* animator = r.mesh == MeshKind::Character ? r.GetComponent<Animator>() : nullptr;
     const Bounds bounds = animator ? PoseBounds(animator->pose()) : r.bounds();
     const bool inView = TestPlanesAABB(planes, bounds);
-    const bool caster = r.castShadows && NearShadowRegion(bounds, shadows);
+    const bool caster = r.castShadows && shadows.Covers(bounds);
     if (!inView && !caster) return;
     const float distance = glm::length(bounds.center - eye);
+    // To the box's nearest point, for the opaque order: a wall close by comes before what it hides.
+    const float nearest = glm::length(glm::max(glm::abs(eye - bounds.center) - bounds.extents, Vec3(0)));
 
     const auto add = [&](MeshId mesh, int part, const Mat4& model) {
       const Material& m = MaterialFor(r, part);
@@ -111,7 +126,7 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowRegion& sh
       if (mesh == MeshId::Vehicle && part == 2 && r.materials().size() < 3) {
         instance.color = Vec4(0.08f, 0.08f, 0.09f, 1);  // tyres, unless a third material says otherwise
       }
-      Add(key, instance, m.transparent, distance);
+      Add(key, instance, m.transparent, m.transparent ? distance : nearest);
     };
 
     if (r.mesh == MeshKind::Character && animator) {
@@ -124,10 +139,11 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowRegion& sh
         // Character pieces are one part each: the box's roof part would otherwise take the skin.
         const Material& m = MaterialFor(r, int(limb.material));
         const BatchKey key{mesh, 0, m.texture, r.castShadows && !m.transparent, inView};
-        Add(key, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)}, m.transparent, distance);
+        const float order = m.transparent ? distance : nearest;
+        Add(key, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)}, m.transparent, order);
         if (mesh == MeshId::Box) {
           Add({mesh, 1, m.texture, key.castsShadow, inView}, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)},
-              m.transparent, distance);
+              m.transparent, order);
         }
       }
       return;
@@ -150,6 +166,7 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowRegion& sh
     }
   });
 
+  SortNearToFar();
   // Far to near, so each see-through surface blends over what lies behind it.
   std::stable_sort(transparent_.begin(), transparent_.end(),
                    [](const TransparentItem& a, const TransparentItem& b) { return a.distance > b.distance; });

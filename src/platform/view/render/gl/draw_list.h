@@ -6,10 +6,12 @@
 #include <compare>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/scene.h"
 #include "platform/view/camera.h"
+#include "platform/view/render/gl/shadow_view.h"
 
 namespace pq::gl {
 
@@ -37,7 +39,8 @@ struct BatchKey {
 
 struct Batch {
   BatchKey key;
-  std::vector<SurfaceInstance> instances;
+  std::vector<SurfaceInstance> instances;  // nearest first
+  std::vector<float> distances;            // metres from the eye to each instance's box
 };
 
 struct TransparentItem {
@@ -51,30 +54,31 @@ struct ParticleInstance {
   Vec4 color{1};       // alpha already faded by age
 };
 
-// The ground area the shadow map covers.
-struct ShadowRegion {
-  Vec3 focus{0};
-  float radius = 30;  // metres
-};
-
 class DrawList {
  public:
   // Empties the lists but keeps their storage for the next frame.
   void Clear();
-  void Gather(Scene& scene, const Camera& camera, const ShadowRegion& shadows);
+  // Out of view, only the casters whose shadow can fall inside `shadows` are kept.
+  void Gather(Scene& scene, const Camera& camera, const ShadowView& shadows);
 
-  // Batches with at least one instance, in key order.
+  // Batches with at least one instance, the one with the nearest instance first: drawn in this
+  // order, surfaces behind others mostly fail the depth test before they are shaded.
   std::vector<const Batch*> OpaqueBatches() const;
   const std::vector<TransparentItem>& transparent() const { return transparent_; }
   const std::vector<ParticleInstance>& particles() const { return particles_; }
   int instancesInView() const { return inView_; }
 
  private:
+  // `distance`: to the box's centre for a see-through surface, to its nearest point otherwise.
   void Add(const BatchKey& key, const SurfaceInstance& instance, bool transparent, float distance);
+  void SortNearToFar();
   std::map<BatchKey, Batch> opaque_;
   std::vector<TransparentItem> transparent_;
   std::vector<ParticleInstance> particles_;
   int inView_ = 0;
+  // Scratch for SortNearToFar, kept so a frame does not allocate them anew.
+  std::vector<std::pair<float, uint32_t>> order_;
+  std::vector<SurfaceInstance> sorted_;
 };
 
 // Where the camera's view meets the ground plane y = 0 (or a point 20 m ahead when it looks up).

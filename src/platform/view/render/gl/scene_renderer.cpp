@@ -1,5 +1,7 @@
 #include "platform/view/render/gl/scene_renderer.h"
 
+#include <chrono>
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,12 +10,17 @@
 #include "platform/view/render/gl/draw_list.h"
 #include "platform/view/render/gl/gpu_resources.h"
 #include "platform/view/render/gl/shaders.h"
+#include "platform/view/render/gl/shadow_view.h"
 
 namespace pq::gl {
 
 namespace {
 
-constexpr int kShadowMapSize = 2048;  // texels a side: 3 cm per texel over a 64 m square
+using Clock = std::chrono::steady_clock;
+
+constexpr int kShadowMapSize = 1024;  // texels a side; fitted to the view, 4 to 6 cm each
+constexpr float kShadowBiasMetres = 0.3f;        // depth a lit surface may lie behind the map's
+constexpr float kShadowNormalOffsetTexels = 1.3f;  // lookups pushed out along the normal: no acne
 
 GLint Uniform(const Program& p, const char* name) { return glGetUniformLocation(p.id(), name); }
 void Set(const Program& p, const char* name, const Mat4& m) {
@@ -45,6 +52,13 @@ struct SceneRenderer::State {
   VertexArray emptyVao = MakeVertexArray();  // core profile draws need some VAO bound
   Texture shadowMap = MakeTexture();
   Framebuffer shadowTarget = MakeFramebuffer();
+  ShadowSchedule shadowSchedule;
+  ShadowView shadowDrawn;  // the view the map's pixels were drawn from
+  // The scene at a reduced size, stretched over the real target afterwards.
+  Framebuffer scaledTarget = MakeFramebuffer();
+  Texture scaledColor = MakeTexture();
+  Texture scaledDepth = MakeTexture();
+  glm::ivec2 scaledSize{0};
   DrawList list;
   std::vector<SurfaceInstance> upload;
   std::vector<LineVertex> lineUpload;
@@ -84,23 +98,40 @@ struct SceneRenderer::State {
     glBindVertexArray(0);
   }
 
-  // The sun's view of the shadow region, moved in whole texels so shadow edges do not crawl as the
-  // camera glides.
-  Mat4 LightViewProjection(const Lighting& light, Vec3 focus) const {
-    const float r = light.shadowRadius;
-    const Mat4 view = glm::lookAt(focus + light.towardsSun * 80.0f, focus, Vec3(0, 1, 0));
-    Mat4 projection = glm::ortho(-r, r, -r, r, 1.0f, 200.0f);
-    const Vec4 origin = projection * view * Vec4(0, 0, 0, 1);
-    const float texelsPerUnit = float(kShadowMapSize) * 0.5f;
-    const Vec2 snapped = glm::round(Vec2(origin) * texelsPerUnit) / texelsPerUnit;
-    projection = glm::translate(Mat4(1), Vec3(snapped - Vec2(origin), 0)) * projection;
-    return projection * view;
+  // A render target of `size` for the scene at a reduced scale, made or remade when the size changes.
+  void PrepareScaledTarget(glm::ivec2 size) {
+    if (size == scaledSize) return;
+    scaledSize = size;
+    glBindTexture(GL_TEXTURE_2D, scaledColor.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, scaledDepth.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaledTarget.id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaledColor.id(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, scaledDepth.id(), 0);
+  }
+
+  // Everything the shadow map would show this frame, summed up: if it matches the map's, the map
+  // can stay.
+  static uint64_t ShadowContents(const ShadowView& view, const std::vector<const Batch*>& batches) {
+    uint64_t sum = MixBytes(kMixStart, &view.lightViewProjection, sizeof(Mat4));
+    for (const Batch* b : batches) {
+      if (!b->key.castsShadow) continue;
+      const int mesh[2] = {int(b->key.mesh), b->key.part};
+      sum = MixBytes(sum, mesh, sizeof mesh);
+      for (const SurfaceInstance& i : b->instances) sum = MixBytes(sum, &i.model, sizeof(Mat4));
+    }
+    return sum;
   }
 
   // Draws each batch in `batches` that `want` accepts, instances from `first` on in upload order.
   template <class Want>
   int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, const Program* textured,
-                  Want&& want) {
+                  RenderStats& stats, Want&& want) {
     int calls = 0;
     for (size_t i = 0; i < batches.size(); ++i) {
       const Batch& b = *batches[i];
@@ -111,14 +142,17 @@ struct SceneRenderer::State {
       glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
                               reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)),
                               GLsizei(b.instances.size()));
+      stats.triangles += int64_t(part.indexCount / 3) * int64_t(b.instances.size());
       ++calls;
     }
     return calls;
   }
 
   void BindTexture(const Program& program, const std::string& name) {
-    const GpuTexture* t = name.empty() ? nullptr : resources.FindTexture(name);
+    // Unit 0 first: a texture painted on first use is uploaded through whichever unit is active,
+    // and unit 1 holds the shadow map.
     glActiveTexture(GL_TEXTURE0);
+    const GpuTexture* t = name.empty() ? nullptr : resources.FindTexture(name);
     glBindTexture(GL_TEXTURE_2D, t ? t->texture.id() : resources.whiteTexture());
     Set(program, "uMetresPerTile", t ? t->metresPerTile : 0.0f);
   }
@@ -127,20 +161,47 @@ struct SceneRenderer::State {
 SceneRenderer::SceneRenderer() : state_(std::make_unique<State>()) {}
 SceneRenderer::~SceneRenderer() = default;
 
+// Passes, in order: the shadow map (when due), the opaque surfaces near to far, the sky in the
+// pixels they left empty, the see-through surfaces far to near, particles, debug lines. At a
+// reduced render scale all of it goes to a smaller target, stretched over the real one at the end.
 void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const LineSegment> lines) {
   State& s = *state_;
   stats_ = {};
-  glViewport(0, 0, width, height);
+  GLint bound = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  const GLuint target = GLuint(bound);
+  const glm::ivec2 full(std::max(width, 1), std::max(height, 1));
+  const glm::ivec2 size = glm::max(glm::ivec2(glm::round(Vec2(full) * renderScale_)), glm::ivec2(1));
+  const bool scaled = size != full;
+  const GLuint sceneTarget = scaled ? (s.PrepareScaledTarget(size), s.scaledTarget.id()) : target;
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+  stats_.width = size.x;
+  stats_.height = size.y;
+
+  glViewport(0, 0, size.x, size.y);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(lighting_.horizon.x, lighting_.horizon.y, lighting_.horizon.z, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   Camera* camera = Camera::Main(scene);
-  if (!camera) return;
+  if (camera) DrawScene(scene, *camera, size, sceneTarget, lines);
 
-  const Vec3 focus = CameraFocus(*camera);
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, full.x, full.y);
+}
+
+void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, unsigned target,
+                              std::span<const LineSegment> lines) {
+  State& s = *state_;
+  const ShadowView fitted = FitShadowView(camera, lighting_.towardsSun, lighting_.shadowReach, kShadowMapSize);
   s.list.Clear();
-  s.list.Gather(scene, *camera, {focus, lighting_.shadowRadius});
+  s.list.Gather(scene, camera, fitted);
   const std::vector<const Batch*> batches = s.list.OpaqueBatches();
 
   // Every instance of the frame in one upload: opaque batches first, then the sorted transparent
@@ -156,29 +217,69 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
   glBindBuffer(GL_ARRAY_BUFFER, s.instances.id());
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.upload.size() * sizeof(SurfaceInstance)), s.upload.data(), GL_STREAM_DRAW);
 
-  const Mat4 lightViewProjection = s.LightViewProjection(lighting_, focus);
-  const Mat4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
-
-  // Shadow map.
-  glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
-  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  const Mat4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);  // thin walls and planes must cast from either side
   glDisable(GL_BLEND);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(2.0f, 4.0f);
-  glUseProgram(s.shadow.id());
-  Set(s.shadow, "uLightViewProjection", lightViewProjection);
-  stats_.drawCalls += s.DrawBatches(batches, first, nullptr, [](const BatchKey& k) { return k.castsShadow; });
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, width, height);
 
-  // Sky, behind everything.
-  glDisable(GL_DEPTH_TEST);
+  // Shadow map, when what it shows changed and it was not drawn in the frame just before; otherwise
+  // the map and the view it was drawn from stay as they are.
+  if (s.shadowSchedule.ShouldDraw(State::ShadowContents(fitted, batches), scene.engine().time().frameCount)) {
+    if (timePasses_) glFinish();
+    const auto shadowStart = Clock::now();
+    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);  // thin walls and planes must cast from either side
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(s.shadow.id());
+    Set(s.shadow, "uLightViewProjection", fitted.lightViewProjection);
+    stats_.shadowDrawCalls = s.DrawBatches(batches, first, nullptr, stats_, [](const BatchKey& k) { return k.castsShadow; });
+    stats_.drawCalls += stats_.shadowDrawCalls;
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    s.shadowDrawn = fitted;
+    stats_.shadowRedrawn = true;
+    if (timePasses_) {
+      glFinish();
+      stats_.shadowMilliseconds = std::chrono::duration<double, std::milli>(Clock::now() - shadowStart).count();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, size.x, size.y);
+  }
+  stats_.shadowMetresPerTexel = s.shadowDrawn.metresPerTexel;
+
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // the view matrix mirrors z: see mesh_builder.h
+  const auto inView = [](const BatchKey& k) { return k.inView; };
+
+  // Opaque surfaces, near to far (the draw list's order), so hidden pixels fail the depth test
+  // before they are shaded. (A depth-only pass first measured slower under llvmpipe: the scene has
+  // little overdraw, and the pass costs a second trip through every triangle and pixel.)
+  glUseProgram(s.surface.id());
+  Set(s.surface, "uViewProjection", viewProjection);
+  Set(s.surface, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
+  Set(s.surface, "uSunDirection", lighting_.towardsSun);
+  Set(s.surface, "uSunColor", lighting_.sunColor);
+  Set(s.surface, "uSkyAmbient", lighting_.skyAmbient);
+  Set(s.surface, "uGroundAmbient", lighting_.groundAmbient);
+  Set(s.surface, "uEye", camera.node().position());
+  Set(s.surface, "uFogColor", lighting_.horizon);
+  Set(s.surface, "uFogStart", lighting_.fogStart);
+  Set(s.surface, "uFogDensity", lighting_.fogDensity);
+  Set(s.surface, "uShadowTexel", 1.0f / float(kShadowMapSize));
+  Set(s.surface, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
+  Set(s.surface, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
+  Set(s.surface, "uTexture", 0);
+  Set(s.surface, "uShadowMap", 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
+  stats_.drawCalls += s.DrawBatches(batches, first, &s.surface, stats_, inView);
+
+  // Sky, at the far plane: only the pixels no surface took are shaded.
   glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
   glUseProgram(s.sky.id());
   Set(s.sky, "uInverseViewProjection", glm::inverse(viewProjection));
   Set(s.sky, "uHorizon", lighting_.horizon);
@@ -187,34 +288,11 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
 
-  // Opaque surfaces.
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CW);  // the view matrix mirrors z: see mesh_builder.h
-  glUseProgram(s.surface.id());
-  Set(s.surface, "uViewProjection", viewProjection);
-  Set(s.surface, "uLightViewProjection", lightViewProjection);
-  Set(s.surface, "uSunDirection", lighting_.towardsSun);
-  Set(s.surface, "uSunColor", lighting_.sunColor);
-  Set(s.surface, "uSkyAmbient", lighting_.skyAmbient);
-  Set(s.surface, "uGroundAmbient", lighting_.groundAmbient);
-  Set(s.surface, "uEye", camera->node().position());
-  Set(s.surface, "uFogColor", lighting_.horizon);
-  Set(s.surface, "uFogStart", lighting_.fogStart);
-  Set(s.surface, "uFogDensity", lighting_.fogDensity);
-  Set(s.surface, "uShadowTexel", 1.0f / float(kShadowMapSize));
-  Set(s.surface, "uTexture", 0);
-  Set(s.surface, "uShadowMap", 1);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
-  stats_.drawCalls += s.DrawBatches(batches, first, &s.surface, [](const BatchKey& k) { return k.inView; });
-
   // Transparent surfaces, far to near, runs of one key in a single call.
+  glEnable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
+  glUseProgram(s.surface.id());
   const auto& transparent = s.list.transparent();
   for (size_t i = 0; i < transparent.size();) {
     size_t end = i + 1;
@@ -224,6 +302,7 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
     const MeshPart& part = mesh.parts[size_t(transparent[i].key.part) < mesh.parts.size() ? size_t(transparent[i].key.part) : 0];
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)), GLsizei(end - i));
+    stats_.triangles += int64_t(part.indexCount / 3) * int64_t(end - i);
     ++stats_.drawCalls;
     i = end;
   }
@@ -236,10 +315,11 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particles.size() * sizeof(ParticleInstance)), particles.data(), GL_STREAM_DRAW);
     glUseProgram(s.particle.id());
     Set(s.particle, "uViewProjection", viewProjection);
-    Set(s.particle, "uCameraRight", camera->node().right());
-    Set(s.particle, "uCameraUp", camera->node().up());
+    Set(s.particle, "uCameraRight", camera.node().right());
+    Set(s.particle, "uCameraUp", camera.node().up());
     glBindVertexArray(s.particleVao.id());
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(particles.size()));
+    stats_.triangles += 2 * int64_t(particles.size());
     ++stats_.drawCalls;
   }
 

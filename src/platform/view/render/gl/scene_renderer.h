@@ -6,11 +6,15 @@
 //
 // Needs a current GL 3.3 core context for its whole life, from construction to destruction.
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 #include "platform/scene/scene.h"
+#include "platform/view/camera.h"
 
 namespace pq::gl {
 
@@ -23,8 +27,15 @@ struct LineSegment {
 
 struct RenderStats {
   int drawCalls = 0;
+  int shadowDrawCalls = 0;  // of drawCalls, those into the shadow map
+  int64_t triangles = 0;    // every pass's, the shadow map's included
   int instances = 0;  // mesh instances drawn in the camera's view (character pieces count singly)
   int particles = 0;
+  bool shadowRedrawn = false;      // false: the map of an earlier frame served
+  float shadowMetresPerTexel = 0;  // of the map the frame used
+  int width = 0, height = 0;       // pixels the scene was drawn at (less than the target's when scaled)
+  // Only with SceneRenderer::SetTimePasses: the shadow pass up to its last pixel, in milliseconds.
+  double shadowMilliseconds = 0;
 };
 
 struct Lighting {
@@ -36,7 +47,7 @@ struct Lighting {
   Vec3 zenith{0.35f, 0.55f, 0.85f};
   float fogStart = 35;       // metres from the eye before fog begins
   float fogDensity = 0.011f;  // per metre past fogStart; exp² falloff
-  float shadowRadius = 32;   // metres around the camera's focus that the shadow map covers
+  float shadowReach = 45;    // metres from the eye within which surfaces show shadows
 };
 
 class SceneRenderer {
@@ -52,14 +63,26 @@ class SceneRenderer {
   void Draw(Scene& scene, int width, int height, std::span<const LineSegment> lines = {});
 
   const RenderStats& stats() const { return stats_; }
+  // The scene's pixels per target pixel along each side, (0, 1]: below 1 the scene is drawn smaller
+  // and stretched over the target, for machines that cannot fill every pixel in time. The HUD,
+  // drawn afterwards by the caller, stays sharp.
+  void SetRenderScale(float scale) { renderScale_ = scale > 0 && scale < 1 ? scale : 1.0f; }
+  float renderScale() const { return renderScale_; }
+  // Makes the shadow pass finish before the rest is sent, so its share of the frame can be timed;
+  // for benchmarks: it takes away the little overlap the driver had.
+  void SetTimePasses(bool on) { timePasses_ = on; }
   Lighting& lighting() { return lighting_; }
   const Lighting& lighting() const { return lighting_; }
 
  private:
   struct State;
+  void DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, unsigned target, std::span<const LineSegment> lines);
+
   std::unique_ptr<State> state_;
   RenderStats stats_;
   Lighting lighting_;
+  bool timePasses_ = false;
+  float renderScale_ = 1;
 };
 
 }  // namespace pq::gl

@@ -12,6 +12,7 @@ layout(location = 8) in vec4 iUvTransform;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform float uMetresPerTile;  // 0: the picture is stretched over each face
+uniform float uShadowNormalOffset;  // metres, about a shadow texel and a half
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
@@ -34,7 +35,7 @@ void main() {
   vColor = iColor;
   vWorld = world.xyz;
   // Pushed out along the normal before the shadow lookup: keeps flat ground free of acne.
-  vLight = uLightViewProjection * vec4(world.xyz + vNormal * 0.04, 1.0);
+  vLight = uLightViewProjection * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
   gl_Position = uViewProjection * world;
 }
 )";
@@ -56,6 +57,7 @@ uniform vec3 uFogColor;
 uniform float uFogStart;    // metres
 uniform float uFogDensity;  // per metre
 uniform float uShadowTexel;
+uniform float uShadowBias;  // in the map's depth units
 out vec4 fragColor;
 float Shadow() {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
@@ -63,7 +65,7 @@ float Shadow() {
   float lit = 0.0;
   for (int i = 0; i < 4; ++i) {
     vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * uShadowTexel;
-    lit += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
+    lit += texture(uShadowMap, vec3(p.xy + o, p.z - uShadowBias));
   }
   return lit * 0.25;
 }

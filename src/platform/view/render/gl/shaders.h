@@ -14,7 +14,8 @@ extern const char* const kShadowFragment;
 // Camera-facing round particles: centre and size (0), colour (1).
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
-// The sky behind everything: one triangle over the whole screen.
+// The sky behind everything: one triangle over the whole screen, at the far plane, so drawn after
+// the surfaces it only shades the pixels they left empty.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 // Plain coloured lines (paths and other debug drawing).
