@@ -171,7 +171,8 @@ class CapsuleShape : public CollisionShape {
 
 // A rigid body made of every shape below it that has no nearer body. Its centre of mass is its
 // node's origin. Dynamic bodies write their pose back to their node after each fixed step;
-// kinematic ones follow their node, never sleep, and push dynamic bodies without being pushed.
+// kinematic ones follow their node, never sleep, and push dynamic bodies without being pushed;
+// they pass through static shapes without a contact (neither can move the other).
 // Fields are read at every fixed step, so they may change at run time.
 class PhysicsBody : public Component {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "law/wanted_system.h"
+#include "platform/view/ui.h"
 #include "population/npc.h"
 #include "population/vehicle.h"
 #include "support/game_world.h"
@@ -83,6 +84,28 @@ TEST_F(WantedTest, KillingACopThatIsAfterThePlayerAddsTwoAtAnyLevel) {
     Required(cop.GetComponent<Health>()).ChangeHealth(-1000, player());
     EXPECT_EQ(wanted().WantedLevel, before == 0 ? 3 : before + 2);  // from 0 the shot itself adds one first
   }
+}
+
+TEST(WantedStarsInTheHud, TheBlockShowsAStarForEachLevelUpToFiveOfItsSix) {
+  GameWorld w(GameWorld::Unpopulated);
+  WantedSystem& wanted = *w.hub().wantedSystem;
+  ASSERT_EQ(wanted.wantedStars.size(), 6u);
+  const auto shown = [&] {
+    int n = 0;
+    for (const auto& star : wanted.wantedStars)
+      n += Required(star->TheStar->GetComponentInChildren<UiImage>(true)).IsVisibleOnScreen();
+    return n;
+  };
+  for (int level : {0, 2, 5}) {
+    SCOPED_TRACE(level);
+    wanted.AddLevel(level - wanted.WantedLevel);
+    w.Step();
+    EXPECT_EQ(shown(), level);
+  }
+  wanted.AddLevel(3);
+  w.Step();
+  EXPECT_EQ(shown(), 5);  // the sixth never lights
+  EXPECT_EQ(Required(wanted.wantedStars[0]->TheStar->GetComponent<UiImage>()).sprite, "star");
 }
 
 }  // namespace

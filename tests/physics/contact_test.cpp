@@ -33,6 +33,30 @@ TEST(ContactTest, KinematicBoxIntoACapsuleBeginsOnceOnBothUntilTheyPartAndMeetAg
   EXPECT_EQ(doorRec.BeginsWith("Hero"), 2);
 }
 
+TEST(ContactTest, AKinematicBodyMeetsBodiesAndCapsulesButNoStaticShape) {
+  TestWorld w;
+  SceneObject& wall = AddBox(w, "Wall", Vec3(-2, 1, 0), Vec3(1, 2, 1));
+  auto& wallRec = wall.AddComponent<PhysicsRecorder>();
+  SceneObject& crate = AddBox(w, "Crate", Vec3(2, 1, 0), Vec3(1, 2, 1));
+  crate.AddComponent<PhysicsBody>().useGravity = false;
+  SceneObject& car = AddBox(w, "Car", Vec3(0, 1, 0), Vec3(1, 2, 1));
+  car.AddComponent<PhysicsBody>().isKinematic = true;
+  auto& carRec = car.AddComponent<PhysicsRecorder>();
+  auto slideTo = [&](float x) {
+    for (int i = 0; i < 10; ++i) {
+      const Vec3 p = car.node().position();
+      car.node().SetPosition(Vec3(p.x + (x - p.x) / float(10 - i), p.y, p.z));
+      StepFixed(w);
+    }
+  };
+  slideTo(-1.3f);  // 0.3 m into the wall
+  EXPECT_EQ(carRec.BeginsWith("Wall"), 0);
+  EXPECT_EQ(wallRec.BeginsWith("Car"), 0);
+  slideTo(1.3f);  // and into the crate, which it pushes
+  EXPECT_EQ(carRec.BeginsWith("Crate"), 1);
+  EXPECT_GT(crate.node().position().x, 2.0f);
+}
+
 TEST(ContactTest, BodyFallingOntoGroundBeginsOnceAndRestingDoesNotBeginAgain) {
   TestWorld w;
   AddGround(w);

@@ -137,6 +137,10 @@ bool Backend::Filter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphase
   const ObjectTag* tb = TagOf(static_cast<btCollisionObject*>(b->m_clientObject));
   if (!ta || !tb) return true;
   if (ta->body && ta->body == tb->body) return false;  // a trigger riding its own body
+  // A kinematic body and a static shape push nothing and nobody listens to them meeting (the
+  // world's own ground under every car): the pair is left out of each step.
+  const auto kinematic = [](const ObjectTag& t) { return t.kind == ObjectKind::Body && t.body && t.body->kinematic; };
+  if ((kinematic(*ta) && tb->kind == ObjectKind::Static) || (kinematic(*tb) && ta->kind == ObjectKind::Static)) return false;
   return backend.PairWanted(*ta, *tb);
 }
 
