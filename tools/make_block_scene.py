@@ -81,7 +81,9 @@ def character_template():
         obj("model", "ModelHolder", parent="character"),
         obj("item", "ItemPos", parent="character", pos=[0.25, 1.2, 0.35]),
         obj("look", "LookHelper", parent="character", pos=[0, 1.2, 0]),
-        obj("bar", "HealthBar", parent="character", pos=[0, 2.2, 0], components=[
+        # Hidden until a hit shows it for its second; shown from the start, every newcomer would
+        # wear a full bar for its first frame.
+        obj("bar", "HealthBar", parent="character", pos=[0, 2.2, 0], active=False, components=[
             {"type": "HealthUi", "healthText": "bartext/UiText", "FillImg": "barfill/UiImage"},
             {"type": "Canvas", "worldSpace": True}]),
         obj("barback", "Back", parent="bar", components=[

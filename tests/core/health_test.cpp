@@ -27,6 +27,10 @@ TEST(Health, DamageHealAndTheOverheadBar) {
   HealthUi& bar = *h.healthUi;
   w.Step();
   EXPECT_FALSE(bar.object().activeSelf());  // hidden from its first tick: its timestamp is 0
+  // A newcomer is drawn before its first tick: its bar must not show there either.
+  SceneObject& newcomer = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), Vec3(6, 0.05f, 3),
+                                                kIdentityRotation);
+  EXPECT_FALSE(Required(newcomer.GetComponent<Health>()).healthUi->object().activeSelf());
 
   h.ChangeHealth(50, {});
   EXPECT_EQ(h._Health, 150);  // heals beyond full
