@@ -257,8 +257,10 @@ def hud():
     return s
 
 
-def block_scene():
-    objects = [
+def hub_and_managers(worlds, hospitals, stations):
+    # The hub with every manager it reaches; `worlds`, `hospitals` and `stations` name the World,
+    # HospitalBuilding and PoliceStation components that the area managers list.
+    return [
         obj("hub", "GameController", tag="GameController", components=[
             {"type": "GameManager", "Joystick": "joystick/Joystick", "TheP": "player/Character",
              "pathMan": "paths/PathMan", "autoTargetMan": "autotarget/AutoTargetMan", "CashPref": "@Cash/CashNote",
@@ -289,14 +291,33 @@ def block_scene():
         obj("analytics", "GameAnalytics_Man", components=[{"type": "GameAnalytics_Man"}]),
         obj("ads", "Ads_Manager", components=[{"type": "Ads_Manager"}]),
 
-        # The district: one world area on a slab over the water.
-        obj("worlds", "Worlds", components=[{"type": "WorldMan", "world": ["world/World", "world2/World"]}]),
+        obj("worlds", "Worlds", components=[{"type": "WorldMan", "world": list(worlds)}]),
         obj("hospitals", "HospitalMan", parent="worlds", components=[
-            {"type": "HospitalMan",
-             "HospitalBuildings": ["hospital/HospitalBuilding", "islandhospital/HospitalBuilding"]}]),
+            {"type": "HospitalMan", "HospitalBuildings": list(hospitals)}]),
         obj("stations", "PoliceStationMan", parent="worlds", components=[
-            {"type": "PoliceStationMan",
-             "PoliceBuildings": ["station/PoliceStation", "islandstation/PoliceStation"]}]),
+            {"type": "PoliceStationMan", "PoliceBuildings": list(stations)}]),
+    ]
+
+
+def player_and_camera(at):
+    # The player, and what keeps it in view.
+    return [
+        obj("player", template="@Characters/Character", name="Player", tag="Player", pos=list(at),
+            components=[{"type": "Character", "characterType": "Player"}]),
+        obj("seethrough", "SeeThrough", parent="player", pos=[0, 1.2, 0], components=[
+            {"type": "SeeThroughObstacles", "TheCam": "camera/Camera",
+             "SeeThroughMat": mat([0.6, 0.7, 0.8, 0.25], transparent=True, name="see-through")}]),
+        obj("rig", "CameraRig", pos=list(at), components=[{"type": "TheCam"}]),
+        obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
+            {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
+    ]
+
+
+def block_scene():
+    objects = hub_and_managers(
+        ["world/World", "world2/World"], ["hospital/HospitalBuilding", "islandhospital/HospitalBuilding"],
+        ["station/PoliceStation", "islandstation/PoliceStation"]) + [
+        # The district: one world area on a slab over the water.
         obj("world", "Block", parent="worlds", components=[
             {"type": "World", "hospitalBuilding": "hospital/HospitalBuilding", "policeStation": "station/PoliceStation",
              "StartPos": "start"}]),
@@ -307,16 +328,7 @@ def block_scene():
         obj("water", "Water", pos=[0, -0.3, 0], components=[
             renderer("Plane", [400, 0, 400], [mat([0.15, 0.35, 0.55, 0.9], texture="water")])]),
 
-        # The player, and what keeps it in view.
-        obj("player", template="@Characters/Character", name="Player", tag="Player", pos=[0, 0.05, 0],
-            components=[{"type": "Character", "characterType": "Player"}]),
-        obj("seethrough", "SeeThrough", parent="player", pos=[0, 1.2, 0], components=[
-            {"type": "SeeThroughObstacles", "TheCam": "camera/Camera",
-             "SeeThroughMat": mat([0.6, 0.7, 0.8, 0.25], transparent=True, name="see-through")}]),
-        obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
-        obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
-            {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + block_buildings() + island_world() + hud() + wanted_stars() + economy() + population() + [
+    ] + player_and_camera([0, 0.05, 0]) + block_buildings() + island_world() + hud() + wanted_stars() + economy() + population() + [
         # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
         obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
     ]
@@ -712,13 +724,17 @@ def wanted_stars():
     return s
 
 
+def vicinity_sensor(at=(0, 0.05, 0)):
+    # A trigger around the player that reaches as far as targets are offered.
+    return obj("sensor", "PathChecker", pos=list(at), layer=SENSOR_LAYER, components=[
+        {"type": "PathChecker", "TargetMan": "autotarget/AutoTargetMan"},
+        {"type": "SphereShape", "radius": 10, "isTrigger": True}])
+
+
 def population():
     s = street_paths()
     s += [
-        # The sensor: a trigger around the player that reaches as far as targets are offered.
-        obj("sensor", "PathChecker", pos=[0, 0.05, 0], layer=SENSOR_LAYER, components=[
-            {"type": "PathChecker", "TargetMan": "autotarget/AutoTargetMan"},
-            {"type": "SphereShape", "radius": 10, "isTrigger": True}]),
+        vicinity_sensor(),
         # A practice dummy: anything with a Health and a shape is a target.
         obj("dummy", "Dummy", parent="world", pos=[12, 0, -4], components=[
             {"type": "Health"},
