@@ -358,6 +358,39 @@ def zone_texts(id):
     ]
 
 
+def bridge(id, parent, deck_pos, length, zone_pos, key, price=200):
+    # A plank deck across the water, shown once the zone in front of it is paid; the zone's key
+    # keeps what was paid so far.
+    deck, zone = f"{id}deck", f"{id}zone"
+    return [
+        obj(id, "Bridge", parent=parent, components=[{"type": "Bridge", "BridgeObj": deck, "SpendObj": zone}]),
+        obj(deck, "BridgeDeck", parent=id, pos=deck_pos, components=[
+            box([4, 0.3, length]), renderer("Box", [4, 0.3, length], [mat([0.55, 0.4, 0.25, 1], texture="planks")])]),
+        obj(zone, "BridgeZone", parent=id, pos=zone_pos, components=[
+            {"type": "SpendCash", "Amount": price, "TheName": key, "AmountText": f"{zone}text/UiText",
+             "FillImg": f"{zone}fill/UiImage",
+             "spentCompleted": [{"target": f"{id}/Bridge", "method": "Unlock"}]},
+            box([3, 0.1, 2], center=(0, 0.05, 0)),
+            renderer("Box", [3, 0.1, 2], [mat([0.95, 0.8, 0.2, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
+    ] + zone_texts(zone)
+
+
+def health_point(id, parent, pos, price=50):
+    # A medkit over a zone; paying the zone refills health, and the zone opens again a little later.
+    point, item, zone = f"{id}point", f"{id}item", f"{id}zone"
+    return [
+        obj(point, "HealthPoint", parent=parent, pos=pos, components=[
+            {"type": "HealthCollect", "spendCash": f"{zone}/SpendCash", "ShowObj": item}]),
+        obj(item, "HealthItem", parent=point, pos=[0, 1, 0], components=[
+            renderer("Box", [0.6, 0.6, 0.6], [mat([0.9, 0.15, 0.2, 1], name="medkit")])]),
+        obj(zone, "HealthZone", parent=point, components=[
+            {"type": "SpendCash", "Amount": price, "AmountText": f"{zone}text/UiText", "FillImg": f"{zone}fill/UiImage",
+             "spentCompleted": [{"target": f"{point}/HealthCollect", "method": "UseHealth"}]},
+            box([2, 0.1, 2], center=(0, 0.05, 0)),
+            renderer("Box", [2, 0.1, 2], [mat([0.9, 0.2, 0.3, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
+    ] + zone_texts(zone)
+
+
 def economy():
     s = atm("atm1", [6, 0, 12], [0, 180, 0]) + atm("atm2", [-6, 0, -12], [0, 0, 0])
     # A second slab across the water, reached by a bridge that a zone unlocks.
@@ -365,28 +398,8 @@ def economy():
         obj("island", "IslandGround", parent="world2", pos=[0, -0.5, 52], components=[
             box([30, 1, 20]), renderer("Box", [30, 1, 20], [mat([0.5, 0.48, 0.4, 1], texture="asphalt")])]),
         obj("bridges", "Bridges", parent="world"),
-        obj("bridge", "Bridge", parent="bridges", components=[
-            {"type": "Bridge", "BridgeObj": "bridgedeck", "SpendObj": "bridgezone"}]),
-        obj("bridgedeck", "BridgeDeck", parent="bridge", pos=[0, -0.15, 36], components=[
-            box([4, 0.3, 12.2]), renderer("Box", [4, 0.3, 12.2], [mat([0.55, 0.4, 0.25, 1], texture="planks")])]),
-        obj("bridgezone", "BridgeZone", parent="bridge", pos=[0, 0, 28.5], components=[
-            {"type": "SpendCash", "Amount": 200, "TheName": "BridgeZone0", "AmountText": "bridgezonetext/UiText",
-             "FillImg": "bridgezonefill/UiImage",
-             "spentCompleted": [{"target": "bridge/Bridge", "method": "Unlock"}]},
-            box([3, 0.1, 2], center=(0, 0.05, 0)),
-            renderer("Box", [3, 0.1, 2], [mat([0.95, 0.8, 0.2, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
-    ] + zone_texts("bridgezone")
-    s += [
-        obj("healthpoint", "HealthPoint", parent="world", pos=[-20, 0, 4], components=[
-            {"type": "HealthCollect", "spendCash": "healthzone/SpendCash", "ShowObj": "healthitem"}]),
-        obj("healthitem", "HealthItem", parent="healthpoint", pos=[0, 1, 0], components=[
-            renderer("Box", [0.6, 0.6, 0.6], [mat([0.9, 0.15, 0.2, 1], name="medkit")])]),
-        obj("healthzone", "HealthZone", parent="healthpoint", components=[
-            {"type": "SpendCash", "Amount": 50, "AmountText": "healthzonetext/UiText", "FillImg": "healthzonefill/UiImage",
-             "spentCompleted": [{"target": "healthpoint/HealthCollect", "method": "UseHealth"}]},
-            box([2, 0.1, 2], center=(0, 0.05, 0)),
-            renderer("Box", [2, 0.1, 2], [mat([0.9, 0.2, 0.3, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
-    ] + zone_texts("healthzone")
+    ] + bridge("bridge", "bridges", [0, -0.15, 36], 12.2, [0, 0, 28.5], "BridgeZone0")
+    s += health_point("health", "world", [-20, 0, 4])
     for i, at in enumerate([[3, 0.3, 6], [4, 0.3, 6.5], [-4, 0.3, 3], [-5, 0.3, 8], [8, 0.3, -3], [2, 0.3, -8]]):
         s.append(obj(f"note{i}", template="@Cash/CashNote", pos=at, rot=[0, 37 * i, 0]))
     return s
