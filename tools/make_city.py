@@ -104,7 +104,7 @@ def windows(id, size, rng):
     # Bands of windows on every wall, a floor every 3 m, proud of the wall so they are not painted over.
     width, depth, height = size
     s = []
-    floors = max(1, int((height - 0.6) // 3))
+    floors = max(1, int(height // 3))
     for f in range(floors):
         y = 1.7 + 3 * f
         for side, pos, span in (("back", [0, y, depth / 2 + 0.18], [width * 0.8, 1.2, 0.05]),
@@ -219,14 +219,20 @@ def paths(d):
 # --- the scene ---------------------------------------------------------------------------------
 
 def bridges(a, b):
-    # Two bridges from the first district's northern edge to the second's southern one, siblings
-    # under one parent so their keys differ.
+    # Two bridges from the first district's northern edge to the second's southern one, the only
+    # children of one parent so that their keys are Bridge0 and Bridge1.
     start, end = a.z + HALF, b.z - HALF
     length = end - start + 0.2
-    s = [obj("bridges", "Bridges", parent=a.id)]
+    s = [obj("bridges", "Bridges", parent=a.id), obj("bridgeposts", "BridgePosts")]
     for i, x in enumerate((-20, 20)):
         s += blk.bridge(f"bridge{i}", "bridges", [x, -0.15, (start + end) / 2], length, [x, 0, start - 1.5],
                         f"CityBridgeZone{i}", price=200 + 100 * i)
+        # Posts at both heads mark where a bridge goes while its deck is not there yet. They are
+        # paint only: no shape, so they belong to no world and stop nobody.
+        for end_name, z in (("south", start - 0.3), ("north", end + 0.3)):
+            for side, dx in (("l", -2.3), ("r", 2.3)):
+                s.append(obj(f"bridge{i}post{end_name}{side}", "BridgePost", parent="bridgeposts", pos=[x + dx, 0.6, z],
+                             components=[renderer("Box", [0.35, 1.2, 0.35], [mat([0.9, 0.75, 0.15, 1], name="post")])]))
     return s
 
 
