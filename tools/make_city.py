@@ -137,6 +137,30 @@ def plain(id, name, parent, pos, yaw, size, color, rng):
     return s
 
 
+def paint(id, parent, pos, size, color, texture=None):
+    return obj(id, "Sign", parent=parent, pos=pos, components=[renderer("Box", size, [mat(color, texture=texture)])])
+
+
+def landmark(kind, id):
+    # What tells the public buildings apart from the street: the bank's gold fascia with a banknote
+    # over it and white columns, the station's blue band with a lamp on the roof, the hospital's
+    # cross made whole. The sizes are those of the buildings the block generator lays out.
+    if kind == "bank":
+        w, d, h = 12, 11, 4
+        return [paint(f"{id}fascia", id, [0, h - 0.45, -d / 2 - 0.2], [w + 0.4, 0.9, 0.12], [0.85, 0.68, 0.2, 1]),
+                paint(f"{id}note", id, [0, h + 0.9, -d / 2], [2.6, 1.3, 0.12], [0.45, 0.8, 0.45, 1], texture="banknote"),
+                paint(f"{id}columnL", id, [-w / 2 - 0.1, h / 2, -d / 2 - 0.35], [0.5, h, 0.5], [0.95, 0.93, 0.88, 1]),
+                paint(f"{id}columnR", id, [w / 2 + 0.1, h / 2, -d / 2 - 0.35], [0.5, h, 0.5], [0.95, 0.93, 0.88, 1])]
+    if kind == "station":
+        w, d, h = 12, 8, 4
+        return [paint(f"{id}band", id, [0, h - 0.45, -d / 2 - 0.2], [w + 0.4, 0.9, 0.12], [0.1, 0.2, 0.65, 1]),
+                paint(f"{id}stripe", id, [0, h - 0.45, -d / 2 - 0.27], [w + 0.4, 0.25, 0.05], [0.95, 0.95, 0.95, 1]),
+                paint(f"{id}lampblue", id, [-0.4, h + 0.55, -d / 2 + 0.6], [0.7, 0.5, 0.7], [0.1, 0.3, 1, 1]),
+                paint(f"{id}lampred", id, [0.4, h + 0.55, -d / 2 + 0.6], [0.7, 0.5, 0.7], [0.95, 0.1, 0.1, 1])]
+    w, d, h = 10, 8, 4
+    return [paint(f"{id}crossup", id, [0, h + 0.5, -d / 2], [0.6, 2, 0.2], [0.85, 0.15, 0.15, 1])]
+
+
 def slots(d):
     # Four slots a block; a slot's front faces the cross street at the block's inner or outer edge.
     out = []
@@ -165,7 +189,7 @@ def buildings(d, rng):
         else:
             part = blk.bank(id, d.id, d.at(x, z))
         part[0]["rotation"] = [0, yaw, 0]
-        s += part
+        s += part + landmark(kind, part[0]["id"])
     for i, ((x, z), yaw) in enumerate(places[len(kinds):]):
         height = rng.choice([3.5, 3.5, 6.5, 6.5, 9.5, 12.5, 15.5])
         size = (rng.choice([8, 9, 10]), rng.choice([7, 8, 9]), height)
