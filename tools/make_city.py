@@ -161,7 +161,7 @@ def landmark(kind, id):
     return [paint(f"{id}crossup", id, [0, h + 0.5, -d / 2], [0.6, 2, 0.2], [0.85, 0.15, 0.15, 1])]
 
 
-def slots(d):
+def slots():
     # Four slots a block; a slot's front faces the cross street at the block's inner or outer edge.
     out = []
     for bx in BLOCK_CENTRES:
@@ -174,20 +174,19 @@ def slots(d):
 
 
 def buildings(d, rng):
-    places = slots(d)
+    places = slots()
     rng.shuffle(places)
     s = []
     kinds = ["hospital", "station"] + ["bank"] * d.banks
     for i, kind in enumerate(kinds):
         (x, z), yaw = places[i]
-        id = f"{d.id}{kind}{i - 2 if kind == 'bank' else ''}"
         if kind == "hospital":
             part = blk.hospital(f"{d.id}hospital", d.id, d.at(x, z), respawn_name=f"{d.name}RespawnPos")
         elif kind == "station":
             part = blk.police_station(f"{d.id}station", d.id, d.at(x, z), cell_name=f"{d.name}Cell",
                                       released_name=f"{d.name}ReleasedPos")
         else:
-            part = blk.bank(id, d.id, d.at(x, z))
+            part = blk.bank(f"{d.id}bank{i - 2}", d.id, d.at(x, z))
         part[0]["rotation"] = [0, yaw, 0]
         s += part + landmark(kind, part[0]["id"])
     for i, ((x, z), yaw) in enumerate(places[len(kinds):]):
@@ -198,7 +197,7 @@ def buildings(d, rng):
     return s
 
 
-def street_furniture(d, rng):
+def street_furniture(d):
     # Cash machines on the pavements at two crossings, and the health refill on a third.
     # Both machines stand at the kerb facing the pavement, clear of the people walking along it.
     kerb = ROAD_HALF + 0.6
@@ -274,7 +273,7 @@ def city_scene():
     for d in districts:
         objects += ground(d)
         objects += buildings(d, rng)
-        objects += street_furniture(d, rng)
+        objects += street_furniture(d)
     objects += bridges(*districts)
     objects += blk.hud() + blk.wanted_stars()
     objects.append(blk.vicinity_sensor(start))
