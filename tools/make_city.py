@@ -11,6 +11,7 @@ import os
 import random
 import sys
 
+sys.dont_write_bytecode = True  # importing the block generator leaves no cache in the tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_block_scene as blk  # noqa: E402
 from make_block_scene import obj, mat, box, renderer, solid, write  # noqa: E402
@@ -48,9 +49,9 @@ class District:
 
 # --- ground and streets ---------------------------------------------------------------------------
 
-def strip(id, parent, centre, size, color, y):
+def strip(id, parent, centre, size, color, y, name):
     # Paint on the slab: a renderer only, so walkers and cars meet the slab's own box.
-    return obj(id, "Paint", parent=parent, pos=[centre[0], y, centre[1]], components=[
+    return obj(id, name, parent=parent, pos=[centre[0], y, centre[1]], components=[
         renderer("Box", [size[0], 0.02, size[1]], [mat(color, name="paint")])])
 
 
@@ -61,13 +62,13 @@ def streets(d):
     s = [obj(p, "Streets", parent=d.id)]
     reach = max(ROADS) + ROAD_HALF
     for i, c in enumerate(ROADS):
-        s.append(strip(f"{p}x{i}", p, (c, d.z), (2 * ROAD_HALF, 2 * reach), ROAD_COLOR, 0.01))
-        s.append(strip(f"{p}z{i}", p, (0, d.z + c), (2 * reach, 2 * ROAD_HALF), ROAD_COLOR, 0.02))
+        s.append(strip(f"{p}x{i}", p, (c, d.z), (2 * ROAD_HALF, 2 * reach), ROAD_COLOR, 0.01, "Road"))
+        s.append(strip(f"{p}z{i}", p, (0, d.z + c), (2 * reach, 2 * ROAD_HALF), ROAD_COLOR, 0.02, "Road"))
     for i, c in enumerate(ROADS):
         for a, b in zip(ROADS, ROADS[1:]):
             for k, t in enumerate(range(a + ROAD_HALF + 3, b - ROAD_HALF - 3, 4)):
-                s.append(strip(f"{p}dx{i}{a}_{k}", p, (c, d.z + t + 1), (0.2, 2), MARKING_COLOR, 0.03))
-                s.append(strip(f"{p}dz{i}{a}_{k}", p, (t + 1, d.z + c), (2, 0.2), MARKING_COLOR, 0.03))
+                s.append(strip(f"{p}dx{i}{a}_{k}", p, (c, d.z + t + 1), (0.2, 2), MARKING_COLOR, 0.03, "Marking"))
+                s.append(strip(f"{p}dz{i}{a}_{k}", p, (t + 1, d.z + c), (2, 0.2), MARKING_COLOR, 0.03, "Marking"))
     for i, c in enumerate(ROADS):
         for j, e in enumerate(ROADS):
             for n, side in enumerate((-1, 1)):
@@ -76,8 +77,8 @@ def streets(d):
                     continue
                 for k in range(5):
                     across = c - 3 + 1.5 * k
-                    s.append(strip(f"{p}cz{i}{j}{n}{k}", p, (across, d.z + at), (0.6, 1.6), CROSSING_COLOR, 0.035))
-                    s.append(strip(f"{p}cx{i}{j}{n}{k}", p, (at, d.z + across), (1.6, 0.6), CROSSING_COLOR, 0.035))
+                    s.append(strip(f"{p}cz{i}{j}{n}{k}", p, (across, d.z + at), (0.6, 1.6), CROSSING_COLOR, 0.035, "Crossing"))
+                    s.append(strip(f"{p}cx{i}{j}{n}{k}", p, (at, d.z + across), (1.6, 0.6), CROSSING_COLOR, 0.035, "Crossing"))
     return s
 
 

@@ -21,6 +21,7 @@
 #include "economy/atm.h"
 #include "economy/spend_cash.h"
 #include "law/world.h"
+#include "platform/view/renderer.h"
 #include "population/path_builder.h"
 #include "support/game_world.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The horizontal rectangle a world's ground covers: the largest box among its own children.
+// The horizontal rectangle a world's ground covers.
 struct Area {
   float x0, z0, x1, z1;
   bool Holds(Vec3 p, float margin = 0) const {
@@ -37,18 +38,25 @@ struct Area {
   }
 };
 
-Area GroundOf(const World& world) {
-  Area best{0, 0, 0, 0};
-  float bestSize = -1;
+// A world's ground: the largest box among its own children.
+const SceneObject* GroundObject(const World& world) {
+  const SceneObject* best = nullptr;
+  float bestSize = 0;
   for (const Node* child : world.node().children()) {
     const BoxShape* shape = child->object().GetComponent<BoxShape>();
     if (!shape || shape->size.x * shape->size.z <= bestSize) continue;
     bestSize = shape->size.x * shape->size.z;
-    const Vec3 c = child->position();
-    best = {c.x - shape->size.x / 2, c.z - shape->size.z / 2, c.x + shape->size.x / 2, c.z + shape->size.z / 2};
+    best = &child->object();
   }
-  EXPECT_GT(bestSize, 0) << world.object().name() << " has no ground";
   return best;
+}
+
+Area GroundOf(const World& world) {
+  const SceneObject* ground = GroundObject(world);
+  EXPECT_NE(ground, nullptr) << world.object().name() << " has no ground";
+  if (!ground) return {0, 0, 0, 0};
+  const Vec3 size = ground->GetComponent<BoxShape>()->size, c = ground->node().position();
+  return {c.x - size.x / 2, c.z - size.z / 2, c.x + size.x / 2, c.z + size.z / 2};
 }
 
 template <class T>
@@ -170,6 +178,45 @@ TEST_F(City, EveryPathIsAClosedLoopFacingAlongItselfWithRoomForTheWholePopulatio
     const size_t drivers = room[std::pair{world.get(), PathBuilder::Type::vehicles}];
     EXPECT_GE(walkers, walkersWanted);
     EXPECT_GE(drivers, driversWanted);
+  }
+}
+
+// Luminance, enough to tell dark from pale.
+float Brightness(const Renderer& r) {
+  const MaterialRef m = r.sharedMaterial();
+  EXPECT_TRUE(m) << r.object().name() << " has no material";
+  if (!m) return 0;
+  const Color c = m->color;
+  return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+
+TEST_F(City, CarsDriveOnTheRoadsAndPeopleWalkBesideThemOnPalerPavements) {
+  std::vector<const Renderer*> roads;
+  size_t markings = 0;
+  for (const Renderer* r : w.scene().FindAll<Renderer>()) {
+    if (r->object().name() == "Road") roads.push_back(r);
+    markings += r->object().name() == "Marking";
+  }
+  ASSERT_FALSE(roads.empty());
+  EXPECT_GT(markings, 0u) << "roads without markings";
+  auto onRoad = [&](Vec3 p) {
+    for (const Renderer* road : roads) {
+      const Bounds b = road->bounds();
+      if (std::abs(p.x - b.center.x) < b.extents.x && std::abs(p.z - b.center.z) < b.extents.z) return true;
+    }
+    return false;
+  };
+  for (const Ref<World>& world : worlds().world) {
+    const SceneObject* ground = GroundObject(*world);
+    ASSERT_TRUE(ground && ground->GetComponent<Renderer>());
+    for (const Renderer* road : roads)
+      EXPECT_LT(Brightness(*road) + 0.2f, Brightness(*ground->GetComponent<Renderer>())) << "roads not darker";
+  }
+  for (PathBuilder* path : w.scene().FindAll<PathBuilder>()) {
+    SCOPED_TRACE(path->object().name());
+    const bool drives = path->WhichType == PathBuilder::Type::vehicles;
+    for (size_t i = 0; i < path->WaypointObjs.size(); ++i)
+      EXPECT_EQ(onRoad(path->WaypointObjs[i]->node().position()), drives) << "point " << i;
   }
 }
 
