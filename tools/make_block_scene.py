@@ -260,8 +260,10 @@ def hud():
     return s
 
 
-def block_scene():
-    objects = [
+def hub_and_managers(worlds, hospitals, stations):
+    # The hub with every manager it reaches; `worlds`, `hospitals` and `stations` name the World,
+    # HospitalBuilding and PoliceStation components that the area managers list.
+    return [
         obj("hub", "GameController", tag="GameController", components=[
             {"type": "GameManager", "Joystick": "joystick/Joystick", "TheP": "player/Character",
              "pathMan": "paths/PathMan", "autoTargetMan": "autotarget/AutoTargetMan", "CashPref": "@Cash/CashNote",
@@ -291,14 +293,33 @@ def block_scene():
              "WaterSplashPref": "@Effects/WaterSplash"}]),
         obj("analytics", "GameAnalytics_Man", components=[{"type": "GameAnalytics_Man"}]),
 
-        # The district: one world area on a slab over the water.
-        obj("worlds", "Worlds", components=[{"type": "WorldMan", "world": ["world/World", "world2/World"]}]),
+        obj("worlds", "Worlds", components=[{"type": "WorldMan", "world": list(worlds)}]),
         obj("hospitals", "HospitalMan", parent="worlds", components=[
-            {"type": "HospitalMan",
-             "HospitalBuildings": ["hospital/HospitalBuilding", "islandhospital/HospitalBuilding"]}]),
+            {"type": "HospitalMan", "HospitalBuildings": list(hospitals)}]),
         obj("stations", "PoliceStationMan", parent="worlds", components=[
-            {"type": "PoliceStationMan",
-             "PoliceBuildings": ["station/PoliceStation", "islandstation/PoliceStation"]}]),
+            {"type": "PoliceStationMan", "PoliceBuildings": list(stations)}]),
+    ]
+
+
+def player_and_camera(at):
+    # The player, and what keeps it in view.
+    return [
+        obj("player", template="@Characters/Character", name="Player", tag="Player", pos=list(at),
+            components=[{"type": "Character", "characterType": "Player"}]),
+        obj("seethrough", "SeeThrough", parent="player", pos=[0, 1.2, 0], components=[
+            {"type": "SeeThroughObstacles", "TheCam": "camera/Camera",
+             "SeeThroughMat": mat([0.6, 0.7, 0.8, 0.25], transparent=True, name="see-through")}]),
+        obj("rig", "CameraRig", pos=list(at), components=[{"type": "TheCam"}]),
+        obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
+            {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
+    ]
+
+
+def block_scene():
+    objects = hub_and_managers(
+        ["world/World", "world2/World"], ["hospital/HospitalBuilding", "islandhospital/HospitalBuilding"],
+        ["station/PoliceStation", "islandstation/PoliceStation"]) + [
+        # The district: one world area on a slab over the water.
         obj("world", "Block", parent="worlds", components=[
             {"type": "World", "hospitalBuilding": "hospital/HospitalBuilding", "policeStation": "station/PoliceStation",
              "StartPos": "start"}]),
@@ -307,16 +328,7 @@ def block_scene():
             box([60, 1, 60]), renderer("Box", [60, 1, 60], [mat([0.45, 0.45, 0.42, 1], texture="asphalt")])]),
         building("tower", [-15, 0, -8], [8, 20, 8], [0.55, 0.6, 0.7, 1]),
 
-        # The player, and what keeps it in view.
-        obj("player", template="@Characters/Character", name="Player", tag="Player", pos=[0, 0.05, 0],
-            components=[{"type": "Character", "characterType": "Player"}]),
-        obj("seethrough", "SeeThrough", parent="player", pos=[0, 1.2, 0], components=[
-            {"type": "SeeThroughObstacles", "TheCam": "camera/Camera",
-             "SeeThroughMat": mat([0.6, 0.7, 0.8, 0.25], transparent=True, name="see-through")}]),
-        obj("rig", "CameraRig", pos=[0, 0.05, 0], components=[{"type": "TheCam"}]),
-        obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
-            {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
-    ] + block_buildings() + island_world() + hud() + wanted_stars() + economy() + population() + adverts() + ambient() + [
+    ] + player_and_camera([0, 0.05, 0]) + block_buildings() + island_world() + hud() + wanted_stars() + economy() + population() + adverts() + ambient() + [
         # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
         obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
     ]
@@ -325,18 +337,30 @@ def block_scene():
 
 # --- ambient motion and screenshots --------------------------------------------------------------
 
-def ambient():
+def sea(pos=(0, -0.3, 0), size=400):
+    # The phone's sea, a slowly drifting texture, is the one shown on every device; the desktop
+    # version stays hidden.
     water = mat([0.15, 0.35, 0.55, 0.9], texture="water")
-    water["textureScale"] = [40, 40]
+    water["textureScale"] = [size // 10, size // 10]
     return [
-        # The phone's sea, a slowly drifting texture, is the one shown on every device; the desktop
-        # version stays hidden.
         obj("sea", "Sea", components=[{"type": "Sea", "MobileSea": "water", "PcSea": "pcwater"}]),
-        obj("water", "Water", parent="sea", pos=[0, -0.3, 0], components=[
-            renderer("Plane", [400, 0, 400], [water]),
+        obj("water", "Water", parent="sea", pos=list(pos), components=[
+            renderer("Plane", [size, 0, size], [water]),
             {"type": "TextureMove", "DIr": [1, 0.4], "Speed": 0.03}]),
-        obj("pcwater", "PcWater", parent="sea", pos=[0, -0.3, 0], active=False, components=[
-            renderer("Plane", [400, 0, 400], [mat([0.1, 0.3, 0.5, 1], texture="water")])]),
+        obj("pcwater", "PcWater", parent="sea", pos=list(pos), active=False, components=[
+            renderer("Plane", [size, 0, size], [mat([0.1, 0.3, 0.5, 1], texture="water")])]),
+    ]
+
+
+def screen_shots():
+    # In-game captures: P without the HUD, the middle button with it.
+    return [obj("screenshots", "ScreenShots", components=[
+        {"type": "ScreenShots_InGame", "PrefixName": "Pebblequay", "MainCanvas": "hud/Canvas"},
+        {"type": "Screenshot", "TheScreenT": "Default16By9"}])]
+
+
+def ambient():
+    return sea() + [
         # Props that turn: a sign over the bank and a fan on the tower's roof.
         obj("banksign", "BankSign", parent="world", pos=[14, 9.2, 10], components=[
             renderer("Box", [3, 1.2, 0.2], [mat([0.95, 0.78, 0.25, 1], name="gold")]),
@@ -350,11 +374,7 @@ def ambient():
         obj("squaresign", "SquareSign", parent="squarepost", pos=[0, 3.3, 0], components=[
             renderer("Box", [1.6, 0.6, 0.12], [mat([0.95, 0.78, 0.25, 1], texture="banknote", name="sign")]),
             {"type": "Rotate", "dir": [0, 1, 0], "Speed": 12}]),
-        # In-game captures: P without the HUD, the middle button with it.
-        obj("screenshots", "ScreenShots", components=[
-            {"type": "ScreenShots_InGame", "PrefixName": "Pebblequay", "MainCanvas": "hud/Canvas"},
-            {"type": "Screenshot", "TheScreenT": "Default16By9"}]),
-    ]
+    ] + screen_shots()
 
 
 # --- adverts -------------------------------------------------------------------------------------
@@ -393,6 +413,39 @@ def zone_texts(id):
     ]
 
 
+def bridge(id, parent, deck_pos, length, zone_pos, key, price=200):
+    # A plank deck across the water, shown once the zone in front of it is paid; the zone's key
+    # keeps what was paid so far.
+    deck, zone = f"{id}deck", f"{id}zone"
+    return [
+        obj(id, "Bridge", parent=parent, components=[{"type": "Bridge", "BridgeObj": deck, "SpendObj": zone}]),
+        obj(deck, "BridgeDeck", parent=id, pos=deck_pos, components=[
+            box([4, 0.3, length]), renderer("Box", [4, 0.3, length], [mat([0.55, 0.4, 0.25, 1], texture="planks")])]),
+        obj(zone, "BridgeZone", parent=id, pos=zone_pos, components=[
+            {"type": "SpendCash", "Amount": price, "TheName": key, "AmountText": f"{zone}text/UiText",
+             "FillImg": f"{zone}fill/UiImage",
+             "spentCompleted": [{"target": f"{id}/Bridge", "method": "Unlock"}]},
+            box([3, 0.1, 2], center=(0, 0.05, 0)),
+            renderer("Box", [3, 0.1, 2], [mat([0.95, 0.8, 0.2, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
+    ] + zone_texts(zone)
+
+
+def health_point(id, parent, pos, price=50):
+    # A medkit over a zone; paying the zone refills health, and the zone opens again a little later.
+    point, item, zone = f"{id}point", f"{id}item", f"{id}zone"
+    return [
+        obj(point, "HealthPoint", parent=parent, pos=pos, components=[
+            {"type": "HealthCollect", "spendCash": f"{zone}/SpendCash", "ShowObj": item}]),
+        obj(item, "HealthItem", parent=point, pos=[0, 1, 0], components=[
+            renderer("Box", [0.6, 0.6, 0.6], [mat([0.9, 0.15, 0.2, 1], name="medkit")])]),
+        obj(zone, "HealthZone", parent=point, components=[
+            {"type": "SpendCash", "Amount": price, "AmountText": f"{zone}text/UiText", "FillImg": f"{zone}fill/UiImage",
+             "spentCompleted": [{"target": f"{point}/HealthCollect", "method": "UseHealth"}]},
+            box([2, 0.1, 2], center=(0, 0.05, 0)),
+            renderer("Box", [2, 0.1, 2], [mat([0.9, 0.2, 0.3, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
+    ] + zone_texts(zone)
+
+
 def economy():
     s = atm("atm1", [6, 0, 12], [0, 180, 0]) + atm("atm2", [-6, 0, -12], [0, 0, 0])
     # A second slab across the water, reached by a bridge that a zone unlocks.
@@ -400,28 +453,8 @@ def economy():
         obj("island", "IslandGround", parent="world2", pos=[0, -0.5, 52], components=[
             box([30, 1, 20]), renderer("Box", [30, 1, 20], [mat([0.5, 0.48, 0.4, 1], texture="asphalt")])]),
         obj("bridges", "Bridges", parent="world"),
-        obj("bridge", "Bridge", parent="bridges", components=[
-            {"type": "Bridge", "BridgeObj": "bridgedeck", "SpendObj": "bridgezone"}]),
-        obj("bridgedeck", "BridgeDeck", parent="bridge", pos=[0, -0.15, 36], components=[
-            box([4, 0.3, 12.2]), renderer("Box", [4, 0.3, 12.2], [mat([0.55, 0.4, 0.25, 1], texture="planks")])]),
-        obj("bridgezone", "BridgeZone", parent="bridge", pos=[0, 0, 28.5], components=[
-            {"type": "SpendCash", "Amount": 200, "TheName": "BridgeZone0", "AmountText": "bridgezonetext/UiText",
-             "FillImg": "bridgezonefill/UiImage",
-             "spentCompleted": [{"target": "bridge/Bridge", "method": "Unlock"}]},
-            box([3, 0.1, 2], center=(0, 0.05, 0)),
-            renderer("Box", [3, 0.1, 2], [mat([0.95, 0.8, 0.2, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
-    ] + zone_texts("bridgezone")
-    s += [
-        obj("healthpoint", "HealthPoint", parent="world", pos=[-20, 0, 4], components=[
-            {"type": "HealthCollect", "spendCash": "healthzone/SpendCash", "ShowObj": "healthitem"}]),
-        obj("healthitem", "HealthItem", parent="healthpoint", pos=[0, 1, 0], components=[
-            renderer("Box", [0.6, 0.6, 0.6], [mat([0.9, 0.15, 0.2, 1], name="medkit")])]),
-        obj("healthzone", "HealthZone", parent="healthpoint", components=[
-            {"type": "SpendCash", "Amount": 50, "AmountText": "healthzonetext/UiText", "FillImg": "healthzonefill/UiImage",
-             "spentCompleted": [{"target": "healthpoint/HealthCollect", "method": "UseHealth"}]},
-            box([2, 0.1, 2], center=(0, 0.05, 0)),
-            renderer("Box", [2, 0.1, 2], [mat([0.9, 0.2, 0.3, 0.8], transparent=True, name="zone")], center=[0, 0.05, 0])]),
-    ] + zone_texts("healthzone")
+    ] + bridge("bridge", "bridges", [0, -0.15, 36], 12.2, [0, 0, 28.5], "BridgeZone0")
+    s += health_point("health", "world", [-20, 0, 4])
     for i, at in enumerate([[3, 0.3, 6], [4, 0.3, 6.5], [-4, 0.3, 3], [-5, 0.3, 8], [8, 0.3, -3], [2, 0.3, -8]]):
         s.append(obj(f"note{i}", template="@Cash/CashNote", pos=at, rot=[0, 37 * i, 0]))
     return s
@@ -759,13 +792,17 @@ def wanted_stars():
     return s
 
 
+def vicinity_sensor(at=(0, 0.05, 0)):
+    # A trigger around the player that reaches as far as targets are offered.
+    return obj("sensor", "PathChecker", pos=list(at), layer=SENSOR_LAYER, components=[
+        {"type": "PathChecker", "TargetMan": "autotarget/AutoTargetMan"},
+        {"type": "SphereShape", "radius": 10, "isTrigger": True}])
+
+
 def population():
     s = street_paths()
     s += [
-        # The sensor: a trigger around the player that reaches as far as targets are offered.
-        obj("sensor", "PathChecker", pos=[0, 0.05, 0], layer=SENSOR_LAYER, components=[
-            {"type": "PathChecker", "TargetMan": "autotarget/AutoTargetMan"},
-            {"type": "SphereShape", "radius": 10, "isTrigger": True}]),
+        vicinity_sensor(),
         # A practice dummy: anything with a Health and a shape is a target.
         obj("dummy", "Dummy", parent="world", pos=[12, 0, -4], components=[
             {"type": "Health"},

@@ -1,5 +1,7 @@
 #pragma once
-// The block scene in a test engine: the real templates, the hub, the player and the HUD.
+// The block scene (or another) in a test engine: the real templates, the hub, the player and the HUD.
+
+#include <filesystem>
 
 #include "core/character.h"
 #include "core/game_manager.h"
@@ -14,14 +16,17 @@ namespace pq::test {
 class GameWorld : public TestWorld {
  public:
   static constexpr const char* kBlockScene = PQ_ASSETS_DIR "/scenes/block.json";
+  static constexpr const char* kCityScene = PQ_ASSETS_DIR "/scenes/city.json";
 
   // `before` runs after the scene is loaded and before anything has started.
   template <class Before>
-  explicit GameWorld(Before&& before) {
-    engine().LoadScene(kBlockScene);
+  GameWorld(const std::filesystem::path& sceneFile, Before&& before) {
+    engine().LoadScene(sceneFile);
     before(*this);
     Step();
   }
+  template <class Before>
+  explicit GameWorld(Before&& before) : GameWorld(kBlockScene, std::forward<Before>(before)) {}
   GameWorld() : GameWorld([](GameWorld&) {}) {}
 
   // A `before` for tests of something else than the roaming population: the block without its
