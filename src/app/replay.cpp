@@ -1,6 +1,7 @@
 #include "app/replay.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -167,6 +168,7 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
     body.SetContext(" after frame " + std::to_string(i) + " of " + std::to_string(frames));
     ReplayFrame f;
     f.step = body.Get<float>("frame step");
+    if (!std::isfinite(f.step) || f.step < 0) body.Fail("frame " + std::to_string(i) + " has a frame step of " + std::to_string(f.step));
     f.screenWidth = body.Get<uint16_t>("screen width");
     f.screenHeight = body.Get<uint16_t>("screen height");
     const uint64_t keys = body.Get<uint64_t>("keys");

@@ -70,6 +70,7 @@ RunSnapshot TakeSnapshot(Engine& engine) {
   CountPeople(engine, s);
   CountDeaths(engine, s);
   s.missingReferences = engine.missingReferenceCount();
+  s.failedCalls = engine.failedCallCount();
   s.warnings = engine.log().WarningCount();
   return s;
 }
@@ -132,6 +133,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
       {"characters", {{"pedestrian", s.pedestrians}, {"cop", s.cops}, {"prisoner", s.prisoners}}},
       {"vehicles", {{"traffic", s.traffic}, {"police", s.police}}},
       {"missing_references", s.missingReferences},
+      {"failed_calls", s.failedCalls},
       {"warnings", s.warnings},
   };
   const FrameTimes* times = summary.frameTimes;

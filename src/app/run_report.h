@@ -34,6 +34,7 @@ struct RunSnapshot {
   int pedestrians = 0, cops = 0, prisoners = 0;  // alive in the scene, the player not counted
   int traffic = 0, police = 0;             // vehicles not destroyed
   int missingReferences = 0;
+  int failedCalls = 0;  // engine calls that ended on any other exception
   int64_t warnings = 0;
 };
 

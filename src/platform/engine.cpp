@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/physics.h"
@@ -44,9 +45,16 @@ void Engine::ReportMissingReference(const Component* where, const char* what, co
   log_.Warn(std::string(what) + " of " + who + " ended: " + e.what());
 }
 
+void Engine::ReportFailedCall(const Component* where, const char* what, const std::exception& e) {
+  ++failedCalls_;
+  const std::string who = where ? where->type().name + " on \"" + where->object().name() + "\"" : "a destroyed component";
+  log_.Warn(std::string(what) + " of " + who + " failed: " + e.what());
+}
+
 void Engine::Frame(float realSeconds) {
   // 1. Time.
-  const float real = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
+  // A non-finite step would make every clock after it NaN for good; such a frame passes no time.
+  const float real = std::isfinite(realSeconds) ? std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds) : 0.0f;
   time_.unscaledDeltaTime = real;
   time_.deltaTime = real * time_.timeScale;
   time_.gameTime += time_.deltaTime;
