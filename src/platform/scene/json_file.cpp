@@ -168,7 +168,7 @@ void RefuseIfNotARegularFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-JsonDocument ReadJsonFile(const std::filesystem::path& file) {
+std::string ReadJsonFileText(const std::filesystem::path& file) {
   RefuseIfNotARegularFile(file);
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
@@ -180,7 +180,9 @@ JsonDocument ReadJsonFile(const std::filesystem::path& file) {
   in.read(text.data(), std::streamsize(text.size()));
   if (size_t(in.gcount()) != text.size()) throw LoadError(file.string(), 1, 1, "", "cannot read the file");
   SkipByteOrderMark(text);
-  return ParseJsonText(std::move(text), file.string());
+  return text;
 }
+
+JsonDocument ReadJsonFile(const std::filesystem::path& file) { return ParseJsonText(ReadJsonFileText(file), file.string()); }
 
 }  // namespace pq
