@@ -74,7 +74,7 @@ TEST_F(PathAddTest, FilesOfTheWrongShapeAreRefusedAndNothingIsLeftBeside) {
   };
   const Case cases[] = {
       {"a top-level array", R"([{"id": "walk"}])", "not a JSON object"},
-      {"a number as an id", R"({"objects": [{"id": 7}, {"id": "walk", "components": [{"type": "PathBuilder"}]}]})", "7"},
+      {"a number as an id", R"({"objects": [{"id": 7}, {"id": "walk", "components": [{"type": "PathBuilder"}]}]})", "expected a string"},
       {"a number as a type", R"({"objects": [{"id": "walk", "components": [{"type": 3}]}]})", "has no PathBuilder"},
       {"components that are no list", R"({"objects": [{"id": "walk", "components": 3}]})", "has no PathBuilder"},
       {"a number beyond a double", R"({"objects": [{"id": "walk", "position": [1e400, 0, 0]}]})", "bad JSON"},
