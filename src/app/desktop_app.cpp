@@ -125,6 +125,7 @@ class FrontEnd {
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
   int picturesTaken_ = 0;
+  int picturesFailed_ = 0;  // a run that asked for pictures and lost some did not succeed
 };
 
 bool FrontEnd::Prepare() {
@@ -302,10 +303,12 @@ void FrontEnd::TakePicture() {
   const glm::ivec2 size = window_->DrawableSize();
   const Picture picture = ReadFramebuffer(size.x, size.y);
   const auto encoding = Clock::now();
-  const bool written = WritePng(picture, folder / name);
+  std::string error;
+  const bool written = WritePng(picture, folder / name, error);
   pngMs_ = MillisecondsSince(encoding);  // file work, not drawing: kept out of the frame cost
   if (!written) {
-    err_ << (folder / name).string() << ": cannot write the picture\n";
+    err_ << error << '\n';
+    ++picturesFailed_;
     return;
   }
   ++picturesTaken_;
@@ -329,6 +332,10 @@ bool FrontEnd::Finish() {
   if (picturesTaken_ > 0) {
     out_ << "wrote " << picturesTaken_ << " pictures to "
          << (o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures).string() << '\n';
+  }
+  if (picturesFailed_ > 0) {
+    err_ << picturesFailed_ << " pictures could not be written\n";
+    written = false;
   }
   const double wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
   const double frames = double(std::max<uint64_t>(engine_->time().frameCount, 1));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/file_write.h"
 #include "platform/view/render/gl/gl_api.h"
 
 namespace pq::app {
@@ -25,9 +26,22 @@ Picture ReadFramebuffer(int width, int height) {
   return p;
 }
 
-bool WritePng(const Picture& picture, const std::filesystem::path& file) {
-  if (picture.rgb.empty()) return false;
-  return stbi_write_png(file.c_str(), picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) != 0;
+bool WritePng(const Picture& picture, const std::filesystem::path& file, std::string& error) {
+  if (picture.rgb.empty()) {
+    error = file.string() + ": nothing was drawn to take a picture of";
+    return false;
+  }
+  // Encoded in memory and written whole: the library's own file writer does not tell a full disk
+  // from success, and would leave an empty file under the picture's name.
+  std::string bytes;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+  };
+  if (stbi_write_png_to_func(append, &bytes, picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) == 0) {
+    error = file.string() + ": the picture could not be encoded";
+    return false;
+  }
+  return WriteWholeFile(file, bytes, error);
 }
 
 }  // namespace pq::app

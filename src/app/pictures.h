@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace pq::app {
@@ -21,7 +22,7 @@ struct Picture {
 // drawing, before it is shown). Needs a current GL context.
 Picture ReadFramebuffer(int width, int height);
 
-// Writes the picture as a PNG; false when the file cannot be written.
-bool WritePng(const Picture& picture, const std::filesystem::path& file);
+// Writes the picture as a PNG; false, with `error` saying why, when the file cannot be written.
+bool WritePng(const Picture& picture, const std::filesystem::path& file, std::string& error);
 
 }  // namespace pq::app

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/file_write.h"
+
 namespace pq::app {
 
 static_assert(std::endian::native == std::endian::little, "replay files are written in the machine's byte order");
@@ -205,10 +207,9 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
 }
 
 void WriteReplay(const Replay& replay, const std::filesystem::path& file) {
-  const std::string bytes = EncodeReplay(replay);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out.good()) throw ReplayError(file.string() + ": cannot be written");
+  // Through a neighbour: an old replay under this name survives a write that fails.
+  std::string error;
+  if (!WriteWholeFile(file, EncodeReplay(replay), error)) throw ReplayError(error);
 }
 
 Replay ReadReplay(const std::filesystem::path& file) {

@@ -11,6 +11,7 @@
 
 #include "platform/services/folder_claim.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
+#include "support/small_disk.h"
 
 namespace pq::test {
 namespace {
@@ -134,6 +135,44 @@ TEST_F(Runner, TheStatusLineSaysWhileProgressIsNotSaved) {
     EXPECT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_EQ(saved.out.find("not saved"), std::string::npos) << saved.out;
   }
+}
+
+TEST_F(Runner, PicturesThatCannotBeWrittenFailTheRunAndLeaveNoEmptyFiles) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "a read-only folder" : "a full disk");
+    SmallDisk disk("pq_runner_pictures");
+    if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+    std::filesystem::create_directories(disk.folder() / "pictures");
+    if (readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+      disk.Fill();
+    }
+    const Outcome r = Start("--headless --scene " + kBlock + " --seconds 1 --picture-every 0.5 --pictures " +
+                            (disk.folder() / "pictures").string() + " --data-dir " + dataDir());
+    if (r.exitCode == 2) GTEST_SKIP() << "no offscreen GL here: " << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pictures could not be written"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("wrote "), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(disk.folder() / "pictures"));
+  }
+}
+
+TEST_F(Runner, RecordingOverAReplayOnAFullDiskKeepsTheOldOne) {
+  SmallDisk disk("pq_runner_record", 1024);
+  if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+  const std::string replay = (disk.folder() / "run.replay").string();
+  const std::string run = "--headless --bot --scene " + kBlock + " --seconds 2 --data-dir " + dataDir() + " --record " + replay;
+  ASSERT_EQ(Start(run).exitCode, 0);
+  const std::string before = Read(replay);
+  ASSERT_FALSE(before.empty());
+  disk.Fill();
+  const Outcome r = Start(run + " --seed 9");
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find(replay + ": cannot be written"), std::string::npos) << r.err;
+  EXPECT_EQ(Read(replay), before);
+  EXPECT_EQ(Start("--headless --replay " + replay + " --data-dir " + dataDir()).exitCode, 0) << "the old replay still plays";
 }
 
 TEST_F(Runner, HelpDescribesBothCommands) {
