@@ -121,6 +121,7 @@ class FrontEnd {
   double totalGameMs_ = 0;
   FrameTimes frameTimes_;
   AllocationRate allocations_;
+  HeapPeaks heap_;
   double totalDrawMs_ = 0;
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
@@ -238,6 +239,7 @@ void FrontEnd::Apply(const FrameInput& in) {
   }
   frameTimes_.Add(gameMs);
   allocations_.FrameDone();
+  heap_.FrameDone(e.time().gameTime);
   status_.Update(e, gameMs, drawMs_, false);
 }
 
@@ -347,7 +349,7 @@ bool FrontEnd::Finish() {
   const uint64_t hash = HashState(*engine_);
   out_ << "state hash " << FormatHash(hash) << " after " << engine_->time().frameCount << " frames\n";
   if (!o_.summary.empty()) {
-    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame()};
+    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame(), &heap_};
     std::string error;
     if (!WriteSummary(o_.summary, summary, error)) {
       err_ << error << '\n';

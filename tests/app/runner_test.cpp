@@ -74,6 +74,8 @@ TEST_F(Runner, RunsASceneHeadlessAndExitsZero) {
   for (const char* key : {"traffic", "police"}) EXPECT_EQ(summary["vehicles"][key], 0) << key;
   EXPECT_TRUE(summary["allocations_per_frame"].is_number() || summary["allocations_per_frame"].is_null());
   EXPECT_TRUE(summary["player_health"].is_number());
+  EXPECT_EQ(summary["failed_calls"], 0);
+  for (const char* key : {"first_minute", "last_minute"}) EXPECT_GT(summary["heap_peak_bytes"][key].get<double>(), 0) << key;
 }
 
 TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
