@@ -406,6 +406,23 @@ void OurTableNameWrongColumns(const fs::path& file) {
   MakeDatabase(file, {"CREATE TABLE prefs (id INTEGER PRIMARY KEY, blob BLOB)", "PRAGMA user_version = 1"});
 }
 
+// A key changed in its row but not in the key index, as a flipped bit on the disk does it: the
+// quick check passes such a file, and a write to the key would land on the wrong row.
+void RowThatItsIndexNoLongerMatches(const fs::path& file) {
+  {
+    Log log;
+    auto prefs = SqlitePreferences::Open(file, log);
+    prefs->SetInt("TotalCash", 120);
+    ASSERT_TRUE(prefs->Close());
+  }
+  std::string bytes = ReadBytes(file);
+  const size_t row = bytes.find("TotalCash");  // the table comes before its index in the file
+  ASSERT_NE(row, std::string::npos);
+  ASSERT_NE(bytes.find("TotalCash", row + 1), std::string::npos) << "the index holds the key too";
+  bytes[row + 4] = '0';
+  WriteBytes(file, bytes);
+}
+
 void ForeignStoreWithSideFiles(const fs::path& file) {
   MakeDatabase(file, {"PRAGMA journal_mode = WAL", "CREATE TABLE other (x)", "INSERT INTO other VALUES (1)"});
   WriteBytes(fs::path(file) += "-wal", "stale log");
@@ -419,6 +436,7 @@ TEST_F(SqlitePreferencesTest, DamagedStoreIsMovedAsideKeptAndReplaced) {
       {"foreign tables", ForeignTables},
       {"our table name with other columns", OurTableNameWrongColumns},
       {"foreign store with side files", ForeignStoreWithSideFiles},
+      {"a row its index no longer matches", RowThatItsIndexNoLongerMatches},
   };
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);

@@ -27,7 +27,8 @@
 #endif
 
 #if defined(PQ_SANITIZER_HEAP)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; declared here since GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #elif defined(__GLIBC__)
 #include <malloc.h>
 #endif

@@ -215,7 +215,10 @@ Attempt TryOpen(const fs::path& file, std::chrono::milliseconds busyTimeout) {
   // last connection checkpoints a -wal into the main file and deletes it.
   KeepSideFilesOnClose(db.get(), true);
 
-  const auto check = QueryText(db.get(), "PRAGMA quick_check");
+  // The full check, not the quick one: only it compares the key index with the rows, and a store
+  // whose index has lost a row would write a key's new value onto another key. A store of a few
+  // rows costs well under a millisecond either way.
+  const auto check = QueryText(db.get(), "PRAGMA integrity_check");
   if (!check) {
     Fail(attempt, db.get(), "is not a readable database");
     return attempt;
