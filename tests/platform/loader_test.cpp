@@ -171,6 +171,33 @@ TEST(Loader, ABrokenTemplateFileNamesItselfAndGameCodeGetsAnEmptyReference) {
   std::filesystem::remove_all(folder);
 }
 
+TEST(Loader, NumbersBeyondADoubleInTemplateAndMaterialFilesAreRefusedNamingTheFile) {
+  const auto folder = std::filesystem::temp_directory_path() / ("pq_huge_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "resources/Items");
+  std::filesystem::create_directories(folder / "resources/Materials");
+  std::ofstream(folder / "resources/Items/Huge.json") << R"({"objects": [{"id": "x", "position": [0, 1e400, 0]}]})";
+  std::ofstream(folder / "resources/Materials/Huge.json") << R"({"name": "Huge", "color": [1e400, 0, 0, 1]})";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"objects": [{"id": "a", "template": "@Items/Huge"}]})", "Items/Huge.json"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Renderer", "materials": ["@Materials/Huge"]}]}]})",
+       "Materials/Huge.json"},
+  };
+  for (const auto& [scene, file] : cases) {
+    SCOPED_TRACE(file);
+    EngineSettings settings;
+    settings.assetsFolder = folder;
+    Engine engine(std::move(settings));
+    try {
+      engine.scene().Attach(LoadObjectText(engine, scene, "scene.json", false));
+      ADD_FAILURE() << "loaded";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("bad JSON"), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(Loader, NamesAndFilesTheSystemRefusesAreRefusedWithAMessage) {
   const std::string longName(300, 'n');
   struct Case {
