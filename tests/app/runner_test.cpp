@@ -32,9 +32,11 @@ class Runner : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  Outcome Start(const std::string& args) {
+  // `environment`: assignments put before the command ("NAME=value ...").
+  Outcome Start(const std::string& args, const std::string& environment = "") {
     const auto out = folder_ / "out.txt", err = folder_ / "err.txt";
-    const std::string command = std::string(PQ_EXECUTABLE) + " " + args + " >" + out.string() + " 2>" + err.string();
+    const std::string command =
+        environment + " " + std::string(PQ_EXECUTABLE) + " " + args + " >" + out.string() + " 2>" + err.string();
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
   }
@@ -150,8 +152,11 @@ TEST_F(Runner, PicturesThatCannotBeWrittenFailTheRunAndLeaveNoEmptyFiles) {
     } else {
       disk.Fill();
     }
+    // A run that opens a GL context ends while the driver's threads still run, and the leak check at
+    // exit can trip over them under load (clang's sanitizer); this test is about files, not leaks.
     const Outcome r = Start("--headless --scene " + kBlock + " --seconds 1 --picture-every 0.5 --pictures " +
-                            (disk.folder() / "pictures").string() + " --data-dir " + dataDir());
+                                (disk.folder() / "pictures").string() + " --data-dir " + dataDir(),
+                            "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0");
     if (r.exitCode == 2) GTEST_SKIP() << "no offscreen GL here: " << r.err;
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
