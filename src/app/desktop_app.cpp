@@ -126,10 +126,11 @@ class FrontEnd {
   double totalGameMs_ = 0;
   FrameTimes frameTimes_;
   AllocationRate allocations_;
+  HeapPeaks heap_;
   double totalDrawMs_ = 0;
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
-  bool picturesFailed_ = false;
+  int picturesFailed_ = 0;  // a run that asked for pictures and lost some did not succeed
 };
 
 bool FrontEnd::Prepare() {
@@ -267,6 +268,7 @@ void FrontEnd::Apply(const FrameInput& in) {
   }
   frameTimes_.Add(gameMs);
   allocations_.FrameDone();
+  heap_.FrameDone(e.time().gameTime);
   status_.Update(e, gameMs, drawMs_, false);
 }
 
@@ -340,9 +342,9 @@ void FrontEnd::TakePicture() {
 
 void FrontEnd::ReportPictureFailures() {
   if (!pictures_) return;
-  for (const std::filesystem::path& file : pictures_->TakeFailures()) {
-    err_ << file.string() << ": cannot write the picture\n";
-    picturesFailed_ = true;
+  for (const PictureFailure& failure : pictures_->TakeFailures()) {
+    err_ << failure.why << '\n';
+    ++picturesFailed_;
   }
 }
 
@@ -355,7 +357,8 @@ void FrontEnd::WriteCaptures() {
   for (const CaptureRequest& r : requests) {
     std::error_code ec;
     std::filesystem::create_directories(r.file.parent_path(), ec);
-    if (!WritePng(picture, r.file)) err_ << r.file.string() << ": cannot write the screenshot\n";
+    std::string error;
+    if (!WritePng(picture, r.file, error)) err_ << error << '\n';
   }
 }
 
@@ -379,7 +382,6 @@ bool FrontEnd::Finish() {
     pictures_->Wait();
     const double waitedMs = MillisecondsSince(waitStart);
     ReportPictureFailures();
-    if (picturesFailed_) written = false;
     if (pictures_->written() > 0) {
       char line[160];
       std::snprintf(line, sizeof line, " (%.0f ms of encoding beside the frames, %.0f ms waited for at the end)\n",
@@ -387,6 +389,10 @@ bool FrontEnd::Finish() {
       out_ << "wrote " << pictures_->written() << " pictures to "
            << (o_.pictures.empty() ? std::filesystem::current_path() : o_.pictures).string() << line;
     }
+  }
+  if (picturesFailed_ > 0) {
+    err_ << picturesFailed_ << " pictures could not be written\n";
+    written = false;
   }
   const double wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
   const double frames = double(std::max<uint64_t>(engine_->time().frameCount, 1));
@@ -398,7 +404,7 @@ bool FrontEnd::Finish() {
   const uint64_t hash = HashState(*engine_);
   out_ << "state hash " << FormatHash(hash) << " after " << engine_->time().frameCount << " frames\n";
   if (!o_.summary.empty()) {
-    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame()};
+    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame(), &heap_};
     std::string error;
     if (!WriteSummary(o_.summary, summary, error)) {
       err_ << error << '\n';

@@ -3,6 +3,8 @@
 // player's preference store, `analytics` prints the logged progression events and `path` edits a
 // scene's waypoint paths.
 
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +16,20 @@
 #include "app/stop_signals.h"
 #include "platform/services/device.h"
 
+namespace {
+
+// NaN and infinity slip through range checks (every comparison with NaN is false), and a frame step
+// or a run length made of one poisons the game clock.
+const CLI::Validator kFinite(
+    [](std::string& text) {
+      char* end = nullptr;
+      const double v = std::strtod(text.c_str(), &end);
+      return end != text.c_str() && std::isfinite(v) ? std::string() : "not a finite number: " + text;
+    },
+    "FINITE");
+
+}  // namespace
+
 int main(int argc, char** argv) {
   CLI::App app{"Pebblequay: walk the city, rob banks, outrun the cops."};
   app.require_subcommand(0, 1);
@@ -22,15 +38,20 @@ int main(int argc, char** argv) {
   bool headless = false;
   app.add_flag("--headless", headless, "Run without a window at a fixed frame step");
   app.add_option("--scene", front.scene, "Scene file to run")->default_val("assets/scenes/block.json");
-  auto* seconds = app.add_option("--seconds", front.seconds, "How long to run, in seconds at the fixed step")->default_val(10);
-  app.add_option("--fps", front.fps, "Frames per second of the fixed step")->default_val(60);
+  auto* seconds = app.add_option("--seconds", front.seconds, "How long to run, in seconds at the fixed step")
+                      ->default_val(10)
+                      ->check(kFinite & CLI::NonNegativeNumber);
+  app.add_option("--fps", front.fps, "Frames per second of the fixed step")
+      ->default_val(60)
+      ->check(kFinite & CLI::Range(1.0, 10000.0));
   app.add_option("--seed", front.seed, "Seed of the run's random numbers")->default_val(1);
   app.add_option("--data-dir", front.dataDir, "Folder of the preference store");
   app.add_option("--assets", front.assets, "Assets folder (templates are under its resources/)");
   bool quiet = false;
   app.add_flag("--quiet", quiet, "No live status line");
   app.add_option("--pictures", front.pictures, "Folder for pictures (F12 in a window; with --picture-every headless)");
-  app.add_option("--picture-every", front.pictureEvery, "Headless: seconds between pictures of what a player would see");
+  app.add_option("--picture-every", front.pictureEvery, "Headless: seconds between pictures of what a player would see")
+      ->check(kFinite & CLI::NonNegativeNumber);
   app.add_option("--record", front.record, "Record the run's input to this replay file");
   app.add_option("--replay", front.replay, "Play this replay file instead of live input (its scene, seed and store)");
   app.add_flag("--bot", front.bot, "The play bot holds the controls");
@@ -67,7 +88,7 @@ int main(int argc, char** argv) {
   std::vector<float> addAt;
   pathAdd->add_option("--scene", addRequest.scene, "Scene file to edit")->required();
   pathAdd->add_option("--path", addRequest.path, "Id of the object carrying the PathBuilder")->required();
-  pathAdd->add_option("--at", addAt, "Position x,y,z")->required()->delimiter(',')->expected(3);
+  pathAdd->add_option("--at", addAt, "Position x,y,z")->required()->delimiter(',')->expected(3)->check(kFinite);
 
   CLI11_PARSE(app, argc, argv);
 

@@ -1,12 +1,11 @@
 #include "app/path_command.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
+#include "app/file_write.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/scene/json_file.h"
 #include "platform/scene/loader.h"
 #include "population/path_builder.h"
 
@@ -21,20 +20,33 @@ struct Refusal {
 };
 
 Json ReadScene(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw Refusal{file.string() + ": cannot read the file"};
   try {
-    return Json::parse(in);
-  } catch (const Json::parse_error& e) {
+    Json scene = Json::parse(ReadJsonFileText(file));
+    if (!scene.is_object()) throw Refusal{file.string() + ": the file is not a JSON object"};
+    return scene;
+  } catch (const LoadError& e) {
+    throw Refusal{e.what()};
+  } catch (const Json::exception& e) {
+    // Parse errors and numbers beyond a double alike.
     throw Refusal{file.string() + ": bad JSON: " + e.what()};
   }
 }
 
+// A member that is not a string (a number where an id belongs) matches nothing here; the load
+// check below then says what is wrong with it.
+std::string StringMember(const Json& entry, const char* name) {
+  if (!entry.is_object()) return "";
+  const auto it = entry.find(name);
+  return it != entry.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 Json& PathBuilderOf(Json& objects, const std::string& id, const std::filesystem::path& file) {
   for (Json& entry : objects) {
-    if (!entry.is_object() || entry.value("id", "") != id) continue;
-    for (Json& c : entry["components"])
-      if (c.is_object() && c.value("type", "") == PathBuilder::kTypeName) return c;
+    if (StringMember(entry, "id") != id) continue;
+    Json& components = entry["components"];
+    if (components.is_array())
+      for (Json& c : components)
+        if (StringMember(c, "type") == PathBuilder::kTypeName) return c;
     throw Refusal{file.string() + ": \"" + id + "\" has no PathBuilder"};
   }
   throw Refusal{file.string() + ": no object with the id \"" + id + "\""};
@@ -42,7 +54,7 @@ Json& PathBuilderOf(Json& objects, const std::string& id, const std::filesystem:
 
 bool IdTaken(const Json& objects, const std::string& id) {
   for (const Json& entry : objects)
-    if (entry.is_object() && entry.value("id", "") == id) return true;
+    if (StringMember(entry, "id") == id) return true;
   return false;
 }
 
@@ -87,18 +99,16 @@ int RunPathAdd(const PathAddRequest& request, std::ostream& out, std::ostream& e
 
     const std::string text = scene.dump(1) + "\n";
     CheckLoads(text, request.scene);
-    // Written whole to a neighbour first, so a failed write never leaves half a scene behind.
-    const std::filesystem::path fresh = request.scene.string() + ".new";
-    {
-      std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
-      f << text;
-      if (!f) throw Refusal{fresh.string() + ": cannot write"};
-    }
-    std::filesystem::rename(fresh, request.scene);
+    std::string error;
+    if (!WriteWholeFile(request.scene, text, error)) throw Refusal{error};
     out << "added " << id << " to " << request.path << " (" << index + 1 << " waypoints)\n";
     return kPathOk;
   } catch (const Refusal& r) {
     err << r.message << '\n';
+    return kPathRefused;
+  } catch (const Json::exception& e) {
+    // A shape of file the checks above did not foresee: still a refusal, never a crash.
+    err << request.scene.string() << ": " << e.what() << '\n';
     return kPathRefused;
   }
 }

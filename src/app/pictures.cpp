@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/file_write.h"
 #include "platform/view/render/gl/gl_api.h"
 
 namespace pq::app {
@@ -27,9 +28,22 @@ Picture ReadFramebuffer(int width, int height) {
   return p;
 }
 
-bool WritePng(const Picture& picture, const std::filesystem::path& file) {
-  if (picture.rgb.empty()) return false;
-  return stbi_write_png(file.c_str(), picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) != 0;
+bool WritePng(const Picture& picture, const std::filesystem::path& file, std::string& error) {
+  if (picture.rgb.empty()) {
+    error = file.string() + ": nothing was drawn to take a picture of";
+    return false;
+  }
+  // Encoded in memory and written whole: the library's own file writer does not tell a full disk
+  // from success, and would leave an empty file under the picture's name.
+  std::string bytes;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+  };
+  if (stbi_write_png_to_func(append, &bytes, picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3) == 0) {
+    error = file.string() + ": the picture could not be encoded";
+    return false;
+  }
+  return WriteWholeFile(file, bytes, error);
 }
 
 PictureWriter::PictureWriter(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)), worker_([this] { Work(); }) {}
@@ -55,7 +69,7 @@ void PictureWriter::Wait() {
   changed_.wait(lock, [&] { return queue_.empty() && !busy_; });
 }
 
-std::vector<std::filesystem::path> PictureWriter::TakeFailures() {
+std::vector<PictureFailure> PictureWriter::TakeFailures() {
   std::lock_guard lock(mutex_);
   return std::exchange(failures_, {});
 }
@@ -82,13 +96,14 @@ void PictureWriter::Work() {
     changed_.notify_all();  // room in the queue
     lock.unlock();
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = WritePng(job.picture, job.file);
+    std::string why;
+    const bool ok = WritePng(job.picture, job.file, why);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     lock.lock();
     busy_ = false;
     writingMs_ += ms;
     if (ok) ++written_;
-    else failures_.push_back(std::move(job.file));
+    else failures_.push_back({std::move(job.file), std::move(why)});
     changed_.notify_all();
   }
 }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,13 +27,18 @@ struct Picture {
 // drawing, before it is shown). Needs a current GL context.
 Picture ReadFramebuffer(int width, int height);
 
-// Writes the picture as a PNG; false when the file cannot be written.
-bool WritePng(const Picture& picture, const std::filesystem::path& file);
+// Writes the picture as a PNG; false, with `error` saying why, when the file cannot be written.
+bool WritePng(const Picture& picture, const std::filesystem::path& file, std::string& error);
 
 // Writes pictures as PNG files on its own thread: encoding a 1280×720 frame takes about a quarter
 // of a second, far longer than a frame. At most `capacity` pictures wait; handing over one more
 // waits for room, so a run that takes pictures faster than they are written slows down rather
 // than filling memory or dropping any.
+struct PictureFailure {
+  std::filesystem::path file;
+  std::string why;  // names the file
+};
+
 class PictureWriter {
  public:
   explicit PictureWriter(size_t capacity = 4);
@@ -44,8 +50,8 @@ class PictureWriter {
   void Write(Picture picture, std::filesystem::path file);
   // Returns once every picture handed over so far is written or has failed.
   void Wait();
-  // The files that could not be written since the last call, in the order they failed.
-  std::vector<std::filesystem::path> TakeFailures();
+  // The pictures that could not be written since the last call, in the order they failed.
+  std::vector<PictureFailure> TakeFailures();
   // Pictures that reached their file.
   int written() const;
   // Time the worker spent encoding and writing, in milliseconds.
@@ -66,7 +72,7 @@ class PictureWriter {
   bool stopping_ = false;
   int written_ = 0;
   double writingMs_ = 0;
-  std::vector<std::filesystem::path> failures_;
+  std::vector<PictureFailure> failures_;
   std::thread worker_;  // last: starts once everything it reads exists
 };
 

@@ -1,10 +1,13 @@
 #include "app/replay.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <span>
 #include <fstream>
 #include <sstream>
+
+#include "app/file_write.h"
 
 namespace pq::app {
 
@@ -179,6 +182,7 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
     body.SetContext(" after frame " + std::to_string(i) + " of " + std::to_string(frames));
     ReplayFrame f;
     f.step = body.Get<float>("frame step");
+    if (!std::isfinite(f.step) || f.step < 0) body.Fail("frame " + std::to_string(i) + " has a frame step of " + std::to_string(f.step));
     f.screenWidth = body.Get<uint16_t>("screen width");
     f.screenHeight = body.Get<uint16_t>("screen height");
     const uint64_t keys = body.Get<uint64_t>("keys");
@@ -224,10 +228,9 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
 }
 
 void WriteReplay(const Replay& replay, const std::filesystem::path& file) {
-  const std::string bytes = EncodeReplay(replay);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out.good()) throw ReplayError(file.string() + ": cannot be written");
+  // Through a neighbour: an old replay under this name survives a write that fails.
+  std::string error;
+  if (!WriteWholeFile(file, EncodeReplay(replay), error)) throw ReplayError(error);
 }
 
 Replay ReadReplay(const std::filesystem::path& file) {

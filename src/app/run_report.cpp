@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "app/file_write.h"
 #include "app/game_store.h"
 #include "app/state_hash.h"
 #include "core/character.h"
@@ -70,6 +73,7 @@ RunSnapshot TakeSnapshot(Engine& engine) {
   CountPeople(engine, s);
   CountDeaths(engine, s);
   s.missingReferences = engine.missingReferenceCount();
+  s.failedCalls = engine.failedCallCount();
   s.warnings = engine.log().WarningCount();
   return s;
 }
@@ -114,6 +118,25 @@ std::optional<double> AllocationRate::perFrame() const {
   return double(*latest_ - *atSteady_) / double(frames_ - warmUp_);
 }
 
+void HeapPeaks::FrameDone(double gameSeconds) {
+  lastSeconds_ = gameSeconds;
+  if (frames_++ % every_ != 0) return;
+  const std::optional<uint64_t> now = HeapBytesInUse();
+  if (!now) return;
+  const auto raise = [&](std::optional<uint64_t>& peak) { peak = std::max(peak.value_or(0), *now); };
+  if (gameSeconds < kWindow) raise(first_);
+  if (gameSeconds - windowStart_ >= kWindow) {
+    windowStart_ = gameSeconds;
+    previous_ = std::exchange(current_, std::nullopt);
+  }
+  raise(current_);
+}
+
+std::optional<uint64_t> HeapPeaks::lastMinute() const {
+  const bool barelyBegun = lastSeconds_ - windowStart_ < kWindow / 2;
+  return barelyBegun && previous_ ? previous_ : current_;
+}
+
 // --- the summary file ----------------------------------------------------------------------------
 
 bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, std::string& error) {
@@ -132,6 +155,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
       {"characters", {{"pedestrian", s.pedestrians}, {"cop", s.cops}, {"prisoner", s.prisoners}}},
       {"vehicles", {{"traffic", s.traffic}, {"police", s.police}}},
       {"missing_references", s.missingReferences},
+      {"failed_calls", s.failedCalls},
       {"warnings", s.warnings},
   };
   const FrameTimes* times = summary.frameTimes;
@@ -139,28 +163,11 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
                    {"median", times ? times->Quantile(0.5) : 0.0},
                    {"p99", times ? times->Quantile(0.99) : 0.0}};
   j["allocations_per_frame"] = summary.allocationsPerFrame ? nlohmann::json(*summary.allocationsPerFrame) : nlohmann::json();
+  const auto bytes = [](std::optional<uint64_t> b) { return b ? nlohmann::json(*b) : nlohmann::json(); };
+  j["heap_peak_bytes"] = {{"first_minute", bytes(summary.heap ? summary.heap->firstMinute() : std::nullopt)},
+                          {"last_minute", bytes(summary.heap ? summary.heap->lastMinute() : std::nullopt)}};
 
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << j.dump(1) << '\n';
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      error = file.string() + ": cannot write the summary";
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    error = file.string() + ": cannot write the summary";
-    return false;
-  }
-  return true;
+  return WriteWholeFile(file, j.dump(1) + "\n", error);
 }
 
 // --- the status line -----------------------------------------------------------------------------

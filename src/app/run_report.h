@@ -34,6 +34,7 @@ struct RunSnapshot {
   int pedestrians = 0, cops = 0, prisoners = 0;  // alive in the scene, the player not counted
   int traffic = 0, police = 0;             // vehicles not destroyed
   int missingReferences = 0;
+  int failedCalls = 0;  // engine calls that ended on any other exception
   int64_t warnings = 0;
 };
 
@@ -71,14 +72,34 @@ class AllocationRate {
   std::optional<uint64_t> latest_;
 };
 
+// Whether the heap stays flat over a long run: the most it held during the first minute of game
+// time and during the last minute, sampled every `sampleEvery` frames.
+class HeapPeaks {
+ public:
+  explicit HeapPeaks(uint64_t sampleEvery = 30) : every_(sampleEvery) {}
+  void FrameDone(double gameSeconds);
+  std::optional<uint64_t> firstMinute() const { return first_; }
+  // The minute under way when the run ended, or the one before it when that one is barely begun.
+  std::optional<uint64_t> lastMinute() const;
+
+ private:
+  static constexpr double kWindow = 60.0;
+  uint64_t every_;
+  uint64_t frames_ = 0;
+  std::optional<uint64_t> first_, current_, previous_;
+  double windowStart_ = 0;
+  double lastSeconds_ = 0;
+};
+
 struct RunSummary {
   RunSnapshot end;
   uint64_t stateHash = 0;
   const FrameTimes* frameTimes = nullptr;
   std::optional<double> allocationsPerFrame;
+  const HeapPeaks* heap = nullptr;
 };
 
-// Writes through a temporary file renamed into place, so a reader never sees half a summary.
+// Written whole through a neighbour (file_write.h), so a reader never sees half a summary.
 // False (with the reason in `error`) when it could not be written.
 bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, std::string& error);
 

@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/physics.h"
@@ -46,9 +47,16 @@ void Engine::ReportMissingReference(const Component* where, const char* what, co
   log_.Warn(std::string(what) + " of " + who + " ended: " + e.what());
 }
 
+void Engine::ReportFailedCall(const Component* where, const char* what, const std::exception& e) {
+  ++failedCalls_;
+  const std::string who = where ? where->type().name + " on \"" + where->object().name() + "\"" : "a destroyed component";
+  log_.Warn(std::string(what) + " of " + who + " failed: " + e.what());
+}
+
 void Engine::Frame(float realSeconds) {
   // 1. Time.
-  const float real = std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds);
+  // A non-finite step would make every clock after it NaN for good; such a frame passes no time.
+  const float real = std::isfinite(realSeconds) ? std::clamp(realSeconds, 0.0f, Time::kMaxFrameSeconds) : 0.0f;
   // The advertising network's answers first: an advert that opens now already holds this frame.
   ads_->Deliver(time_.realTimeSinceStartup + real);
   const float scale = ads_->HoldsTheScreen() ? 0.0f : time_.timeScale;

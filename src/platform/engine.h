@@ -94,20 +94,25 @@ class Engine {
   void SetEditing(bool editing) { editing_ = editing; }
 
   // Runs one engine call to a component (a hook, a routine step, a listener, or a step of a game
-  // operation through Component::RunStep) inside the net for missing references: such a call
-  // ends, is counted and logged, and everything else goes on.
+  // operation through Component::RunStep) inside the net: a call that meets a missing reference,
+  // or throws anything else, ends, is counted and logged, and everything else goes on.
   template <class F>
   void Guarded(const Component& where, const char* what, F&& call) {
     try {
       call();
     } catch (const MissingReference& e) {
       ReportMissingReference(&where, what, e);
+    } catch (const std::exception& e) {
+      ReportFailedCall(&where, what, e);
     }
   }
   // `where` is null when the component is already gone (a routine that destroyed its owner).
   void ReportMissingReference(const Component* where, const char* what, const std::exception& e);
+  void ReportFailedCall(const Component* where, const char* what, const std::exception& e);
   // Calls that ended on a missing reference since the engine started (tests assert on it).
   int missingReferenceCount() const { return missingReferences_; }
+  // Calls that ended on any other exception: a fault in game code or data that play survived.
+  int failedCallCount() const { return failedCalls_; }
 
   // Front ends draw here (step 8 of the frame).
   std::function<void()> onDraw;
@@ -135,6 +140,7 @@ class Engine {
   DebugLines debugLines_;
   double fixedAccumulator_ = 0;
   int missingReferences_ = 0;
+  int failedCalls_ = 0;
   bool editing_ = false;
   bool sceneEnded_ = false;
 };

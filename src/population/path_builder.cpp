@@ -61,15 +61,26 @@ void PathBuilder::AddWaypoint(Vec3 ThePos) {
   if (!point.GetComponent<BoxShape>()) point.AddComponent<BoxShape>();
 }
 
+// The editor's commands take effect at once. In play the scene may bind them to events (a zone's
+// completion, a death), and then the object being destroyed may be the one whose call is still on
+// the stack: its destruction waits for the end of the frame, while the list changes at once.
+void PathBuilder::DestroyWaypoint(SceneObject& point) {
+  if (engine().editing()) {
+    scene().DestroyNow(point);
+  } else {
+    scene().Destroy(point);
+  }
+}
+
 void PathBuilder::RemoveLast() {
   if (WaypointObjs.empty()) return;
-  if (SceneObject* last = WaypointObjs.back().get()) scene().DestroyNow(*last);
+  if (SceneObject* last = WaypointObjs.back().get()) DestroyWaypoint(*last);
   WaypointObjs.pop_back();
 }
 
 void PathBuilder::Clear() {
   for (const Ref<SceneObject>& point : WaypointObjs)
-    if (SceneObject* p = point.get()) scene().DestroyNow(*p);
+    if (SceneObject* p = point.get()) DestroyWaypoint(*p);
   WaypointObjs.clear();
 }
 

@@ -45,6 +45,7 @@ class PathBuilder : public Component {
 
   // --- the designer's editing commands -------------------------------------------------------------
   void AddWaypoint(Vec3 ThePos);
+  // In editing mode the waypoints are destroyed at once; in play at the end of the frame.
   void RemoveLast();
   void Clear();
   void StartBuilding() { IsActiveBuilding = true; }
@@ -72,6 +73,7 @@ class PathBuilder : public Component {
  private:
   // The waypoint after entry i in travel order; null when it is gone.
   SceneObject* Next(size_t i) const;
+  void DestroyWaypoint(SceneObject& point);
   void DrawWaypoint(const SceneObject& point, const SceneObject& next) const;
 };
 

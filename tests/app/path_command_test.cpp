@@ -5,6 +5,7 @@
 
 #include "app/path_command.h"
 #include "population/path_builder.h"
+#include "support/small_disk.h"
 #include "support/test_world.h"
 
 namespace pq::test {
@@ -65,11 +66,62 @@ TEST_F(PathAddTest, RefusalsLeaveTheFileAsItWas) {
   EXPECT_NE(err.find("bad JSON"), std::string::npos) << err;
 }
 
+TEST_F(PathAddTest, FilesOfTheWrongShapeAreRefusedAndNothingIsLeftBeside) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"a top-level array", R"([{"id": "walk"}])", "not a JSON object"},
+      {"a number as an id", R"({"objects": [{"id": 7}, {"id": "walk", "components": [{"type": "PathBuilder"}]}]})", "expected a string"},
+      {"a number as a type", R"({"objects": [{"id": "walk", "components": [{"type": 3}]}]})", "has no PathBuilder"},
+      {"components that are no list", R"({"objects": [{"id": "walk", "components": 3}]})", "has no PathBuilder"},
+      {"a number beyond a double", R"({"objects": [{"id": "walk", "position": [1e400, 0, 0]}]})", "bad JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(file_, std::ios::trunc) << c.text;
+    std::string err;
+    EXPECT_EQ(Add("walk", {0, 0, 0}, &err), app::kPathRefused);
+    EXPECT_NE(err.find(c.problem), std::string::npos) << err;
+    EXPECT_EQ(Text(), c.text);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(file_.parent_path()))
+    EXPECT_EQ(entry.path().string().find(file_.string() + "."), std::string::npos) << entry.path();
+}
+
+TEST_F(PathAddTest, AFailedWriteLeavesTheOldFileWholeAndNoNeighbour) {
+  SmallDisk disk("pq_path_disk");
+  if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+  const auto scene = disk.folder() / "scene.json";
+  std::filesystem::copy_file(file_, scene);
+  const std::string before = Text();
+  disk.Fill();
+  std::ostringstream out, errors;
+  EXPECT_EQ(app::RunPathAdd({scene, "walk", {1, 0, 1}}, out, errors), app::kPathRefused);
+  EXPECT_NE(errors.str().find("cannot be written"), std::string::npos) << errors.str();
+  std::ifstream in(scene);
+  std::stringstream now;
+  now << in.rdbuf();
+  EXPECT_EQ(now.str(), before);
+  // Only the scene and the filler: no half-written neighbour.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.folder()), std::filesystem::directory_iterator()), 2);
+}
+
 TEST_F(PathAddTest, TheCommandLineTakesTheThreeCoordinates) {
   const std::string command = std::string(PQ_EXECUTABLE) + " path add --scene " + file_.string() +
                               " --path walk --at 5,0,-5 > /dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_NE(Text().find("\"walkp2\""), std::string::npos);
+  // Coordinates that are no numbers are refused before anything is read.
+  for (const char* at : {"nan,0,0", "inf,0,0", "1e400,0,0"}) {
+    SCOPED_TRACE(at);
+    const std::string bad = std::string(PQ_EXECUTABLE) + " path add --scene " + file_.string() + " --path walk --at " +
+                            at + " > /dev/null 2>&1";
+    const int status = std::system(bad.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  }
 }
 
 }  // namespace

@@ -63,7 +63,10 @@ TEST(PictureWriter, AFileThatCannotBeWrittenIsReportedAndNotCounted) {
   writer.Write(Plain(4, 4, 3), scratch.Path() / "after.png");
   writer.Wait();
   EXPECT_EQ(writer.written(), 2);
-  EXPECT_EQ(writer.TakeFailures(), std::vector<std::filesystem::path>{impossible});
+  const std::vector<app::PictureFailure> failures = writer.TakeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].file, impossible);
+  EXPECT_EQ(failures[0].why.rfind(impossible.string() + ": ", 0), 0u) << failures[0].why;
   EXPECT_TRUE(writer.TakeFailures().empty()) << "a failure is reported once";
   EXPECT_EQ(PngSize(scratch.Path() / "after.png").first, 4);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
+#include "support/small_disk.h"
 
 namespace pq::app {
 namespace {
@@ -118,6 +119,31 @@ TEST_F(PrefsCommandTest, UnwritableStoreFailsWrites) {
   std::ostringstream err;
   EXPECT_EQ(RunPrefsCommand(blocker, {"set", "Coins", "1"}, out, err), kPrefsStoreFailed);
   EXPECT_FALSE(err.str().empty());
+}
+
+TEST_F(PrefsCommandTest, ChangesOnAFullDiskOrAReadOnlyFolderFailAndKeepTheStore) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only folder" : "full disk");
+    test::SmallDisk disk("pq_prefs_command_disk", 1024);
+    if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+    std::ostringstream out, err;
+    ASSERT_EQ(RunPrefsCommand(disk.folder(), {"set", "TotalCash", "500"}, out, err), kPrefsOk) << err.str();
+    if (readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+      disk.Fill();
+    }
+    for (const std::vector<std::string>& change : {std::vector<std::string>{"set", "TotalCash", "9"},
+                                                    std::vector<std::string>{"delete", "TotalCash"}}) {
+      SCOPED_TRACE(change[0]);
+      std::ostringstream o, e;
+      EXPECT_EQ(RunPrefsCommand(disk.folder(), change, o, e), kPrefsStoreFailed) << o.str();
+      EXPECT_FALSE(e.str().empty());
+    }
+    std::ostringstream o, e;
+    EXPECT_EQ(RunPrefsCommand(disk.folder(), {"get", "TotalCash"}, o, e), kPrefsOk) << e.str();
+    EXPECT_EQ(o.str(), "500\n");
+  }
 }
 
 TEST_F(PrefsCommandTest, AStoreLockedByAnotherProgramFailsTheChangeAndSaysSo) {

@@ -1,5 +1,8 @@
 // Replay files: what goes in comes out, and damaged files are refused with one message.
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "app/replay.h"
@@ -85,6 +88,11 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
   badVersion[8] = 9;
   std::string stray = good;
   stray.insert(stray.size() - 12, "xy");
+  const auto withStep = [](float step) {
+    Replay r = Sample();
+    r.frames.at(1).step = step;
+    return EncodeReplay(r);
+  };
   const std::pair<std::string, std::string> cases[] = {
       {"", "not a Pebblequay replay"},
       {"PQREPLAX" + good.substr(8), "not a Pebblequay replay"},
@@ -95,6 +103,8 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
       {flipped, "damaged"},
       {badVersion, "version 9"},
       {stray, "stray bytes"},
+      {withStep(std::nanf("")), "frame 1 has a frame step of"},
+      {withStep(-std::numeric_limits<float>::infinity()), "frame 1 has a frame step of"},
   };
   for (const auto& [bytes, expected] : cases) {
     const std::string message = Problem(bytes);

@@ -11,6 +11,7 @@
 
 #include "platform/services/folder_claim.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
+#include "support/small_disk.h"
 
 namespace pq::test {
 namespace {
@@ -31,9 +32,11 @@ class Runner : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  Outcome Start(const std::string& args) {
+  // `environment`: assignments put before the command ("NAME=value ...").
+  Outcome Start(const std::string& args, const std::string& environment = "") {
     const auto out = folder_ / "out.txt", err = folder_ / "err.txt";
-    const std::string command = std::string(PQ_EXECUTABLE) + " " + args + " >" + out.string() + " 2>" + err.string();
+    const std::string command =
+        environment + " " + std::string(PQ_EXECUTABLE) + " " + args + " >" + out.string() + " 2>" + err.string();
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
   }
@@ -73,6 +76,8 @@ TEST_F(Runner, RunsASceneHeadlessAndExitsZero) {
   for (const char* key : {"traffic", "police"}) EXPECT_EQ(summary["vehicles"][key], 0) << key;
   EXPECT_TRUE(summary["allocations_per_frame"].is_number() || summary["allocations_per_frame"].is_null());
   EXPECT_TRUE(summary["player_health"].is_number());
+  EXPECT_EQ(summary["failed_calls"], 0);
+  for (const char* key : {"first_minute", "last_minute"}) EXPECT_GT(summary["heap_peak_bytes"][key].get<double>(), 0) << key;
 }
 
 TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
@@ -124,7 +129,7 @@ TEST_F(Runner, HeadlessPicturesAreAllWrittenOrReported) {
   const Outcome bad = Start(run + (blocked / "pictures").string());
   EXPECT_EQ(bad.exitCode, 1) << bad.err;
   EXPECT_NE(bad.err.find((blocked / "pictures" / "frame-").string()), std::string::npos) << bad.err;
-  EXPECT_NE(bad.err.find("cannot write the picture"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("cannot be written"), std::string::npos) << bad.err;
   EXPECT_EQ(bad.out.find("wrote"), std::string::npos) << bad.out;
 }
 
@@ -174,6 +179,47 @@ TEST_F(Runner, TheStatusLineSaysWhileProgressIsNotSaved) {
     EXPECT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_EQ(saved.out.find("not saved"), std::string::npos) << saved.out;
   }
+}
+
+TEST_F(Runner, PicturesThatCannotBeWrittenFailTheRunAndLeaveNoEmptyFiles) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "a read-only folder" : "a full disk");
+    SmallDisk disk("pq_runner_pictures");
+    if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+    std::filesystem::create_directories(disk.folder() / "pictures");
+    if (readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+      disk.Fill();
+    }
+    // A run that opens a GL context ends while the driver's threads still run, and the leak check at
+    // exit can trip over them under load (clang's sanitizer); this test is about files, not leaks.
+    const Outcome r = Start("--headless --scene " + kBlock + " --seconds 1 --picture-every 0.5 --pictures " +
+                                (disk.folder() / "pictures").string() + " --data-dir " + dataDir(),
+                            "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0");
+    if (r.exitCode == 2) GTEST_SKIP() << "no offscreen GL here: " << r.err;
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pictures could not be written"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("wrote "), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(disk.folder() / "pictures"));
+  }
+}
+
+TEST_F(Runner, RecordingOverAReplayOnAFullDiskKeepsTheOldOne) {
+  SmallDisk disk("pq_runner_record", 1024);
+  if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+  const std::string replay = (disk.folder() / "run.replay").string();
+  const std::string run = "--headless --bot --scene " + kBlock + " --seconds 2 --data-dir " + dataDir() + " --record " + replay;
+  ASSERT_EQ(Start(run).exitCode, 0);
+  const std::string before = Read(replay);
+  ASSERT_FALSE(before.empty());
+  disk.Fill();
+  const Outcome r = Start(run + " --seed 9");
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find(replay + ": cannot be written"), std::string::npos) << r.err;
+  EXPECT_EQ(Read(replay), before);
+  EXPECT_EQ(Start("--headless --replay " + replay + " --data-dir " + dataDir()).exitCode, 0) << "the old replay still plays";
 }
 
 TEST_F(Runner, HelpDescribesBothCommands) {

@@ -1,5 +1,7 @@
 // Destruction, references and the start point.
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "probe_components.h"
@@ -201,6 +203,28 @@ TEST(Lifetime, AHookThatHitsADestroyedRefEndsAndEverythingElseGoesOn) {
   EXPECT_EQ(d.reached, 2);
   EXPECT_EQ(w.engine().missingReferenceCount(), 3);
   EXPECT_EQ(bystander.frames, 5);
+}
+
+// Throws as a game call might on bad data: an index past the end of a designer's list.
+class Thrower : public Component {
+ public:
+  static constexpr std::string_view kTypeName = "Thrower";
+  using Base = Component;
+  std::vector<int> list;
+  void OnFrame() override { (void)list.at(0); }
+};
+const TypeRegistration<Thrower> kThrowerType;
+
+TEST(Lifetime, AHookThatThrowsAnythingEndsIsCountedAndLoggedAndTheFrameGoesOn) {
+  TestWorld w;
+  w.Create("thrower").AddComponent<Thrower>();
+  Probe& bystander = w.Create("bystander").AddComponent<Probe>();
+  w.Step(3);
+  EXPECT_EQ(bystander.frames, 3);
+  EXPECT_EQ(w.engine().failedCallCount(), 3);
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
+  ASSERT_FALSE(w.engine().log().Lines().empty());
+  EXPECT_NE(w.engine().log().Lines().back().text.find("OnFrame of Thrower on \"thrower\" failed"), std::string::npos);
 }
 
 TEST(Lifetime, FindByTagAndEnumerateByTypeSeeOnlyActiveObjects) {

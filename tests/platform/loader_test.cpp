@@ -126,6 +126,13 @@ TEST(Loader, BrokenFilesAreRefusedWithOneMessageAndNothingIsLoaded) {
       {"integer wider than an int", "{\"objects\": [{\"id\": \"a\",\n \"layer\": 4294967302}]}", "outside", 2},
       {"float beyond an int", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"value\": 3e9}]}]}",
        "outside", 2},
+      {"huge float for an int", "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"value\": 1e300}]}]}",
+       "outside", 2},
+      {"enum number wider than an int",
+       "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"Probe\",\n \"mode\": 4294967296}]}]}", "", 2},
+      {"count beyond its range",
+       "{\"objects\": [{\"id\": \"a\", \"components\": [{\"type\": \"ParticleEffect\",\n \"burstCount\": 2000000000}]}]}",
+       "outside 0..10000", 2},
       {"number beyond a double", "{\"objects\": [{\"id\": \"a\", \"position\": [1e400, 0, 0]}]}", "bad JSON", 1},
   };
   for (const Case& c : cases) {
@@ -162,6 +169,96 @@ TEST(Loader, ABrokenTemplateFileNamesItselfAndGameCodeGetsAnEmptyReference) {
     EXPECT_THROW(engine.scene().Instantiate(engine.resources().Load("Items/Bad")), MissingReference);
   }
   std::filesystem::remove_all(folder);
+}
+
+TEST(Loader, NumbersBeyondADoubleInTemplateAndMaterialFilesAreRefusedNamingTheFile) {
+  const auto folder = std::filesystem::temp_directory_path() / ("pq_huge_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "resources/Items");
+  std::filesystem::create_directories(folder / "resources/Materials");
+  std::ofstream(folder / "resources/Items/Huge.json") << R"({"objects": [{"id": "x", "position": [0, 1e400, 0]}]})";
+  std::ofstream(folder / "resources/Materials/Huge.json") << R"({"name": "Huge", "color": [1e400, 0, 0, 1]})";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"objects": [{"id": "a", "template": "@Items/Huge"}]})", "Items/Huge.json"},
+      {R"({"objects": [{"id": "a", "components": [{"type": "Renderer", "materials": ["@Materials/Huge"]}]}]})",
+       "Materials/Huge.json"},
+  };
+  for (const auto& [scene, file] : cases) {
+    SCOPED_TRACE(file);
+    EngineSettings settings;
+    settings.assetsFolder = folder;
+    Engine engine(std::move(settings));
+    try {
+      engine.scene().Attach(LoadObjectText(engine, scene, "scene.json", false));
+      ADD_FAILURE() << "loaded";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("bad JSON"), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Loader, NamesAndFilesTheSystemRefusesAreRefusedWithAMessage) {
+  const std::string longName(300, 'n');
+  struct Case {
+    const char* name;
+    std::string json;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"template name over 255 bytes", R"({"objects": [{"id": "a", "template": "@Items/)" + longName + R"("}]})",
+       "missing template"},
+      {"material name over 255 bytes",
+       R"({"objects": [{"id": "a", "components": [{"type": "Renderer", "materials": ["@Materials/)" + longName + R"("]}]}]})",
+       "missing material"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld w;
+    try {
+      w.Load(c.json, "broken.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const LoadError& e) {
+      EXPECT_NE(e.problem().find(c.problem), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Loader, SceneFilesThatAreNotPlainJsonTextSayWhatThePathIs) {
+  const auto folder = std::filesystem::temp_directory_path() / ("pq_files_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "a folder");
+  std::ofstream(folder / "marked.json", std::ios::binary) << "\xEF\xBB\xBF{\"objects\": [\n {\"id\": \"a\",,}]}";
+  std::ofstream(folder / "marked-type.json", std::ios::binary) << "\xEF\xBB\xBF{\"objects\": [\n {\"id\": \"a\", \"layer\": \"x\"}]}";
+  struct Case {
+    std::filesystem::path file;
+    const char* problem;
+    int line, column;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "not a regular file", 1, 1},
+      {folder / "a folder", "is a folder", 1, 1},
+      // Counted from after the byte-order mark, for the parser's errors and the loader's alike.
+      {folder / "marked.json", "bad JSON", 2, 13},
+      {folder / "marked-type.json", "", 2, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    Engine engine;
+    try {
+      engine.LoadScene(c.file);
+      ADD_FAILURE() << "loaded";
+    } catch (const LoadError& e) {
+      EXPECT_EQ(e.file(), c.file.string());
+      EXPECT_NE(e.problem().find(c.problem), std::string::npos) << e.what();
+      EXPECT_EQ(std::make_pair(e.line(), e.column()), std::make_pair(c.line, c.column)) << e.what();
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(Loader, AnErrorInsideDeeplyNestedBracketsIsPlaced) {
+  const std::string text = "{\"objects\": [{\"id\": \"a\", \"x\": " + std::string(200000, '[') + std::string(200000, ']') + "}]}";
+  EXPECT_EQ(LocateJsonPointer(text, "/objects/0/x/0/0/0"), std::make_pair(1, 34));
 }
 
 TEST(Loader, PointerLocationsAreLinesAndColumns) {

@@ -19,6 +19,7 @@
 
 #include "platform/services/log.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
+#include "support/small_disk.h"
 #include "scratch_dir.h"
 
 namespace pq {
@@ -405,6 +406,23 @@ void OurTableNameWrongColumns(const fs::path& file) {
   MakeDatabase(file, {"CREATE TABLE prefs (id INTEGER PRIMARY KEY, blob BLOB)", "PRAGMA user_version = 1"});
 }
 
+// A key changed in its row but not in the key index, as a flipped bit on the disk does it: the
+// quick check passes such a file, and a write to the key would land on the wrong row.
+void RowThatItsIndexNoLongerMatches(const fs::path& file) {
+  {
+    Log log;
+    auto prefs = SqlitePreferences::Open(file, log);
+    prefs->SetInt("TotalCash", 120);
+    ASSERT_TRUE(prefs->Close());
+  }
+  std::string bytes = ReadBytes(file);
+  const size_t row = bytes.find("TotalCash");  // the table comes before its index in the file
+  ASSERT_NE(row, std::string::npos);
+  ASSERT_NE(bytes.find("TotalCash", row + 1), std::string::npos) << "the index holds the key too";
+  bytes[row + 4] = '0';
+  WriteBytes(file, bytes);
+}
+
 void ForeignStoreWithSideFiles(const fs::path& file) {
   MakeDatabase(file, {"PRAGMA journal_mode = WAL", "CREATE TABLE other (x)", "INSERT INTO other VALUES (1)"});
   WriteBytes(fs::path(file) += "-wal", "stale log");
@@ -418,6 +436,7 @@ TEST_F(SqlitePreferencesTest, DamagedStoreIsMovedAsideKeptAndReplaced) {
       {"foreign tables", ForeignTables},
       {"our table name with other columns", OurTableNameWrongColumns},
       {"foreign store with side files", ForeignStoreWithSideFiles},
+      {"a row its index no longer matches", RowThatItsIndexNoLongerMatches},
   };
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);
@@ -526,6 +545,64 @@ TEST_F(SqlitePreferencesTest, FallsBackToMemoryWhenNoStoreCanBeMade) {
   EXPECT_EQ(prefs->GetInt("Coins"), 3);
   EXPECT_EQ(prefs->DiskWrites(), 0);
   EXPECT_EQ(ReadBytes(blocker), "x");
+}
+
+// A valid store on a disk that cannot take another byte, or in a folder that cannot be written:
+// the log cannot be started, yet the saved progress is there and must be played on, read-only.
+TEST(SqlitePreferencesOnASmallDisk, AStoreThatCannotBeWrittenIsReadAndSaysProgressCannotBeSaved) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+    bool killedBeforeCheckpoint;  // the last game left its log behind
+  };
+  for (const Case& c : {Case{"full disk", false, false}, Case{"read-only folder", true, false},
+                        Case{"read-only folder, log left behind", true, true}}) {
+    SCOPED_TRACE(c.name);
+    test::SmallDisk disk("pq_prefs_disk", 1024);
+    if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+    const fs::path file = PreferencesFile(disk.folder());
+    Log log;
+    {
+      auto prefs = SqlitePreferences::Open(file, log);
+      ASSERT_TRUE(prefs->Persistent());
+      prefs->SetInt("TotalCash", 500);
+      prefs->SetFloat("Zone", 40.5f);
+      prefs->Flush();
+      if (c.killedBeforeCheckpoint) {
+        // What a kill leaves: the committed rows only in the log. Copied aside while the store is
+        // open, then put back in place of the files a clean close leaves.
+        std::filesystem::copy_file(file, disk.folder() / "main.copy");
+        std::filesystem::copy_file(fs::path(file.string() + "-wal"), disk.folder() / "wal.copy");
+        std::filesystem::copy_file(fs::path(file.string() + "-shm"), disk.folder() / "shm.copy");
+      }
+    }
+    if (c.killedBeforeCheckpoint) {
+      std::filesystem::rename(disk.folder() / "main.copy", file);
+      std::filesystem::rename(disk.folder() / "wal.copy", fs::path(file.string() + "-wal"));
+      std::filesystem::rename(disk.folder() / "shm.copy", fs::path(file.string() + "-shm"));
+    }
+    if (c.readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    } else {
+      disk.Fill();
+    }
+    Log later;
+    auto prefs = SqlitePreferences::Open(file, later);
+    EXPECT_EQ(prefs->GetInt("TotalCash"), 500);
+    EXPECT_EQ(prefs->GetFloat("Zone"), 40.5f);
+    if (!c.killedBeforeCheckpoint) {
+      EXPECT_FALSE(prefs->Persistent());
+      EXPECT_NE(prefs->SaveProblem().find("progress cannot be saved"), std::string::npos) << prefs->SaveProblem();
+      EXPECT_EQ(WarnCount(later), 1);
+    }
+    // With its side files all there SQLite opens the store itself, read-only; the first write then
+    // fails and is reported as any failed write is.
+    prefs->SetInt("TotalCash", 510);  // play goes on in memory
+    prefs->Flush();
+    EXPECT_EQ(prefs->GetInt("TotalCash"), 510);
+    EXPECT_FALSE(prefs->SaveProblem().empty());
+    EXPECT_FALSE(prefs->Close());  // and says at the end that it was not saved
+  }
 }
 
 }  // namespace

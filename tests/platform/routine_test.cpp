@@ -1,5 +1,8 @@
 // Timed routines: waits in game time, the first step inside the starting call, and their end.
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "support/test_world.h"
@@ -66,6 +69,20 @@ TEST(Routine, WaitsAreInScaledGameTime) {
     w.Step(1);
     EXPECT_EQ(c.finished, 1);
     EXPECT_EQ(c.stepFrames.back(), uint64_t(frames));
+  }
+}
+
+TEST(Routine, AFrameStepThatIsNotANumberPassesNoTimeAndTheClockRunsOn) {
+  for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    TestWorld w;
+    Waiter& c = w.Create().AddComponent<Waiter>();
+    c.StartRoutine(c.WaitThenMark(1));
+    w.Step(30);
+    w.engine().Frame(bad);
+    EXPECT_NEAR(w.time().gameTime, 0.5, 1e-4);
+    w.Step(30);
+    EXPECT_EQ(c.finished, 1);
   }
 }
 

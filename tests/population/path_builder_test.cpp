@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/health.h"
 #include "physics/physics_support.h"
 #include "population/path_builder.h"
 #include "population/way_point.h"
@@ -38,6 +39,7 @@ TEST_F(PathTest, AddedWaypointsAreNamedRaisedLayeredBoxedChildren) {
 }
 
 TEST_F(PathTest, RemoveLastAndClearDestroyAtOnceAndNamesAreReused) {
+  w.engine().SetEditing(true);
   PathBuilder& path = NewPath();
   for (float x : {0.f, 1.f, 2.f}) path.AddWaypoint({x, 0, 0});
   const Ref<SceneObject> third = path.WaypointObjs[2];
@@ -59,6 +61,45 @@ TEST_F(PathTest, RemoveLastAndClearDestroyAtOnceAndNamesAreReused) {
   EXPECT_TRUE(path.WaypointObjs.empty());
   EXPECT_EQ(w.engine().missingReferenceCount(), 0);
   EXPECT_TRUE(w.engine().log().Lines().empty());
+}
+
+TEST_F(PathTest, InPlayRemovedWaypointsLastUntilTheEndOfTheFrame) {
+  PathBuilder& path = NewPath();
+  for (float x : {0.f, 1.f, 2.f}) path.AddWaypoint({x, 0, 0});
+  w.Step();
+  const std::vector<Ref<SceneObject>> all = path.WaypointObjs;
+  path.RemoveLast();
+  EXPECT_EQ(path.WaypointObjs.size(), 2u);
+  EXPECT_TRUE(all[2]);  // a caller further up may still be using it
+  path.AddWaypoint({9, 0, 0});
+  EXPECT_EQ(path.WaypointObjs.back()->name(), "Point2");
+  path.Clear();
+  EXPECT_TRUE(path.WaypointObjs.empty());
+  for (const auto& p : all) EXPECT_TRUE(p);
+  w.Step();
+  for (const auto& p : all) EXPECT_FALSE(p);
+}
+
+// The scene binds a death to the path's Clear, and the one dying is a waypoint: its own call is on
+// the stack while the listener runs, and must find its object still there (the sanitizer build
+// sees any read of freed memory).
+TEST_F(PathTest, AWaypointThatClearsItsOwnPathWhenItDiesOutlivesItsOwnCall) {
+  PathBuilder& path = NewPath();
+  for (float x : {0.f, 1.f}) path.AddWaypoint({x, 0, 0});
+  w.Step();
+  SceneObject& point = *path.WaypointObjs[0];
+  Health& health = point.AddComponent<Health>();
+  health._Death.AddListener(EventListener{Ref<Component>(&path), path.type().FindMethod("Clear"), {}});
+  int died = 0;
+  health.died.Add(&died, [&died](Ref<SceneObject>) { ++died; });
+  const Ref<SceneObject> ref(&point);
+  health.ChangeHealth(-1000, {});
+  EXPECT_EQ(died, 1);  // the rest of the death ran on a live object
+  EXPECT_TRUE(path.WaypointObjs.empty());
+  EXPECT_TRUE(ref);
+  w.Step();
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(w.engine().failedCallCount(), 0);
 }
 
 TEST_F(PathTest, BuildingFlagFollowsTheCommands) {

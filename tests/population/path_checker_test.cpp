@@ -223,6 +223,7 @@ TEST_F(SensorPathTest, DestroyedWaypointsLeaveTheList) {
   Pass(path, 0);
   Pass(path, 1);
   path.RemoveLast();
+  w.Step();  // in play the waypoint is destroyed at the end of the frame
   Pass(path, 0);
   EXPECT_EQ(sensor.AvailablePosNpc, std::vector<Ref<Node>>{Ref<Node>(&Point(path, 0))});
   EXPECT_EQ(w.engine().missingReferenceCount(), 0);

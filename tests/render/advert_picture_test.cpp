@@ -32,7 +32,10 @@ class AdvertPicture : public testing::Test {
   app::Picture Draw(const char* keep) {
     drawer_->Draw(world_.engine());
     app::Picture p = app::ReadFramebuffer(1280, 720);
-    if (const char* folder = std::getenv("PQ_PICTURES")) app::WritePng(p, std::filesystem::path(folder) / keep);
+    std::string error;
+    if (const char* folder = std::getenv("PQ_PICTURES")) {
+      EXPECT_TRUE(app::WritePng(p, std::filesystem::path(folder) / keep, error)) << error;
+    }
     return p;
   }
   AdId Loaded(AdFormat format) {

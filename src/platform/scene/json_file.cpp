@@ -1,7 +1,8 @@
 #include "platform/scene/json_file.h"
 
 #include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <system_error>
 
 namespace pq {
 
@@ -147,12 +148,41 @@ JsonDocument ParseJsonText(std::string text, std::string fileName) {
   return document;
 }
 
-JsonDocument ReadJsonFile(const std::filesystem::path& file) {
+namespace {
+
+// Far above any scene the game ships; a device or a runaway file stops here instead of filling memory.
+constexpr std::uintmax_t kMaxJsonFileBytes = 64u << 20;
+
+// Editors on some systems open UTF-8 files with a byte-order mark; positions count from after it.
+void SkipByteOrderMark(std::string& text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+}
+
+void RefuseIfNotARegularFile(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto status = std::filesystem::status(file, error);
+  if (std::filesystem::is_directory(status)) throw LoadError(file.string(), 1, 1, "", "is a folder, not a file");
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw LoadError(file.string(), 1, 1, "", "is not a regular file");
+}
+
+}  // namespace
+
+std::string ReadJsonFileText(const std::filesystem::path& file) {
+  RefuseIfNotARegularFile(file);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (!error && size > kMaxJsonFileBytes)
+    throw LoadError(file.string(), 1, 1, "", "larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MiB");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw LoadError(file.string(), 1, 1, "", "cannot read the file");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return ParseJsonText(buffer.str(), file.string());
+  std::string text(error ? 0 : size_t(size), '\0');
+  in.read(text.data(), std::streamsize(text.size()));
+  if (size_t(in.gcount()) != text.size()) throw LoadError(file.string(), 1, 1, "", "cannot read the file");
+  SkipByteOrderMark(text);
+  return text;
 }
+
+JsonDocument ReadJsonFile(const std::filesystem::path& file) { return ParseJsonText(ReadJsonFileText(file), file.string()); }
 
 }  // namespace pq

@@ -43,6 +43,9 @@ struct JsonDocument {
 // Throws LoadError: a file that cannot be read (line 1, column 1), or text that is not JSON (at the
 // parser's position).
 JsonDocument ReadJsonFile(const std::filesystem::path& file);
+// The text alone, with the same checks: a regular file of a bounded size, read whole, any UTF-8
+// byte-order mark left out.
+std::string ReadJsonFileText(const std::filesystem::path& file);
 JsonDocument ParseJsonText(std::string text, std::string fileName);
 
 // Line and column (1-based) of the value at a JSON pointer in `text`, or of the nearest enclosing

@@ -17,7 +17,9 @@ std::filesystem::path Resources::FileOf(std::string_view path) const {
 }
 
 bool Resources::Exists(std::string_view path) const {
-  return cache_.contains(path) || materials_.contains(path) || std::filesystem::is_regular_file(FileOf(path));
+  // The non-throwing form: a name the file system refuses (too long, say) is simply not there.
+  std::error_code error;
+  return cache_.contains(path) || materials_.contains(path) || std::filesystem::is_regular_file(FileOf(path), error);
 }
 
 const Template& Resources::LoadOrThrow(std::string_view path) {
@@ -64,7 +66,8 @@ class MaterialFileContext final : public ReadContext {
 MaterialRef Resources::LoadMaterialOrThrow(std::string_view path) {
   if (auto it = materials_.find(path); it != materials_.end()) return it->second;
   const std::filesystem::path file = FileOf(path);
-  if (!std::filesystem::exists(file)) throw LoadError(file.string(), 1, 1, "", "missing material \"" + std::string(path) + "\"");
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) throw LoadError(file.string(), 1, 1, "", "missing material \"" + std::string(path) + "\"");
   const JsonDocument document = ReadJsonFile(file);
   auto material = std::make_shared<Material>();
   material->name = std::filesystem::path(std::string(path)).filename().string();

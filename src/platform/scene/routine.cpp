@@ -94,8 +94,9 @@ bool RoutineScheduler::Step(RoutineId id) {
       std::rethrow_exception(e);
     } catch (const MissingReference& missing) {
       engine_.ReportMissingReference(owner, "routine step", missing);
+    } catch (const std::exception& failure) {
+      engine_.ReportFailedCall(owner, "routine step", failure);
     }
-    // Anything else is a real fault and has propagated by now.
     return false;
   }
   if (h.done() || stopped) {

@@ -177,7 +177,10 @@ ObjectTree Scene::CopyTree(const SceneObject& source) const {
     for (const Node* child : src.node_.children()) self(self, child->object(), &copy);
   };
   copyObject(copyObject, source, nullptr);
-  for (auto [src, dst] : pairs) {
+  for (const auto& pair : pairs) {
+    // Plain names, not a structured binding: clang 14 cannot capture those in the lambda below.
+    const Component* src = pair.first;
+    Component* dst = pair.second;
     dst->enabled_ = src->enabled_;
     src->type().ForEachField([&](const FieldInfo& f) { f.Copy(*dst, *src, map); });
   }

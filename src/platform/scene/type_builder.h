@@ -342,6 +342,36 @@ class MemberField final : public FieldInfo {
   V C::*member_;
 };
 
+// The values a count may take, for an integer field that sizes an allocation or a loop: a file
+// may not ask for two billion particles.
+struct IntRange {
+  int min, max;
+};
+
+template <class C>
+class RangedIntField final : public FieldInfo {
+ public:
+  RangedIntField(std::string name, int C::*member, IntRange range)
+      : FieldInfo(std::move(name)), member_(member), range_(range) {}
+
+  void Read(Component& target, const nlohmann::json& value, ReadContext& context) const override {
+    int v = 0;
+    FieldTraits<int>::Read(v, value, context);
+    if (v < range_.min || v > range_.max)
+      context.Fail("the value " + std::to_string(v) + " is outside " + std::to_string(range_.min) + ".." +
+                   std::to_string(range_.max));
+    static_cast<C&>(target).*member_ = v;
+  }
+  void Copy(Component& target, const Component& source, const CopyContext&) const override {
+    static_cast<C&>(target).*member_ = static_cast<const C&>(source).*member_;
+  }
+  nlohmann::json Write(const Component& source) const override { return static_cast<const C&>(source).*member_; }
+
+ private:
+  int C::*member_;
+  IntRange range_;
+};
+
 template <class T>
 class TypeBuilder {
  public:
@@ -351,6 +381,12 @@ class TypeBuilder {
     requires std::is_base_of_v<C, T>
   TypeBuilder& Field(std::string name, V C::*member) {
     info_.fields.push_back(std::make_unique<MemberField<C, V>>(std::move(name), member));
+    return *this;
+  }
+  template <class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& Field(std::string name, int C::*member, IntRange range) {
+    info_.fields.push_back(std::make_unique<RangedIntField<C>>(std::move(name), member, range));
     return *this;
   }
 

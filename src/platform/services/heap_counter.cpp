@@ -18,7 +18,34 @@
 #define PQ_HEAP_COUNTER 0
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PQ_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PQ_SANITIZER_HEAP 1
+#endif
+#endif
+
+#if defined(PQ_SANITIZER_HEAP)
+// The sanitizer runtime's own count; declared here since GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace pq {
+
+std::optional<uint64_t> HeapBytesInUse() {
+#if defined(PQ_SANITIZER_HEAP)
+  return uint64_t(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+  // Small blocks in the arenas plus the large ones glibc maps on their own.
+  const struct mallinfo2 info = mallinfo2();
+  return uint64_t(info.uordblks) + uint64_t(info.hblkhd);
+#else
+  return std::nullopt;
+#endif
+}
 
 #if PQ_HEAP_COUNTER
 

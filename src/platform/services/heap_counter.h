@@ -11,4 +11,8 @@ namespace pq {
 // Allocations since the program started, from every thread; nothing when this build cannot count.
 std::optional<uint64_t> HeapAllocations();
 
+// Bytes the program holds on the heap right now, as its allocator (glibc's, or a sanitizer's)
+// counts them; nothing where neither can say. Walks the allocator's books: not for every frame.
+std::optional<uint64_t> HeapBytesInUse();
+
 }  // namespace pq

@@ -59,10 +59,13 @@ void ParticleEffect::OnFrame() {
   if (particles_.empty() && elapsed_ >= duration) playing_ = false;
 }
 
+// A burst of ten thousand already costs a visible frame; more is a typo in a file, not an effect.
+constexpr IntRange kBurstCountRange{0, 10000};
+
 void ParticleEffect::Reflect(TypeBuilder<ParticleEffect>& t) {
   t.Field("playOnEnable", &ParticleEffect::playOnEnable)
       .Field("duration", &ParticleEffect::duration)
-      .Field("burstCount", &ParticleEffect::burstCount)
+      .Field("burstCount", &ParticleEffect::burstCount, kBurstCountRange)
       .Field("startSpeed", &ParticleEffect::startSpeed)
       .Field("startSize", &ParticleEffect::startSize)
       .Field("lifetime", &ParticleEffect::lifetime)

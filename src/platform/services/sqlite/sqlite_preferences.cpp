@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -214,7 +215,10 @@ Attempt TryOpen(const fs::path& file, std::chrono::milliseconds busyTimeout) {
   // last connection checkpoints a -wal into the main file and deletes it.
   KeepSideFilesOnClose(db.get(), true);
 
-  const auto check = QueryText(db.get(), "PRAGMA quick_check");
+  // The full check, not the quick one: only it compares the key index with the rows, and a store
+  // whose index has lost a row would write a key's new value onto another key. A store of a few
+  // rows costs well under a millisecond either way.
+  const auto check = QueryText(db.get(), "PRAGMA integrity_check");
   if (!check) {
     Fail(attempt, db.get(), "is not a readable database");
     return attempt;
@@ -270,6 +274,50 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   fs::path result = path;
   result += std::string(suffix);
   return result;
+}
+
+// A URI names the file so that open flags can ride along; characters a URI gives meaning to are
+// escaped.
+std::string FileUri(const fs::path& file, std::string_view parameters) {
+  std::string uri = "file:";
+  for (const unsigned char c : file.string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri.push_back(char(c));
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return Join({uri, "?", parameters});
+}
+
+bool HoldsUncheckpointedWrites(const fs::path& file) {
+  std::error_code error;
+  const auto size = fs::file_size(WithSuffix(file, "-wal"), error);
+  return !error && size > 0;
+}
+
+// A store whose folder cannot be written to (a full disk, a read-only folder) cannot start its
+// write-ahead log, so it cannot even be read the usual way. Read-only, it still yields the
+// player's progress for this run. Without a log beside it (the last game closed cleanly) the file
+// is all there is and may be read as immutable, which needs no side files at all.
+Attempt TryOpenReadOnly(const fs::path& file) {
+  Attempt attempt;
+  for (const std::string_view parameters : {"mode=ro", "mode=ro&immutable=1"}) {
+    if (parameters.find("immutable") != std::string_view::npos && HoldsUncheckpointedWrites(file)) break;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(FileUri(file, parameters).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK) continue;
+    const auto layout = ReadLayout(db.get());
+    if (!layout || *layout != Layout::Ours) continue;
+    if (LoadRows(db.get(), attempt.rows, attempt.skippedRows)) {
+      attempt.db = std::move(db);
+      return attempt;
+    }
+  }
+  return attempt;
 }
 
 bool NameIsFree(const fs::path& aside) {
@@ -389,6 +437,17 @@ std::unique_ptr<SqlitePreferences> SqlitePreferences::Open(const fs::path& file,
     }
     log.Warn(Join({name, attempt.reason, "; moved it aside to ", Quoted(*aside), " and started a fresh store"}));
     attempt = TryOpen(file, timing.busyTimeout);
+  }
+  if (!attempt.db && Exists(file)) {
+    Attempt readOnly = TryOpenReadOnly(file);
+    if (readOnly.db) {
+      // Read whole and closed again: the run plays on the saved progress and keeps its changes
+      // in memory, saying all along that they are not saved.
+      log.Warn(Join({name, attempt.reason, "; read it read-only: progress cannot be saved this run"}));
+      store->openProblem_ = "the store can be read but not written, so progress cannot be saved";
+      store->cache_ = std::move(readOnly.rows);
+      return store;
+    }
   }
   if (!attempt.db) {
     log.Warn(Join({name, attempt.reason, "; preferences are kept in memory for this run"}));

@@ -33,11 +33,14 @@
 // when it has, the writer reads every row, and the next Poll puts them into memory. A key this store
 // has changed and not yet committed keeps its own value: that write replaces the other program's.
 //
-// Damage: a file that cannot be opened, is not a database, fails its quick check or has a
+// Damage: a file that cannot be opened, is not a database, fails its integrity check or has a
 // different layout is moved aside (never deleted) as `<file>.corrupt-<UTC YYYYMMDD-HHMMSS>[-N]`
-// with its -wal and -shm files, and a fresh store is started; one Warn line says so. If no store
-// can be had at that path at all, the store keeps working from memory for this run (one Warn line,
-// and SaveProblem says so) rather than failing the game.
+// with its -wal and -shm files, and a fresh store is started; one Warn line says so. A sound file
+// that cannot be written (a full disk, a read-only folder: its log cannot even be started) is read
+// read-only instead, so the run plays on the saved progress from memory while SaveProblem says
+// that progress cannot be saved. If no store can be had at that path at all, the store keeps
+// working from memory for this run (one Warn line, and SaveProblem says so) rather than failing
+// the game.
 //
 // One game thread calls the store; the writer thread is its own.
 
