@@ -97,14 +97,14 @@ TEST(World, TheSavedWorldFollowsTheGroundTouchedAndTheNextLaunchStartsThere) {
     int stored;
     const char* startsAt;
   };
-  for (auto [stored, startsAt] : {Case{saved, "IslandStartPos"}, Case{0, "StartPos"}}) {
-    SCOPED_TRACE(startsAt);
+  for (const Case& launch : {Case{saved, "IslandStartPos"}, Case{0, "StartPos"}}) {
+    SCOPED_TRACE(launch.startsAt);
     GameWorld next([&](GameWorld& g) {
       KeepBothWorlds(g);
       g.engine().preferences().SetInt("TheStart", 1);
-      g.engine().preferences().SetInt("ActiveWorld", stored);
+      g.engine().preferences().SetInt("ActiveWorld", launch.stored);
     });
-    EXPECT_NEAR(glm::distance(next.player().node().position(), next.Find(startsAt).node().position()), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(next.player().node().position(), next.Find(launch.startsAt).node().position()), 0, 0.05f);
   }
 }
 

@@ -287,13 +287,19 @@ struct RecordField {
   const char* name;
   V R::*member;
 };
+// Spelled out for compilers that do not deduce an aggregate's template arguments yet.
+template <class R, class V>
+RecordField(const char*, V R::*) -> RecordField<R, V>;
 
 template <class R>
   requires requires { R::Fields(); }
 struct FieldTraits<R> {
   static void Read(R& r, const nlohmann::json& j, ReadContext& c) {
     if (!j.is_object()) detail::WrongType(c, "an object", j);
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& item : j.items()) {
+      // Named, not bound: a lambda cannot capture a structured binding in every compiler we build with.
+      const std::string& key = item.key();
+      const nlohmann::json& value = item.value();
       c.Push(key);
       bool known = false;
       std::apply([&](const auto&... f) { ((known = known || ReadOne(r, f, key, value, c)), ...); }, R::Fields());
