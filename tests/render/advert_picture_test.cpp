@@ -9,29 +9,21 @@
 #include "app/desktop_draw.h"
 #include "app/pictures.h"
 #include "platform/services/house_ads.h"
-#include "support/game_world.h"
+#include "support/offscreen_drawing.h"
 
 namespace pq::test {
 namespace {
 
-class AdvertPicture : public testing::Test {
+class AdvertPicture : public OffscreenDrawing {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::string error;
-    window_ = sdl::Window::Open({.offscreen = true}, error);
-    if (!window_) GTEST_SKIP() << "no GL context can be created here: " << error;
-    drawer_ = std::make_unique<app::FrameDrawer>(*window_, PQ_FONT_FILE);
+    OffscreenDrawing::SetUp();
+    if (IsSkipped()) return;
     network().SetAutoViewer(false);
-  }
-  void TearDown() override {
-    drawer_.reset();
-    window_.reset();
   }
   HouseAdNetwork& network() { return dynamic_cast<HouseAdNetwork&>(world_.engine().ads()); }
   app::Picture Draw(const char* keep) {
-    drawer_->Draw(world_.engine());
-    app::Picture p = app::ReadFramebuffer(1280, 720);
+    app::Picture p = OffscreenDrawing::Draw();
     std::string error;
     if (const char* folder = std::getenv("PQ_PICTURES")) {
       EXPECT_TRUE(app::WritePng(p, std::filesystem::path(folder) / keep, error)) << error;
@@ -44,10 +36,6 @@ class AdvertPicture : public testing::Test {
     world_.Advance(1);
     return id;
   }
-
-  GameWorld world_;
-  std::unique_ptr<sdl::Window> window_;
-  std::unique_ptr<app::FrameDrawer> drawer_;
 };
 
 TEST_F(AdvertPicture, AnInterstitialCoversTheGameInItsCreativesColours) {

@@ -14,28 +14,13 @@
 #include "platform/view/camera.h"
 #include "platform/view/renderer.h"
 #include "platform/view/ui.h"
-#include "support/game_world.h"
+#include "support/offscreen_drawing.h"
 
 namespace pq::test {
 namespace {
 
-class BlockPicture : public testing::Test {
+class BlockPicture : public OffscreenDrawing {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    std::string error;
-    window_ = sdl::Window::Open({.offscreen = true}, error);
-    if (!window_) GTEST_SKIP() << "no GL context can be created here: " << error;
-    drawer_ = std::make_unique<app::FrameDrawer>(*window_, PQ_FONT_FILE);
-  }
-  void TearDown() override {
-    drawer_.reset();
-    window_.reset();
-  }
-  app::Picture Draw() {
-    drawer_->Draw(world_.engine());
-    return app::ReadFramebuffer(1280, 720);
-  }
   static int Difference(const uint8_t* a, const uint8_t* b) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
   }
@@ -44,10 +29,6 @@ class BlockPicture : public testing::Test {
     EXPECT_GT(p.z, 0) << "behind the camera";
     return {p.x, p.y};
   }
-
-  GameWorld world_;
-  std::unique_ptr<sdl::Window> window_;
-  std::unique_ptr<app::FrameDrawer> drawer_;
 };
 
 TEST_F(BlockPicture, ShowsThePlayerWhereTheCameraProjectsIt) {
