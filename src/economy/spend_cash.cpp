@@ -130,6 +130,7 @@ void SpendCash::Spend(int _Amount) {
 // --- purchases -----------------------------------------------------------------------------------
 
 void HealthCollect::UseHealth() {
+  GameManager::RaiseLoopStep(scene(), LoopStep::RefillBought);
   // The point recharges whatever becomes of the refill itself.
   engine().Guarded(*this, "health refill", [this] { Refill(); });
   StartRoutine(Respawn());
@@ -162,6 +163,8 @@ void Bridge::Show(bool unlocked) {
 void Bridge::OnStart() { Show(engine().preferences().GetInt(Key()) == 1); }
 
 void Bridge::Unlock() {
+  // A zone raises its completion again for each late note; the bridge is paid for once.
+  if (engine().preferences().GetInt(Key()) != 1) GameManager::RaiseLoopStep(scene(), LoopStep::BridgePaid);
   engine().preferences().SetInt(Key(), 1);
   Show(true);
 }

@@ -59,9 +59,18 @@ void Stacking::RemoveStack(Ref<SceneObject> Target, SpendMoney How, Ref<SpendCas
   Stack.pop_back();
   sent_.push_back({note, How, SpendTarget});
   StartRoutine(SpendStack(1, note, How, SpendTarget));
+  if (How == SpendMoney::Save) NoteDeposited(Target);
   note->node().SetParent(nullptr, true);
   // With no parent it turns square to the world and glides through world space.
   Required(note->GetComponent<CashObj>()).Collect(Target->node().position());
+}
+
+void Stacking::NoteDeposited(const Ref<SceneObject>& machine) {
+  const float now = time().Now();
+  const bool sameVisit = lastDepositInto_ && machine == lastDepositInto_ && now - lastDepositAt_ < kDepositVisitGap;
+  lastDepositInto_ = machine;
+  lastDepositAt_ = now;
+  if (!sameVisit) GameManager::RaiseLoopStep(scene(), LoopStep::Deposit);
 }
 
 Routine Stacking::SpendStack(float _T, Ref<SceneObject> Target, SpendMoney, Ref<SpendCash>) {

@@ -64,6 +64,7 @@ void GameoverScreen::Close() {
 }
 
 void GameoverScreen::PayBill() {
+  if (open_) GameManager::RaiseLoopStep(scene(), LoopStep::BillPaid);
   Close();
   RunStep("release", [&] { OnPaid(); });
   manager->AdMan->ShowInterAd(1);
