@@ -176,10 +176,12 @@ class Backend {
     Ref<CollisionShape> a, b;
     Vec3 point{0};
     Vec3 normalOnB{0, 1, 0};  // from b towards a
+    uint32_t order = 0;       // place in the list before sorting
   };
   struct TriggerEvent {
     PairKey key;
     Ref<CollisionShape> trigger, other;
+    uint32_t order = 0;
   };
 
   // Membership helpers.
