@@ -148,7 +148,7 @@ void BM_Populated(benchmark::State& state, const std::string& sceneFile) {
     timer.Stop(state);
     ++frames;
   }
-  allocations.Report(state, frames, "mallocs/frame");
+  allocations.Report(state, frames);
   timer.Report(state);
   state.counters["x_real_time"] = (1000.0 / 60.0) / (timer.totalMilliseconds() / double(timer.frames()));
   state.counters["objects"] = double(engine.scene().objectCount());
