@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "physics/physics_support.h"
 
@@ -211,6 +212,72 @@ TEST(CapsuleControllerTest, AnotherCharacterInTheWayActsAsASolidCapsuleOfItsSize
     }
     EXPECT_EQ(character.touches > 0, solid.touches > 0);
     EXPECT_EQ(character.grounded, solid.grounded);
+  }
+}
+
+// Upright boxes (the ground, walls, ledges, platforms, turned about y or not) stop and carry the
+// mover exactly as the same boxes do when a kinematic body holds them, which the mover leaves to
+// Bullet's general sweep.
+TEST(CapsuleControllerTest, PlainUprightBoxesActAsTheSameBoxesOnABody) {
+  struct Box {
+    Vec3 position, size;
+    float turnDegrees = 0;  // about y
+  };
+  struct Case {
+    const char* name;
+    std::vector<Box> boxes;  // besides the ground
+    Vec3 start;
+    Vec3 perFrame;  // the walk, gravity added
+    int frames = 60;
+  };
+  const Box wall{{2.5f, 2, 0}, {1, 4, 40}};
+  const Box platform{{0, 0.5f, 0}, {4, 1, 4}};
+  const Case cases[] = {
+      {"into a wall, head on", {wall}, {0, 1.08f, 0}, {4 * kDt, 0, 0}},
+      {"into a wall at an angle", {wall}, {0, 1.08f, 0}, {4 * kDt, 0, 3 * kDt}},
+      {"into a wall turned 30 degrees", {{{2.5f, 2, 0}, {1, 4, 40}, 30}}, {0, 1.08f, 0}, {4 * kDt, 0, 1 * kDt}},
+      {"up onto a ledge at the step offset", {{{12, 0.15f, 0}, {20, 0.3f, 4}}}, {0, 1.08f, 0}, {4 * kDt, 0, 0}, 90},
+      {"against a ledge too high to step", {{{12, 0.25f, 0}, {20, 0.5f, 4}}}, {0, 1.08f, 0}, {4 * kDt, 0, 0}, 90},
+      {"off a platform's edge", {platform}, {0, 2.08f, 0}, {4 * kDt, 0, 0}},
+      {"dropping onto a platform's edge", {platform}, {2.3f, 4, 0}, {0, 0, 0}},
+      {"dropping onto a corner of a turned platform", {{{0, 0.5f, 0}, {4, 1, 4}, 45}}, {2.6f, 4, 0.3f}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Run {
+      Vec3 end;
+      int touches = 0;
+      bool grounded = false;
+    };
+    const auto run = [&](bool onBodies) {
+      TestWorld w;
+      std::vector<SceneObject*> made{&AddGround(w)};
+      for (const Box& b : c.boxes) {
+        SceneObject& o = AddBox(w, "Obstacle", b.position, b.size);
+        o.node().SetRotation(glm::angleAxis(glm::radians(b.turnDegrees), Vec3(0, 1, 0)));
+        made.push_back(&o);
+      }
+      if (onBodies)
+        for (SceneObject* o : made) o->AddComponent<PhysicsBody>().isKinematic = true;
+      CapsuleController& hero = AddCharacter(w, "Hero", c.start);
+      auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+      w.Step();
+      EXPECT_EQ(w.engine().physics().bodyCount(), onBodies ? int(made.size()) : 0);
+      for (int i = 0; i < c.frames; ++i) {
+        hero.Move(c.perFrame + Vec3(0, -9.81f * kDt, 0));
+        w.Step();
+      }
+      return Run{hero.node().position(), rec.TouchesOf("Obstacle"), hero.isGrounded()};
+    };
+    const Run plain = run(false), held = run(true);
+    const auto text = [](const Vec3& v) {
+      return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+    };
+    EXPECT_NEAR(glm::distance(plain.end, held.end), 0, 2e-3f)
+        << "plain box: at " << text(plain.end) << ", held by a body: at " << text(held.end);
+    EXPECT_EQ(plain.touches > 0, held.touches > 0);
+    EXPECT_EQ(plain.grounded, held.grounded);
+    EXPECT_GT(plain.touches, 0);
   }
 }
 

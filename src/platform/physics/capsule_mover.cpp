@@ -66,14 +66,62 @@ bool CapsuleGap(const UprightCapsule& a, const UprightCapsule& b, float& gap, bt
   return true;
 }
 
-// What Bullet's continuous sweep finds for two upright capsules, without its general GJK: the same
-// conservative advancement (step by gap over closing speed until the gap is under a millimetre,
-// giving up when they stop closing, pass the end of the motion or stop advancing), on the exact
-// gap, which for two segments is a few lines of arithmetic. The character mover sweeps against
-// other characters all the time in a crowd, where this is most of a frame. False when nothing is
-// hit; `decided` false when the axes cross and the general sweep must answer.
-bool SweepCapsules(const UprightCapsule& moving, const btVector3& motion, const UprightCapsule& other, float& fraction,
-                   btVector3& normal, btVector3& point, bool& decided) {
+// A box standing upright (turned about y at most), as the sweep sees it: Bullet keeps a box as a
+// smaller core box with its margin rounded round it.
+struct UprightBox {
+  btTransform pose;
+  btVector3 core;  // half extents of the core
+  float margin = 0;
+};
+
+// Whether Bullet's box can be read as an upright box; tilted ones go to the general sweep.
+bool UprightBoxOf(const btCollisionObject& o, UprightBox& box) {
+  const btTransform& pose = o.getWorldTransform();
+  const btMatrix3x3& turn = pose.getBasis();
+  if (turn[1][1] != 1 || turn[0][1] != 0 || turn[2][1] != 0 || turn[1][0] != 0 || turn[1][2] != 0) return false;
+  const auto& shape = static_cast<const btBoxShape&>(*o.getCollisionShape());
+  box = {pose, shape.getHalfExtentsWithoutMargin(), shape.getMargin()};
+  return true;
+}
+
+// The gap between an upright capsule and an upright box, as CapsuleGap. False when the capsule's
+// axis enters the core box or comes within a millimetre of it.
+bool BoxGap(const UprightCapsule& a, const UprightBox& b, float& gap, btVector3& normal, btVector3& point) {
+  const btVector3 centre = b.pose.invXform(a.centre);  // in the box's frame, where its axes are the box's
+  const btVector3& e = b.core;
+  const float low = centre.y() - a.halfHeight, high = centre.y() + a.halfHeight;
+  float ya, yb;
+  if (low > e.y()) {
+    ya = low;
+    yb = e.y();
+  } else if (high < -e.y()) {
+    ya = high;
+    yb = -e.y();
+  } else {
+    ya = yb = 0.5f * (std::max(low, -e.y()) + std::min(high, e.y()));  // beside it
+  }
+  const btVector3 onA(centre.x(), ya, centre.z());
+  const btVector3 onB(std::clamp(centre.x(), -e.x(), e.x()), yb, std::clamp(centre.z(), -e.z(), e.z()));
+  const btVector3 between = onA - onB;
+  const float length = between.length();
+  if (length < 1e-3f) return false;
+  const btVector3 local = between / length;
+  normal = b.pose.getBasis() * local;
+  gap = length - a.radius - b.margin;
+  point = b.pose(onB + local * b.margin);
+  return true;
+}
+
+// What Bullet's continuous sweep finds for an upright capsule against another upright capsule or
+// an upright box, without its general GJK: the same conservative advancement (step by gap over
+// closing speed until the gap is under a millimetre, giving up when they stop closing, pass the end
+// of the motion or stop advancing), on the exact gap, which for these shapes is a few lines of
+// arithmetic. Nearly every sweep of the character mover meets only such shapes (other people, the
+// ground, walls), and the general query was most of a crowded frame. False when nothing is hit;
+// `decided` false when the gap has no answer here and the general sweep must give it.
+template <class Gap>
+bool Advance(const UprightCapsule& moving, const btVector3& motion, Gap&& gapAt, float& fraction, btVector3& normal,
+             btVector3& point, bool& decided) {
   constexpr float kClose = 0.001f;  // metres: Bullet's own threshold for a time of impact
   constexpr int kMaxIterations = 64;
   decided = true;
@@ -82,7 +130,7 @@ bool SweepCapsules(const UprightCapsule& moving, const btVector3& motion, const 
   UprightCapsule at = moving;
   float gap = 0;
   btVector3 n, c;
-  if (!CapsuleGap(at, other, gap, n, c)) return decided = false;
+  if (!gapAt(at, gap, n, c)) return decided = false;
   if (closing.dot(n) <= SIMD_EPSILON) return false;
   float lambda = 0, last = 0;
   for (int iteration = 0; gap > kClose;) {
@@ -92,7 +140,7 @@ bool SweepCapsules(const UprightCapsule& moving, const btVector3& motion, const 
     if (lambda > 1 || lambda < 0 || lambda <= last) return false;
     last = lambda;
     at.centre = moving.centre + motion * lambda;
-    if (!CapsuleGap(at, other, gap, n, c)) return decided = false;
+    if (!gapAt(at, gap, n, c)) return decided = false;
     if (++iteration > kMaxIterations) return false;
   }
   fraction = lambda;
@@ -114,14 +162,24 @@ struct CapsuleSweep final : btCollisionWorld::ClosestConvexResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (!Solid(backend, self, o)) return false;
-    // Another character: answered here, in the order Bullet meets it, as Bullet would answer it.
-    if (!upright || TagOf(o)->kind != ObjectKind::Controller ||
-        o->getCollisionShape()->getShapeType() != CAPSULE_SHAPE_PROXYTYPE)
-      return true;
+    if (!upright) return true;
+    // Another character or a plain upright box: answered here, in the order Bullet meets it, as
+    // Bullet would answer it.
+    const ObjectKind kind = TagOf(o)->kind;
+    const int type = o->getCollisionShape()->getShapeType();
     float fraction = 1;
     btVector3 n, point;
-    bool decided = true;
-    const bool found = SweepCapsules(capsule, motion, CapsuleOf(*o), fraction, n, point, decided);
+    bool decided = false, found = false;
+    if (kind == ObjectKind::Controller && type == CAPSULE_SHAPE_PROXYTYPE) {
+      const UprightCapsule other = CapsuleOf(*o);
+      found = Advance(
+          capsule, motion, [&](const UprightCapsule& at, float& g, btVector3& nn, btVector3& c) { return CapsuleGap(at, other, g, nn, c); },
+          fraction, n, point, decided);
+    } else if (UprightBox box; kind == ObjectKind::Static && type == BOX_SHAPE_PROXYTYPE && UprightBoxOf(*o, box)) {
+      found = Advance(
+          capsule, motion, [&](const UprightCapsule& at, float& g, btVector3& nn, btVector3& c) { return BoxGap(at, box, g, nn, c); },
+          fraction, n, point, decided);
+    }
     if (!decided) return true;
     if (found && fraction < m_closestHitFraction) const_cast<CapsuleSweep*>(this)->Take(o, TagOf(o)->shape, n, point, fraction);
     return false;
