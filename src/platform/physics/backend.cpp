@@ -483,7 +483,13 @@ void Backend::SyncBody(BodyProxy& b) {
 void Backend::SyncShape(ShapeProxy& p) {
   CollisionShape& s = *p.shape;
   const Node& n = s.node();
-  const ShapeGeometry g = Scaled(s.geometry(), n.lossyScale());
+  const ShapeGeometry unscaled = s.geometry();
+  if (n.poseVersion() != p.scaledAtPose || unscaled != p.scaledFor) {
+    p.scaled = Scaled(unscaled, n.lossyScale());
+    p.scaledFor = unscaled;
+    p.scaledAtPose = n.poseVersion();
+  }
+  const ShapeGeometry g = p.scaled;
   const bool trigger = s.isTrigger && !p.controller;
   const bool moved = n.poseVersion() != p.seenPose;
   const bool rehome = trigger != p.trigger || (moved && !p.controller && NearestBody(s) != p.body);

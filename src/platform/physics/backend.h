@@ -39,6 +39,11 @@ struct ShapeProxy {
   ObjectTag tag;
   btTransform local = btTransform::getIdentity();  // solid children: pose in the body's frame
   uint32_t seenPose = ~0u;
+  // The last scaled geometry worked out at each step, for the unscaled one at a pose version: the
+  // world scale changes only with the pose version, so most steps need not work it out again.
+  ShapeGeometry scaledFor;
+  ShapeGeometry scaled;
+  uint32_t scaledAtPose = ~0u;
   size_t slot = 0;  // place in Backend::shapes_
   bool inBulletWorld = false;
   bool controller = false;
