@@ -142,6 +142,37 @@ TEST(HouseAds, PlayingBackRecordedAnswersIgnoresWhatTheNetworkWouldSayNow) {
   EXPECT_GT(loaded, 0);  // the recording had answers the "never" network would not give
 }
 
+// Long stretches with nothing asked of the network must not shorten a later load's latency or a
+// later show's running time: both count from the frame they were asked in.
+TEST(HouseAds, AfterQuietFramesLoadsAndShowsTakeTheirTimeFromTheirOwnFrame) {
+  for (bool show : {false, true}) {
+    Net net;
+    net.ads.Configure({.latencySeconds = 0.5f, .fillRate = 1});
+    Heard heard;
+    AdId id = 0;
+    if (show) {
+      id = net.Loaded(AdFormat::Interstitial, heard);
+      net.Run(1);
+      ASSERT_TRUE(net.ads.IsLoaded(id));
+    }
+    net.Run(10);
+    if (show) {
+      net.ads.Show(id);
+    } else {
+      id = net.Loaded(AdFormat::Interstitial, heard);
+    }
+    const double wait = show ? AdService::kCloseAfterSeconds : 0.5;
+    net.Run(wait - 0.05);
+    const std::vector<std::string> before =
+        show ? std::vector<std::string>{"loaded", "opening"} : std::vector<std::string>{};
+    EXPECT_EQ(heard.said, before) << show;
+    net.Run(0.1);
+    const std::vector<std::string> after = show ? std::vector<std::string>{"loaded", "opening", "closed"}
+                                                : std::vector<std::string>{"loaded"};
+    EXPECT_EQ(heard.said, after) << show;
+  }
+}
+
 TEST(HouseAds, ARewardedAdvertPaysOnlyWhenWatchedToTheEnd) {
   for (bool closeEarly : {false, true}) {
     Net net;

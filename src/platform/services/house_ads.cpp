@@ -57,6 +57,7 @@ AdId HouseAdNetwork::Create(AdFormat format, const std::string& /*unitId*/, AdPo
 void HouseAdNetwork::Load(AdId id) {
   auto it = adverts_.find(id);
   if (it == adverts_.end()) return;
+  it->second.loading = true;
   Post({.kind = Command::Kind::Load, .id = id, .format = it->second.format});
 }
 
@@ -109,7 +110,14 @@ AdPosition HouseAdNetwork::bannerPosition() const {
   return it == adverts_.end() ? AdPosition::Bottom : it->second.position;
 }
 
+bool HouseAdNetwork::Awaiting() const {
+  for (const auto& [id, ad] : adverts_)
+    if (ad.loading || ad.showing) return true;
+  return false;
+}
+
 void HouseAdNetwork::Post(Command command) {
+  if (command.kind != Command::Kind::Clock) command.clock = networkClock_;
   if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
   {
     std::lock_guard lock(mutex_);
@@ -128,13 +136,16 @@ void HouseAdNetwork::Deliver(double realNow) {
   // The answers change hands by swapping buffers, so neither side allocates once both have grown.
   std::vector<struct Answer>& answers = received_;
   answers.clear();
-  if (thread_.joinable()) {
+  // Answers come only from loads and shows under way: with none, the thread has nothing to say
+  // this frame and the round trip to it is saved. Its clock still moves on with the next command.
+  if (thread_.joinable() && Awaiting()) {
     const uint64_t serial = ++serial_;
     Post({.kind = Command::Kind::Clock, .clock = realNow, .serial = serial});
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return served_ >= serial; });
     answers.swap(outbox_);
   }
+  if (thread_.joinable()) networkClock_ = realNow;
   if (playback_) {
     answers.clear();
     if (playbackNext_ < playback_->size())
@@ -167,10 +178,12 @@ void HouseAdNetwork::Apply(const struct Answer& a, double realNow) {
   switch (a.say) {
     case Say::Loaded:
       ad.loaded = true;
+      ad.loading = false;
       notes->loaded.Invoke();
       break;
     case Say::FailedToLoad:
       ad.loaded = false;
+      ad.loading = false;
       notes->failedToLoad.Invoke();
       break;
     case Say::Opening:
@@ -216,6 +229,8 @@ void HouseAdNetwork::Serve(std::stop_token stop) {
 }
 
 void HouseAdNetwork::Handle(const Command& c) {
+  // Frames without loads or shows under way are not sent here; the command brings their clock.
+  clock_ = c.clock;
   switch (c.kind) {
     case Command::Kind::Configure: settings_ = c.settings; break;
     case Command::Kind::Viewer: autoViewer_ = c.flag; break;

@@ -101,6 +101,7 @@ class HouseAdNetwork final : public AdService {
     AdFormat format;
     AdPosition position;
     bool loaded = false;
+    bool loading = false;   // a load was asked for and has not been answered
     bool showing = false;   // a show was asked for and has not ended (failed, or closed)
     bool released = false;  // destroyed while showing: goes when the show ends
     // Shared so a handler that destroys its own advert does not pull the list from under itself.
@@ -114,6 +115,9 @@ class HouseAdNetwork final : public AdService {
   void Answer(AdId id, Say say) { outbox_.push_back({id, say}); }
   void Apply(const struct Answer& a, double realNow);
   void Forget(AdId id);
+  // Whether the network's thread may have something to say at the next clock: a load or a show
+  // the main thread has asked for and not heard the end of.
+  bool Awaiting() const;
   AdNetworkSettings Effective(AdNetworkSettings s) const;
 
   // --- main thread ---
@@ -125,6 +129,9 @@ class HouseAdNetwork final : public AdService {
   AdsMode mode_ = AdsMode::Scene;
   AdNetworkSettings sceneSettings_;
   uint64_t serial_ = 0;
+  // The clock the network's thread goes by: the time of the last frame delivered while it ran. A
+  // quiet frame is not sent to the thread, so every command carries this time with it.
+  double networkClock_ = 0;
   std::vector<std::string> answerLog_;
   std::vector<Recorded> lastAnswers_;
   std::vector<struct Answer> received_;  // this frame's answers, taken from the network's outbox
