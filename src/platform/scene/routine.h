@@ -10,6 +10,7 @@
 // of the wait.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -37,6 +38,11 @@ class Routine {
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { exception = std::current_exception(); }
+
+    // Frames are kept for reuse once their routine ends: objects start the same few routines over
+    // and over, and a frame from the heap each time is an allocation in the middle of a frame.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
   };
   using Handle = std::coroutine_handle<promise_type>;
 
