@@ -39,6 +39,8 @@ void AutoTargetMan::UploadTarget(Ref<Node> _Target) {
   targets.push_back(_Target);
 }
 
+void AutoTargetMan::OnCreate() { targets.reserve(kTargetsReserved); }
+
 void AutoTargetMan::OnFrame() {
   if (!Target) {
     // Without a player the next frame looks again.

@@ -22,7 +22,10 @@ class AutoTargetMan : public Component {
   // Read by the player's facing. Held as the candidate's object: the node and its object are one.
   Ref<SceneObject> ActiveTarget;
   bool CopOnly = false;             // refuse people other than cops; things without an Npc still count
+  // Room for a crowd from the start, so people walking into range do not grow the list mid-game.
+  static constexpr size_t kTargetsReserved = 32;
 
+  void OnCreate() override;
   void OnFrame() override;
   // Offered by the vicinity sensor every fixed step; refused when listed, dead or not wanted.
   void UploadTarget(Ref<Node> _Target);
