@@ -6,7 +6,31 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/services/block_pool.h"
+
 namespace pq::physics_detail {
+
+namespace {
+// Bullet makes a collision algorithm, with pair tables of its own, each time the bounds of two
+// compound bodies (a car and a building) start to overlap, and ends it when they part: traffic does
+// that every few frames. Its memory comes from kept blocks instead of the heap. Bullet frees without
+// a size, so each block starts with its own. Installed before main, ahead of any Bullet object.
+constexpr size_t kBulletHeader = 16;  // keeps what follows aligned as malloc aligns
+
+void* BulletAlloc(size_t size) {
+  char* block = static_cast<char*>(BlockPool::Take(size + kBulletHeader));
+  *reinterpret_cast<size_t*>(block) = size + kBulletHeader;
+  return block + kBulletHeader;
+}
+
+void BulletFree(void* memory) {
+  if (!memory) return;
+  char* block = static_cast<char*>(memory) - kBulletHeader;
+  BlockPool::Give(block, *reinterpret_cast<size_t*>(block));
+}
+
+[[maybe_unused]] const bool kBulletMemoryKept = (btAlignedAllocSetCustom(BulletAlloc, BulletFree), true);
+}  // namespace
 
 namespace {
 // Sorted by key, equal keys in the order they were found, like std::stable_sort but without its

@@ -1,10 +1,9 @@
 #include "platform/scene/routine.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 
 #include "platform/engine.h"
+#include "platform/services/block_pool.h"
 
 namespace pq {
 
@@ -12,45 +11,6 @@ namespace {
 // Sums of frame steps land a hair below round targets (360 × 1/120 < 3); a wait that ends within
 // this much of a frame's time counts as ended in that frame instead of costing one more.
 constexpr double kWaitTolerance = 1e-6;
-
-// Routine frames by size, in steps of kFrameStep bytes; larger frames go straight to the heap. Each
-// thread keeps its own, so no lock is needed, and a list keeps at most kFramesKept frames.
-constexpr size_t kFrameStep = 64;
-constexpr size_t kFrameSizes = 32;
-#if defined(__SANITIZE_ADDRESS__)
-#define PQ_ROUTINE_FRAMES_WATCHED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PQ_ROUTINE_FRAMES_WATCHED 1
-#endif
-#endif
-#if defined(PQ_ROUTINE_FRAMES_WATCHED)
-constexpr size_t kFramesKept = 0;  // every frame back to the sanitizer, which watches its reuse
-#else
-constexpr size_t kFramesKept = 256;
-#endif
-
-struct FreeFrame {
-  FreeFrame* next;
-};
-
-struct FramePool {
-  FreeFrame* lists[kFrameSizes] = {};
-  size_t counts[kFrameSizes] = {};
-  ~FramePool() {
-    for (size_t c = 0; c < kFrameSizes; ++c) {
-      while (FreeFrame* head = lists[c]) {
-        lists[c] = head->next;
-        std::free(head);
-      }
-      counts[c] = kFramesKept;  // a frame ended after this goes straight back to the heap
-    }
-  }
-};
-
-thread_local FramePool framePool;
-
-size_t FrameClass(size_t size) { return (size + kFrameStep - 1) / kFrameStep; }
 
 struct Later {
   template <class W>
@@ -60,29 +20,9 @@ struct Later {
 };
 }  // namespace
 
-void* Routine::promise_type::operator new(std::size_t size) {
-  const size_t c = FrameClass(size);
-  if (c < kFrameSizes) {
-    if (FreeFrame* frame = framePool.lists[c]) {
-      framePool.lists[c] = frame->next;
-      --framePool.counts[c];
-      return frame;
-    }
-    size = c * kFrameStep;
-  }
-  if (void* frame = std::malloc(size)) return frame;
-  throw std::bad_alloc();
-}
+void* Routine::promise_type::operator new(std::size_t size) { return BlockPool::Take(size); }
 
-void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-  const size_t c = FrameClass(size);
-  if (c < kFrameSizes && framePool.counts[c] < kFramesKept) {
-    framePool.lists[c] = new (frame) FreeFrame{framePool.lists[c]};
-    ++framePool.counts[c];
-    return;
-  }
-  std::free(frame);
-}
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { BlockPool::Give(frame, size); }
 
 RoutineScheduler::~RoutineScheduler() {
   for (Slot& s : slots_)
