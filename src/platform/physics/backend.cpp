@@ -319,7 +319,8 @@ void Backend::RemoveBody(PhysicsBody& body) {
   body.angularVelocity_ = ToVec(b->rigid->getAngularVelocity());
   RemoveRigid(*b);
   body.proxy_ = nullptr;
-  std::vector<ShapeProxy*> orphans = b->children;
+  std::vector<ShapeProxy*> orphans = std::move(orphansKept_);
+  orphans.assign(b->children.begin(), b->children.end());
   orphans.insert(orphans.end(), b->riders.begin(), b->riders.end());
   b->children.clear();
   b->riders.clear();
@@ -336,6 +337,7 @@ void Backend::RemoveBody(PhysicsBody& body) {
     p->body = nullptr;
     AttachShape(*p);
   }
+  orphansKept_ = std::move(orphans);
 }
 
 void Backend::RemoveRigid(BodyProxy& b) {

@@ -219,6 +219,9 @@ class Backend {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::vector<std::unique_ptr<ShapeProxy>> shapes_;
   std::vector<std::unique_ptr<BodyProxy>> bodies_;
+  // Kept between removals so that destroying a body allocates nothing; a removal inside another's
+  // finds it taken and makes its own.
+  std::vector<ShapeProxy*> orphansKept_;
   std::vector<BodyProxy*> rebuilds_;
 
   // Contact state and the buffers events go through, reused from step to step.

@@ -341,7 +341,8 @@ void Scene::FreeComponent(Component& c) {
 
 void Scene::DestroyNow(SceneObject& object) {
   if (object.destroying_ || !object.inScene_) return;
-  std::vector<SceneObject*> subtree;
+  std::vector<SceneObject*> subtree = std::move(subtreeKept_);
+  subtree.clear();
   auto collect = [&](auto& self, SceneObject& o) -> void {
     subtree.push_back(&o);
     for (Node* child : o.node_.children()) self(self, child->object());
@@ -362,6 +363,7 @@ void Scene::DestroyNow(SceneObject& object) {
   if (auto* siblings = object.node_.Siblings()) std::erase(*siblings, &object.node_);
   object.node_.parent_ = nullptr;
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) ReleaseObject(**it);
+  subtreeKept_ = std::move(subtree);
 }
 
 void Scene::ReleaseObject(SceneObject& object) {

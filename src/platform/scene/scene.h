@@ -131,6 +131,9 @@ class Scene {
 
   Engine& engine_;
   std::vector<std::unique_ptr<SceneObject>> objects_;  // every object in the scene, flat
+  // Kept between destructions so that destroying an object allocates nothing; a destruction inside
+  // another's finds it taken and makes its own.
+  std::vector<SceneObject*> subtreeKept_;
   std::vector<Node*> roots_;
   ComponentList frameList_{0};
   ComponentList ikList_{1};
