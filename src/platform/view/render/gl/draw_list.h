@@ -40,7 +40,7 @@ struct BatchKey {
 struct Batch {
   BatchKey key;
   std::vector<SurfaceInstance> instances;  // nearest first
-  std::vector<float> distances;            // metres from the eye to each instance's box
+  std::vector<float> distances;            // each instance's place in the opaque order (see Gather)
 };
 
 struct TransparentItem {
@@ -62,7 +62,8 @@ class DrawList {
   void Gather(Scene& scene, const Camera& camera, const ShadowView& shadows);
 
   // Batches with at least one instance, the one with the nearest instance first: drawn in this
-  // order, surfaces behind others mostly fail the depth test before they are shaded.
+  // order, surfaces behind others mostly fail the depth test before they are shaded. Boxes wider
+  // than 20 m across the ground (the ground itself, roads) count as farther than all the rest.
   std::vector<const Batch*> OpaqueBatches() const;
   const std::vector<TransparentItem>& transparent() const { return transparent_; }
   const std::vector<ParticleInstance>& particles() const { return particles_; }

@@ -19,7 +19,7 @@ uniform float uShadowBias;          // in the map's depth units
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;  // one colour per instance: nothing to interpolate
 out vec3 vLight;  // the shadow map's coordinates and the depth to compare, in [0, 1]
 void main() {
   vec3 scale = vec3(length(iModel[0].xyz), length(iModel[1].xyz), length(iModel[2].xyz));
@@ -54,7 +54,7 @@ const char* const kSurfaceFragmentBody = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 in vec3 vLight;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
