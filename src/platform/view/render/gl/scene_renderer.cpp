@@ -243,12 +243,21 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
     glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);  // thin walls and planes must cast from either side
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(s.shadow.id());
     Set(s.shadow, "uLightViewProjection", fitted.lightViewProjection);
-    stats_.shadowDrawCalls = s.DrawBatches(batches, first, false, stats_, [](const BatchKey& k) { return k.castsShadow; });
+    // A closed mesh's faces turned from the sun lie behind its sunlit ones: only those facing it
+    // are drawn, half the pixels. (The sun's view does not mirror, so they turn counter-clockwise.)
+    // A plane has one face and casts from either side.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    stats_.shadowDrawCalls = s.DrawBatches(batches, first, false, stats_,
+                                           [](const BatchKey& k) { return k.castsShadow && k.mesh != MeshId::Plane; });
+    glDisable(GL_CULL_FACE);
+    stats_.shadowDrawCalls += s.DrawBatches(batches, first, false, stats_,
+                                            [](const BatchKey& k) { return k.castsShadow && k.mesh == MeshId::Plane; });
     stats_.drawCalls += stats_.shadowDrawCalls;
     glDisable(GL_POLYGON_OFFSET_FILL);
     s.shadowDrawn = fitted;
