@@ -54,6 +54,21 @@ TEST_F(DrawListTest, TheFocusIsWhereTheViewMeetsTheGround) {
   EXPECT_NEAR(f.z, 0, 1e-3f);
 }
 
+TEST_F(DrawListTest, TheSkyIsInViewOnlyWhenSomeOfTheViewLooksUp) {
+  // The view's top edge lies half the vertical field of view above where the camera looks.
+  struct Case {
+    float pitch;  // degrees down
+    bool sky;
+  };
+  const float halfFov = camera_->fieldOfView / 2;
+  for (const Case c : {Case{45, false}, Case{halfFov + 1, false}, Case{halfFov - 1, true}, Case{0, true},
+                       Case{-30, true}, Case{90, false}}) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch);
+    camera_->node().SetEulerAngles({c.pitch, 0, 0});
+    EXPECT_EQ(SeesAboveTheHorizon(*camera_), c.sky);
+  }
+}
+
 TEST_F(DrawListTest, OutOfViewObjectsAreDroppedUnlessTheirShadowFallsIntoView) {
   struct Case {
     const char* name;

@@ -192,4 +192,15 @@ Vec3 CameraFocus(const Camera& camera) {
   return eye + f * 20.0f;
 }
 
+bool SeesAboveTheHorizon(const Camera& camera) {
+  // Every ray in the view is a blend of the four corner rays: if none of those climbs, none does.
+  const Mat4 inverse = glm::inverse(camera.ProjectionMatrix() * camera.ViewMatrix());
+  for (int i = 0; i < 4; ++i) {
+    const float x = i & 1 ? 1.0f : -1.0f, y = i & 2 ? 1.0f : -1.0f;
+    const Vec4 from = inverse * Vec4(x, y, -1, 1), to = inverse * Vec4(x, y, 1, 1);
+    if (to.y / to.w - from.y / from.w > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace pq::gl

@@ -85,4 +85,8 @@ class DrawList {
 // Where the camera's view meets the ground plane y = 0 (or a point 20 m ahead when it looks up).
 Vec3 CameraFocus(const Camera& camera);
 
+// Whether any of the camera's view looks above the horizon. Below it the sky is the horizon's
+// colour, which the picture is cleared to: a view that looks only downwards needs no sky drawn.
+bool SeesAboveTheHorizon(const Camera& camera);
+
 }  // namespace pq::gl

@@ -301,16 +301,19 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
   stats_.drawCalls += s.DrawBatches(batches, first, true, stats_, inView);
 
-  // Sky, at the far plane: only the pixels no surface took are shaded.
+  // Sky, at the far plane: only the pixels no surface took are shaded. Looking only downwards, the
+  // picture is cleared to the horizon's colour the sky would show there, and it is left out.
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  glUseProgram(s.sky.id());
-  Set(s.sky, "uInverseViewProjection", glm::inverse(viewProjection));
-  Set(s.sky, "uHorizon", lighting_.horizon);
-  Set(s.sky, "uZenith", lighting_.zenith);
-  glBindVertexArray(s.emptyVao.id());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.drawCalls;
+  if (SeesAboveTheHorizon(camera)) {
+    glUseProgram(s.sky.id());
+    Set(s.sky, "uInverseViewProjection", glm::inverse(viewProjection));
+    Set(s.sky, "uHorizon", lighting_.horizon);
+    Set(s.sky, "uZenith", lighting_.zenith);
+    glBindVertexArray(s.emptyVao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+  }
 
   // Transparent surfaces, far to near, runs of one key in a single call.
   glEnable(GL_CULL_FACE);
