@@ -66,8 +66,10 @@ struct SceneRenderer::State {
 
   State() {
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    // 16 bits: a couple of hundred metres of depth in steps of a few millimetres, far finer than the
+    // bias, and half the bytes to write and read of a 24-bit map.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     // Linear filtering with compare mode blends each lookup over the 2×2 nearest texels. Past the
     // map's edges the border, at the farthest depth, is lit.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
