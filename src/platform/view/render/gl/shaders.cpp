@@ -75,8 +75,10 @@ void main() {
 #endif
   vec3 n = normalize(vNormal);
   // One lookup with the map's linear compare: a 2×2 blend of the nearest texels, soft enough for
-  // texels of a few centimetres. Outside the map its border reads as lit.
-  float diffuse = max(dot(n, uSunDirection), 0.0) * texture(uShadowMap, vLight);
+  // texels of a few centimetres. Beside the map its border reads as lit; beyond its far end (past
+  // the shadows' reach) the depth to compare would be clamped to the far end and come out dark.
+  float shadow = vLight.z < 1.0 ? texture(uShadowMap, vLight) : 1.0;
+  float diffuse = max(dot(n, uSunDirection), 0.0) * shadow;
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 color = base.rgb * (ambient + uSunColor * diffuse);
   float d = max(distance(vWorld, uEye) - uFogStart, 0.0) * uFogDensity;
