@@ -121,9 +121,24 @@ std::vector<int> BotNav::InSight(Engine& engine, Vec3 p) const {
   return out;
 }
 
+std::vector<int> BotNav::Nearest(Vec3 p) const {
+  int best = -1;
+  float bestDistance = kReach;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const float d = Flat(nodes_[i], p);
+    if (d < bestDistance) bestDistance = d, best = int(i);
+  }
+  if (best < 0) return {};
+  return {best};
+}
+
 std::vector<Vec3> BotNav::Route(Engine& engine, Vec3 from, Vec3 to) const {
   if (Flat(from, to) < kReach && Clear(engine, from, to)) return {to};
-  const std::vector<int> starts = InSight(engine, from), ends = InSight(engine, to);
+  std::vector<int> starts = InSight(engine, from);
+  const std::vector<int> ends = InSight(engine, to);
+  // Nowhere in sight (hemmed in by people, or a corner the map does not see into): start from the
+  // nearest point all the same, and let the stuck detection find the way to it.
+  if (starts.empty()) starts = Nearest(from);
   if (starts.empty() || ends.empty()) return {};
   // Dijkstra from every start at once, each beginning with its walk from `from`.
   const float inf = std::numeric_limits<float>::max();

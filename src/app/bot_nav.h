@@ -59,6 +59,8 @@ class BotNav {
   };
   // Nodes in sight of `p`, nearest first, at most a few.
   std::vector<int> InSight(Engine& engine, Vec3 p) const;
+  // The nearest node closer than kReach, in sight or not.
+  std::vector<int> Nearest(Vec3 p) const;
 
   std::vector<Vec3> nodes_;
   std::vector<std::vector<Edge>> edges_;

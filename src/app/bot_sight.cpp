@@ -6,6 +6,7 @@
 
 #include "buildings/building.h"
 #include "buildings/glass.h"
+#include "buildings/security_door.h"
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "economy/atm.h"
@@ -23,6 +24,7 @@ constexpr float kOutside = 1.8f;      // metres in front of the glass door: clos
 constexpr float kInside = 1.5f;       // metres behind it
 constexpr float kBeforeVault = 1.5f;  // metres in front of the vault door
 constexpr float kInVault = 1.2f;      // metres behind it
+constexpr float kBeforeDoor = 1.6f;   // metres in front of a security door shot from the inside
 constexpr float kBeforeAtm = 1.0f;    // metres in front of a cash machine
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0, v.z); }
@@ -83,7 +85,7 @@ std::vector<BankSight> SeeBanks(Engine& engine) {
   return out;
 }
 
-std::vector<FrontSight> SeeFronts(Engine& engine) {
+std::vector<WayOutSight> SeeWaysOut(Engine& engine, Vec3 from) {
   std::vector<const Node*> fronts;
   std::vector<std::vector<const Glass*>> panes;
   engine.scene().ForEach<Glass>([&](Glass& g) {
@@ -97,7 +99,7 @@ std::vector<FrontSight> SeeFronts(Engine& engine) {
       panes[size_t(it - fronts.begin())].push_back(&g);
     }
   });
-  std::vector<FrontSight> out;
+  std::vector<WayOutSight> out;
   for (size_t i = 0; i < fronts.size(); ++i) {
     const Vec3 centre = fronts[i]->position();
     Vec3 away = Flat(centre - fronts[i]->parent()->position());
@@ -109,8 +111,17 @@ std::vector<FrontSight> SeeFronts(Engine& engine) {
     const Vec3 ground(centre.x, 0, centre.z);
     // The door pane hidden a while after it broke is no longer listed: a middle left empty is open.
     const bool gone = glm::length(Flat(middle->node().position() - centre)) > 0.5f;
-    out.push_back({ground - away * kInside, ground + away * kOutside, gone || Broken(*middle)});
+    out.push_back({ground, ground - away * kInside, ground + away * kOutside, gone || Broken(*middle)});
   }
+  engine.scene().ForEach<SecurityDoor>([&](SecurityDoor& door) {
+    if (door.object().GetComponent<PhysicsBody>()) return;  // blown open: no longer in the way
+    const Vec3 ground(door.node().position().x, 0, door.node().position().z);
+    Vec3 through = Flat(door.node().forward());
+    if (glm::length(through) < 1e-3f) return;
+    through = glm::normalize(through);
+    if (glm::dot(Flat(from - ground), through) > 0) through = -through;  // from the bot's side
+    out.push_back({ground, ground - through * kBeforeDoor, ground + through * kOutside, false});
+  });
   return out;
 }
 

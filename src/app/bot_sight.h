@@ -40,14 +40,16 @@ struct BridgeSight {
 };
 std::vector<BridgeSight> SeeBridges(Engine& engine);
 
-// A building's glass front, seen from inside: where to stand to shoot its door pane, and the way
-// out once it is broken. Every set of panes under one parent is one front.
-struct FrontSight {
+// A way out of where the bot stands, seen from its side: a building's glass front (every set of
+// panes under one parent is one, its door pane the middle one) or a security door such as a cell's
+// cage door. Where to stand to shoot it, where it leads once it is broken or blown open.
+struct WayOutSight {
+  Vec3 centre{0};
   Vec3 inside{0};
   Vec3 outside{0};
   bool open = false;
 };
-std::vector<FrontSight> SeeFronts(Engine& engine);
+std::vector<WayOutSight> SeeWaysOut(Engine& engine, Vec3 from);
 
 // In front of every cash machine in the open (the halls' machines are the banks').
 std::vector<Vec3> SeeStreetAtms(Engine& engine);

@@ -122,32 +122,33 @@ bool PlayBot::BreakOut(Engine& engine, Vec3 at, RawInput& out) {
     lookForWayOut_ = false;
     if (!nav_.Lost(engine, at)) return false;
     float nearest = kBreakOutReach;
-    for (const FrontSight& f : SeeFronts(engine)) {
-      if (Flat(f.inside, at) >= nearest) continue;
-      nearest = Flat(f.inside, at);
-      wayOut_[0] = f.inside;
-      wayOut_[1] = f.outside;
+    for (const WayOutSight& w : SeeWaysOut(engine, at)) {
+      // Only a way out on the bot's own side of the wall: one it can walk up to.
+      if (w.open || Flat(w.inside, at) >= nearest || !BotNav::Clear(engine, at, w.inside)) continue;
+      nearest = Flat(w.inside, at);
+      wayOut_ = w;
       breakingOut_ = true;
     }
-    if (breakingOut_) WalkThrough({wayOut_[0]});
+    if (breakingOut_) WalkThrough({wayOut_.inside});
   }
   if (!breakingOut_) return false;
   const double now = engine.time().gameTime;
   Vec2 stick = Steer(at, now);
   if (legs_.empty()) {
-    bool open = true;
-    for (const FrontSight& f : SeeFronts(engine))
-      if (Flat(f.inside, wayOut_[0]) < 0.1f) open = f.open;
-    if (open && Flat(at, wayOut_[1]) < kLegReach) {
+    bool open = true;  // gone from sight: nothing in the way any more
+    for (const WayOutSight& w : SeeWaysOut(engine, wayOut_.inside))
+      if (Flat(w.centre, wayOut_.centre) < 0.1f) open = w.open;
+    if (open && Flat(at, wayOut_.outside) < kLegReach) {
       breakingOut_ = false;
-      stage_ = -1;  // the step is begun again from out here
+      lookForWayOut_ = true;  // out of a cell, the station's glass front may be next
+      stage_ = -1;            // the step is begun again from out here
       return false;
     }
     if (open) {
-      WalkThrough({wayOut_[1]});
+      WalkThrough({wayOut_.outside});
     } else {
-      // Facing the door pane, thumb on the button.
-      stick = Vec2(wayOut_[1].x - at.x, wayOut_[1].z - at.z) * 0.05f;
+      // Standing back from the door, thumb on the button: the aim finds it.
+      stick = Vec2(0);
       if (now >= nextBurst_) burstUntil_ = now + 0.8, nextBurst_ = now + 1.0;
       if (now < burstUntil_) out.keys.set(size_t(Key::Space));
     }
@@ -245,12 +246,10 @@ std::vector<PointerEvent> PlayBot::Pointers(Engine& engine, Vec2 screen) {
     return out;
   }
   if (!billOpen_) {
-    // A new bill. The hospital's is paid and escaped by turns, so both ways out are taken; an
-    // arrest is always paid, since escaping it leaves the player locked in the cell.
+    // A new bill: paid and escaped by turns, so both ways out are taken. An escaped arrest leaves
+    // the player in the cell, to shoot its way out.
     billOpen_ = true;
-    const Character* player = ThePlayer(engine);
-    const bool hospital = player && player->failReason == Character::FailReason::Died;
-    escapeThis_ = hospital && hospitalBills_++ % 2 == 0;
+    escapeThis_ = bills_++ % 2 == 1;
     escapePressed_ = false;
     billSince_ = now;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/bot_nav.h"
+#include "app/bot_sight.h"
 #include "app/desktop_pointer.h"
 #include "platform/engine.h"
 
@@ -87,7 +88,7 @@ class PlayBot {
   bool wasDown_ = false;  // dead or behind a bill screen last frame
   bool lookForWayOut_ = false;  // back on its feet: maybe inside a building, behind its glass door
   bool breakingOut_ = false;
-  Vec3 wayOut_[2]{Vec3(0), Vec3(0)};  // inside the glass door, outside it
+  WayOutSight wayOut_;
 
   std::vector<Vec3> legs_;    // points still to walk through, the first next
   std::vector<Vec3> inside_;  // the way back out of the building the bot is in, the last first
@@ -100,7 +101,7 @@ class PlayBot {
   double nextBurst_ = 0;
   double burstUntil_ = 0;
 
-  int hospitalBills_ = 0;   // hospital bills met so far
+  int bills_ = 0;           // bill screens met so far
   bool billOpen_ = false;
   bool escapeThis_ = false; // this bill is escaped through the rewarded advert
   bool escapePressed_ = false;
