@@ -83,8 +83,11 @@ Routine Stacking::SpendStack(float _T, Ref<SceneObject> Target, SpendMoney, Ref<
 }
 
 void Stacking::Settle(const SentNote& sent, bool flying) {
-  // Whatever happens below, the note itself is gone at the end of the frame.
-  if (SceneObject* note = sent.note.get()) scene().Destroy(*note);
+  // Whatever happens below, the note itself is gone at the end of the frame, its value booked.
+  if (SceneObject* note = sent.note.get()) {
+    if (CashObj* cash = note->GetComponent<CashObj>()) cash->MarkBooked();
+    scene().Destroy(*note);
+  }
   if (sent.how == SpendMoney::Spend) {
     if (SpendCash* zone = sent.zone.get()) {
       zone->Spend(CashObj::kValue);
