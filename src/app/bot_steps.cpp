@@ -160,7 +160,7 @@ void PlayBot::Advance(Engine& engine, Vec3 at) {
   idleUntil_ = engine.time().gameTime + 2;
 }
 
-void PlayBot::Died(Engine& engine, bool arrested, Vec3 /*at*/) {
+void PlayBot::Died(bool arrested) {
   legs_.clear();
   inside_.clear();
   const bool done = (step_ == Step::Fight && arrested) || (step_ == Step::Sea && !arrested);
@@ -170,7 +170,6 @@ void PlayBot::Died(Engine& engine, bool arrested, Vec3 /*at*/) {
     failures_ = 0;
   }
   stage_ = -1;
-  (void)engine;
 }
 
 PlayBot::Want PlayBot::Rob(Engine& engine, Vec3 at) {

@@ -44,7 +44,8 @@ void PlayBot::EnsureMap(Engine& engine) {
   int open = 0;
   for (const BridgeSight& b : bridges) open += b.open;
   if (mapped_ && open == openBridges_) return;
-  // A deck that has just appeared joins the physics world with the next step: map it after that.
+  // Mapped again a moment after a deck appears, not in the same frame, so that the queries surely
+  // see the new deck.
   const double now = engine.time().gameTime;
   if (mapped_ && mapDueAt_ < 0) mapDueAt_ = now + kMapSettles;
   if (mapped_ && now < mapDueAt_) return;
@@ -169,7 +170,7 @@ RawInput PlayBot::Next(Engine& engine) {
   // Dead, or a bill on the screen: hands off the stick until the game is back.
   const bool down = player->IsDead || player->failReason != Character::FailReason::None;
   if (down) {
-    if (!wasDown_) Died(engine, player->failReason == Character::FailReason::Arrested, at);
+    if (!wasDown_) Died(player->failReason == Character::FailReason::Arrested);
     wasDown_ = true;
     return out;
   }

@@ -50,7 +50,7 @@ class PlayBot {
   bool Begin(Engine& engine, Step step, Vec3 at);  // false: not on offer, nothing changed
   static double Patience(Step step);  // seconds before a step is given up
   void Advance(Engine& engine, Vec3 at);
-  void Died(Engine& engine, bool arrested, Vec3 at);
+  void Died(bool arrested);  // by a cop's bullet (caught) or otherwise
   Want Rob(Engine& engine, Vec3 at);
   Want Deposit(Engine& engine, Vec3 at);
   Want PayBridge(Engine& engine, Vec3 at);
