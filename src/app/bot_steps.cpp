@@ -172,6 +172,18 @@ void PlayBot::Died(bool arrested) {
   stage_ = -1;
 }
 
+PlayBot::Want PlayBot::Ask(Engine& engine, Vec3 at) {
+  switch (step_) {
+    case Step::Rob: return Rob(engine, at);
+    case Step::Deposit: return Deposit(engine, at);
+    case Step::PayBridge: return PayBridge(engine, at);
+    case Step::Cross: return Cross(engine, at);
+    case Step::Fight: return Fight(engine, at);
+    case Step::Sea: return Sea(engine, at);
+  }
+  return {};
+}
+
 PlayBot::Want PlayBot::Rob(Engine& engine, Vec3 at) {
   const std::vector<BankSight> banks = SeeBanks(engine);
   if (target_ < 0 || size_t(target_) >= banks.size()) {

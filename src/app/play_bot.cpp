@@ -192,9 +192,7 @@ RawInput PlayBot::Next(Engine& engine) {
   }
   if (stage_ < 0) return out;
 
-  constexpr StepFn kSteps[] = {&PlayBot::Rob, &PlayBot::Deposit, &PlayBot::PayBridge,
-                               &PlayBot::Cross, &PlayBot::Fight, &PlayBot::Sea};
-  const Want want = (this->*kSteps[size_t(step_)])(engine, at);
+  const Want want = Ask(engine, at);
 
   Vec2 stick(0);
   if (want.walk) stick = Steer(at, now);

@@ -43,7 +43,6 @@ class PlayBot {
     bool fire = false;
     bool hold = false;   // stand (shuffling on the spot) where the legs end
   };
-  using StepFn = Want (PlayBot::*)(Engine&, Vec3);
 
   // --- steps (bot_steps.cpp): each says what it wants now, and ends itself with Advance ---
   bool Offers(Engine& engine, Step step, Vec3 at);
@@ -51,6 +50,7 @@ class PlayBot {
   static double Patience(Step step);  // seconds before a step is given up
   void Advance(Engine& engine, Vec3 at);
   void Died(bool arrested);  // by a cop's bullet (caught) or otherwise
+  Want Ask(Engine& engine, Vec3 at);  // what the current step wants
   Want Rob(Engine& engine, Vec3 at);
   Want Deposit(Engine& engine, Vec3 at);
   Want PayBridge(Engine& engine, Vec3 at);
