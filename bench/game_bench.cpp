@@ -2,7 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "app/play_bot.h"
 #include "core/character.h"
@@ -12,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/services/preferences.h"
 #include "population/path_man.h"
+#include "population/vehicle.h"
 #include "scene_benchmarks.h"
 
 namespace pq::bench {
@@ -110,22 +113,32 @@ void BM_AMinuteInTheBank(benchmark::State& state) {
 }
 BENCHMARK(BM_AMinuteInTheBank)->Unit(benchmark::kMicrosecond);
 
-// The block as a headless run plays it: the roaming population (the default 10 + 3 + 5 + 2, or
-// that times the argument) walks, drives and is recycled round a player who stands still. Reports
-// the frame's mean, median and 99th percentile, how many times faster than real time a 60 Hz run
-// goes, and the heap allocations per frame counted at malloc.
-void BM_PopulatedBlock(benchmark::State& state) {
+// A scene as a headless run plays it: the roaming population (the default 10 + 3 + 5 + 2, or that
+// times the argument) walks, drives and is recycled round a player who stands still. Reports the
+// frame's mean, median and 99th percentile, how many times faster than real time a 60 Hz run goes,
+// and the heap allocations per frame counted at malloc.
+void BM_Populated(benchmark::State& state, const std::string& sceneFile) {
   const int times = int(state.range(0));
   EngineSettings settings;
   settings.input = std::make_unique<ScriptedInput>();
   Engine engine(std::move(settings));
-  engine.LoadScene(PQ_ASSETS_DIR "/scenes/block.json");
-  PathMan& man = *Required(GameManager::Find(engine.scene())).pathMan;
-  man.MaxNpc *= times;
-  man.MaxCops *= times;
-  man.MaxVehs *= times;
-  man.MaxCopVehs *= times;
-  for (int i = 0; i < 120; ++i) engine.Frame(1 / 60.0f);  // everyone placed and settled
+  engine.LoadScene(sceneFile);
+  int managers = 0;
+  engine.scene().ForEach<PathMan>([&](PathMan& man) {
+    ++managers;
+    man.MaxNpc *= times;
+    man.MaxCops *= times;
+    man.MaxVehs *= times;
+    man.MaxCopVehs *= times;
+  });
+  if (managers == 0) {
+    state.SkipWithError("the scene has no population manager");
+    return;
+  }
+  // Everyone placed and settled; the crowd of the largest population settles in fewer frames than
+  // it would take to wait for, and its first frames are what a player of it would see anyway.
+  const int settle = times >= 100 ? 10 : 120;
+  for (int i = 0; i < settle; ++i) engine.Frame(1 / 60.0f);
   FrameTimer timer;
   const AllocationWindow allocations;
   int64_t frames = 0;
@@ -135,13 +148,16 @@ void BM_PopulatedBlock(benchmark::State& state) {
     timer.Stop(state);
     ++frames;
   }
-  allocations.Report(state, frames, "mallocs/frame");
+  allocations.Report(state, frames);
   timer.Report(state);
   state.counters["x_real_time"] = (1000.0 / 60.0) / (timer.totalMilliseconds() / double(timer.frames()));
   state.counters["objects"] = double(engine.scene().objectCount());
+  int people = 0, vehicles = 0;
+  engine.scene().ForEach<Character>([&](Character& c) { people += c.IsPlayer() ? 0 : 1; });
+  engine.scene().ForEach<Vehicle>([&](Vehicle&) { ++vehicles; });
+  state.counters["people"] = people;
+  state.counters["vehicles"] = vehicles;
 }
-BENCHMARK(BM_PopulatedBlock)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_PopulatedBlock)->Arg(10)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 // What a player waits for at the start: a new engine reads the scene and every template it names,
 // then runs the first frame, whose start hooks set the game up.
@@ -168,8 +184,27 @@ void BM_LoadSceneWarm(benchmark::State& state, const std::string& sceneFile) {
 }  // namespace
 
 void RegisterGameBenchmarks(const std::vector<std::string>& scenes) {
+  // The shipped scenes always, at 1×, 10× and 100× their population, and any other scene named.
+  std::vector<std::string> populated{PQ_ASSETS_DIR "/scenes/block.json", PQ_ASSETS_DIR "/scenes/city.json"};
+  const auto stemOf = [](const std::string& file) { return std::filesystem::path(file).stem().string(); };
   for (const std::string& scene : scenes) {
-    const std::string stem = std::filesystem::path(scene).stem().string();
+    const bool named = std::any_of(populated.begin(), populated.end(),
+                                   [&](const std::string& p) { return stemOf(p) == stemOf(scene); });
+    if (!named) populated.push_back(scene);
+  }
+  for (const std::string& scene : populated) {
+    // Iterations bounded so that the 100× run, tens of milliseconds a frame, stays a short wait.
+    for (const auto& [times, frames] : {std::pair{1, 3000}, std::pair{10, 600}, std::pair{100, 10}}) {
+      benchmark::RegisterBenchmark(("BM_Populated/" + stemOf(scene)).c_str(),
+                                   [scene](benchmark::State& s) { BM_Populated(s, scene); })
+          ->Arg(times)
+          ->Iterations(frames)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  for (const std::string& scene : scenes) {
+    const std::string stem = stemOf(scene);
     benchmark::RegisterBenchmark(("BM_SceneFrame/" + stem).c_str(),
                                  [scene](benchmark::State& s) { BM_SceneFrame(s, scene); })
         ->UseManualTime()
