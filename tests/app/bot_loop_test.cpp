@@ -5,10 +5,7 @@
 
 #include <string>
 
-#include "app/desktop_draw.h"
-#include "app/desktop_layout.h"
-#include "app/desktop_pointer.h"
-#include "app/play_bot.h"
+#include "app/bot_at_the_controls.h"
 #include "app/run_report.h"
 #include "support/game_world.h"
 #include "support/money_ledger_check.h"
@@ -18,20 +15,13 @@ namespace {
 
 TEST(BotLoop, TenMinutesInTheCityReachEveryStepAndKeepTheMoneyAccountedFor) {
   GameWorld w(GameWorld::kCityScene, [](GameWorld&) {});
-  app::PlayBot bot(1);
-  app::PointerRouter router;
-  const Vec2 screen(1280, 720);
-  w.engine().screen() = Screen{int(screen.x), int(screen.y)};
-  const app::HudLayout layout{screen};
+  app::BotAtTheControls player(1);
   constexpr double kEvery = 30;  // seconds of game time between two looks at the ledger
   double nextCheck = kEvery;
   bool stepsSeen[app::PlayBot::kSteps] = {};
   while (w.time().gameTime < 10 * 60) {
-    // A full-screen advert takes the presses and the devices, as in the game's own loop.
-    for (const app::PointerEvent& e : bot.Pointers(w.engine(), screen))
-      if (!w.engine().ads().shown()) router.Handle(w.scene(), layout, app::FindJoystick(w.scene()), false, e);
-    w.input().SetRaw(w.engine().ads().shown() ? RawInput{} : bot.Next(w.engine()));
-    stepsSeen[size_t(bot.step())] = true;
+    player.Drive(w.engine(), w.input());
+    stepsSeen[size_t(player.bot().step())] = true;
     w.Step();
     if (w.time().gameTime >= nextCheck) {
       if (!testing::Test::HasFailure()) ExpectMoneyAccountedFor(w.scene(), "after " + std::to_string(int(nextCheck)) + " s");
