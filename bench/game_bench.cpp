@@ -2,9 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
-#include "app/play_bot.h"
+#include "app/bot_at_the_controls.h"
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "core/health.h"
@@ -12,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/services/preferences.h"
 #include "population/path_man.h"
+#include "population/vehicle.h"
 #include "scene_benchmarks.h"
 
 namespace pq::bench {
@@ -19,8 +22,9 @@ namespace {
 
 constexpr int kSettleFrames = 60;
 
-// The player still standing on something, alive: frames measured after a fall or a death would
-// measure a game with nobody in it.
+// The player alive and standing on something. The bot dies now and then as a player does (the sea,
+// the cops), but frames measured mostly after a fall or during deaths would measure a game with
+// nobody in it.
 bool PlayerInPlay(Engine& engine) {
   bool inPlay = false;
   engine.scene().ForEach<GameManager>([&](GameManager& g) {
@@ -31,9 +35,9 @@ bool PlayerInPlay(Engine& engine) {
   return inPlay;
 }
 
-// The play bot drives the player, as in the demo: it walks between the notes, the cash machine and
-// the buildings and fires in bursts, so every measured frame has a live player moving about,
-// however many frames the benchmark asks for.
+// The play bot drives the player, as in the demo: it robs, deposits, pays, fights and presses the
+// bill screens' buttons, so every measured frame has a live player going round the game, however
+// many frames the benchmark asks for.
 void BM_SceneFrame(benchmark::State& state, const std::string& sceneFile) {
   EngineSettings settings;
   auto scripted = std::make_unique<ScriptedInput>();
@@ -41,14 +45,19 @@ void BM_SceneFrame(benchmark::State& state, const std::string& sceneFile) {
   settings.input = std::move(scripted);
   Engine engine(std::move(settings));
   engine.LoadScene(sceneFile);
-  app::PlayBot bot(7);
-  const auto drive = [&] { input.SetRaw(bot.Next(engine)); };
+  app::BotAtTheControls player(7);
+  int64_t framesInPlay = 0;
+  const auto drive = [&] {
+    framesInPlay += PlayerInPlay(engine);
+    player.Drive(engine, input);
+  };
   for (int i = 0; i < kSettleFrames; ++i) drive(), engine.Frame(1 / 60.0f);
-  RunFrames(state, engine, drive);
+  framesInPlay = 0;
+  const int64_t frames = RunFrames(state, engine, drive);
   state.counters["objects"] = double(engine.scene().objectCount());
-  const bool inPlay = PlayerInPlay(engine);
-  state.counters["player_in_play"] = inPlay;
-  if (!inPlay) state.SkipWithError("the player left play during the benchmark");
+  const double share = frames > 0 ? double(framesInPlay) / double(frames) : 0;
+  state.counters["in_play_share"] = share;
+  if (share < 0.5) state.SkipWithError("the player was out of play for most of the benchmark");
 }
 
 // A store that counts the writes the game hands it, kept in memory.
@@ -110,22 +119,32 @@ void BM_AMinuteInTheBank(benchmark::State& state) {
 }
 BENCHMARK(BM_AMinuteInTheBank)->Unit(benchmark::kMicrosecond);
 
-// The block as a headless run plays it: the roaming population (the default 10 + 3 + 5 + 2, or
-// that times the argument) walks, drives and is recycled round a player who stands still. Reports
-// the frame's mean, median and 99th percentile, how many times faster than real time a 60 Hz run
-// goes, and the heap allocations per frame counted at malloc.
-void BM_PopulatedBlock(benchmark::State& state) {
+// A scene as a headless run plays it: the roaming population (the default 10 + 3 + 5 + 2, or that
+// times the argument) walks, drives and is recycled round a player who stands still. Reports the
+// frame's mean, median and 99th percentile, how many times faster than real time a 60 Hz run goes,
+// and the heap allocations per frame counted at malloc.
+void BM_Populated(benchmark::State& state, const std::string& sceneFile) {
   const int times = int(state.range(0));
   EngineSettings settings;
   settings.input = std::make_unique<ScriptedInput>();
   Engine engine(std::move(settings));
-  engine.LoadScene(PQ_ASSETS_DIR "/scenes/block.json");
-  PathMan& man = *Required(GameManager::Find(engine.scene())).pathMan;
-  man.MaxNpc *= times;
-  man.MaxCops *= times;
-  man.MaxVehs *= times;
-  man.MaxCopVehs *= times;
-  for (int i = 0; i < 120; ++i) engine.Frame(1 / 60.0f);  // everyone placed and settled
+  engine.LoadScene(sceneFile);
+  int managers = 0;
+  engine.scene().ForEach<PathMan>([&](PathMan& man) {
+    ++managers;
+    man.MaxNpc *= times;
+    man.MaxCops *= times;
+    man.MaxVehs *= times;
+    man.MaxCopVehs *= times;
+  });
+  if (managers == 0) {
+    state.SkipWithError("the scene has no population manager");
+    return;
+  }
+  // Everyone placed and settled; the crowd of the largest population settles in fewer frames than
+  // it would take to wait for, and its first frames are what a player of it would see anyway.
+  const int settle = times >= 100 ? 10 : 120;
+  for (int i = 0; i < settle; ++i) engine.Frame(1 / 60.0f);
   FrameTimer timer;
   const AllocationWindow allocations;
   int64_t frames = 0;
@@ -135,13 +154,16 @@ void BM_PopulatedBlock(benchmark::State& state) {
     timer.Stop(state);
     ++frames;
   }
-  allocations.Report(state, frames, "mallocs/frame");
+  allocations.Report(state, frames);
   timer.Report(state);
   state.counters["x_real_time"] = (1000.0 / 60.0) / (timer.totalMilliseconds() / double(timer.frames()));
   state.counters["objects"] = double(engine.scene().objectCount());
+  int people = 0, vehicles = 0;
+  engine.scene().ForEach<Character>([&](Character& c) { people += c.IsPlayer() ? 0 : 1; });
+  engine.scene().ForEach<Vehicle>([&](Vehicle&) { ++vehicles; });
+  state.counters["people"] = people;
+  state.counters["vehicles"] = vehicles;
 }
-BENCHMARK(BM_PopulatedBlock)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_PopulatedBlock)->Arg(10)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 // What a player waits for at the start: a new engine reads the scene and every template it names,
 // then runs the first frame, whose start hooks set the game up.
@@ -168,8 +190,27 @@ void BM_LoadSceneWarm(benchmark::State& state, const std::string& sceneFile) {
 }  // namespace
 
 void RegisterGameBenchmarks(const std::vector<std::string>& scenes) {
+  // The shipped scenes always, at 1×, 10× and 100× their population, and any other scene named.
+  std::vector<std::string> populated{PQ_ASSETS_DIR "/scenes/block.json", PQ_ASSETS_DIR "/scenes/city.json"};
+  const auto stemOf = [](const std::string& file) { return std::filesystem::path(file).stem().string(); };
   for (const std::string& scene : scenes) {
-    const std::string stem = std::filesystem::path(scene).stem().string();
+    const bool named = std::any_of(populated.begin(), populated.end(),
+                                   [&](const std::string& p) { return stemOf(p) == stemOf(scene); });
+    if (!named) populated.push_back(scene);
+  }
+  for (const std::string& scene : populated) {
+    // Iterations bounded so that the 100× run, tens of milliseconds a frame, stays a short wait.
+    for (const auto& [times, frames] : {std::pair{1, 3000}, std::pair{10, 600}, std::pair{100, 10}}) {
+      benchmark::RegisterBenchmark(("BM_Populated/" + stemOf(scene)).c_str(),
+                                   [scene](benchmark::State& s) { BM_Populated(s, scene); })
+          ->Arg(times)
+          ->Iterations(frames)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  for (const std::string& scene : scenes) {
+    const std::string stem = stemOf(scene);
     benchmark::RegisterBenchmark(("BM_SceneFrame/" + stem).c_str(),
                                  [scene](benchmark::State& s) { BM_SceneFrame(s, scene); })
         ->UseManualTime()

@@ -162,6 +162,28 @@ def landmark(kind, id):
     return [paint(f"{id}crossup", id, [0, h + 0.5, -d / 2], [0.6, 2, 0.2], [0.85, 0.15, 0.15, 1])]
 
 
+def spinning_sign(id, roof):
+    # A banknote sign on a mast over the bank's roof, turning so it catches the eye from any
+    # street; it goes with the roof when the player walks in.
+    return [obj(f"{id}mast", "SignMast", parent=roof, pos=[0, 0.1, 0], components=[
+                renderer("Cylinder", [0.12, 1.6, 0.12], [mat([0.3, 0.3, 0.32, 1], name="post")], center=[0, 0.8, 0])]),
+            obj(f"{id}spin", "BankSign", parent=f"{id}mast", pos=[0, 2.3, 0], components=[
+                renderer("Box", [3, 1.2, 0.2], [mat([0.95, 0.78, 0.25, 1], texture="banknote", name="sign")]),
+                {"type": "Rotate", "dir": [0, 1, 0], "Speed": 40}])]
+
+
+def roof_fan(id, roof):
+    # A ventilation fan on the lowest roof of a district, where the follow camera looks down on it: a
+    # hub and two crossed blades turning on it.
+    return [obj(f"{id}hub", "FanHub", parent=roof, pos=[0, 0.1, 0], components=[
+                renderer("Cylinder", [0.5, 0.5, 0.5], [mat([0.45, 0.46, 0.5, 1], name="steel")], center=[0, 0.25, 0])]),
+            obj(f"{id}blades", "RoofFan", parent=f"{id}hub", pos=[0, 0.55, 0], components=[
+                renderer("Box", [3.6, 0.08, 0.45], [mat([0.75, 0.77, 0.8, 1], name="steel")]),
+                {"type": "Rotate", "dir": [0, 1, 0], "Speed": 150}]),
+            obj(f"{id}blade2", "RoofFanBlade", parent=f"{id}blades", components=[
+                renderer("Box", [0.45, 0.08, 3.6], [mat([0.75, 0.77, 0.8, 1], name="steel")])])]
+
+
 def slots():
     # Four slots a block; a slot's front faces the cross street at the block's inner or outer edge.
     out = []
@@ -188,13 +210,18 @@ def buildings(d, rng):
                                       released_name=f"{d.name}ReleasedPos")
         else:
             part = blk.bank(f"{d.id}bank{i - 2}", d.id, d.at(x, z))
+            part += spinning_sign(f"{d.id}bank{i - 2}sign", f"{d.id}bank{i - 2}roof")
         part[0]["rotation"] = [0, yaw, 0]
         s += part + landmark(kind, part[0]["id"])
+    lowest = None
     for i, ((x, z), yaw) in enumerate(places[len(kinds):]):
         height = rng.choice([3.5, 3.5, 6.5, 6.5, 9.5, 12.5, 15.5])
         size = (rng.choice([8, 9, 10]), rng.choice([7, 8, 9]), height)
         name = rng.choice(NAMES)
         s += plain(f"{d.id}house{i}", name, d.id, d.at(x, z), yaw, size, rng.choice(FACADES), rng)
+        if lowest is None or height < lowest[1]:
+            lowest = (f"{d.id}house{i}", height)
+    s += roof_fan(f"{lowest[0]}fan", f"{lowest[0]}roof")
     return s
 
 

@@ -69,6 +69,7 @@ RunSnapshot TakeSnapshot(Engine& engine) {
       if (const Stacking* stack = player->object().GetComponentInChildren<Stacking>(true)) s.carriedNotes = int(stack->Stack.size());
     }
     if (const WantedSystem* wanted = hub->wantedSystem.get()) s.wantedLevel = wanted->WantedLevel;
+    s.loop = hub->loopCounts;
   }
   CountPeople(engine, s);
   CountDeaths(engine, s);
@@ -158,6 +159,9 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
       {"failed_calls", s.failedCalls},
       {"warnings", s.warnings},
   };
+  nlohmann::json loop = nlohmann::json::object();
+  for (int i = 0; i < kLoopSteps; ++i) loop[std::string(LoopStepKey(LoopStep(i)))] = s.loop.counts[size_t(i)];
+  j["loop"] = loop;
   const FrameTimes* times = summary.frameTimes;
   j["frame_ms"] = {{"mean", times ? times->mean() : 0.0},
                    {"median", times ? times->Quantile(0.5) : 0.0},
@@ -191,6 +195,12 @@ void StatusLine::Update(Engine& engine, double frameMilliseconds, double drawMil
                 t, s.balance, s.carriedNotes, s.playerHealth, s.playerFullHealth, s.wantedLevel, s.wasted, s.busted,
                 s.pedestrians, s.cops, s.traffic, s.police, frameMs_);
   std::string text = line;
+  // The loop in the summary's order: deposits, bridges, refills, vaults, bills, adverts.
+  const LoopCounts& l = s.loop;
+  std::snprintf(line, sizeof line, " | loop dep %d bridge %d refill %d vault %d bill %d ad %d", l[LoopStep::Deposit],
+                l[LoopStep::BridgePaid], l[LoopStep::RefillBought], l[LoopStep::VaultOpened], l[LoopStep::BillPaid],
+                l[LoopStep::AdvertWatched]);
+  text += line;
   if (drawMs_ > 0.005) {
     std::snprintf(line, sizeof line, " (+%.2f drawing)", drawMs_);
     text += line;

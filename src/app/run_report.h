@@ -6,7 +6,8 @@
 // the README): frames, game_seconds, state_hash, balance, carried_notes, player_health,
 // wanted_level, deaths {wasted, busted}, characters {pedestrian, cop, prisoner},
 // vehicles {traffic, police}, missing_references, warnings, frame_ms {mean, median, p99},
-// allocations_per_frame. Keys are added, never renamed.
+// allocations_per_frame, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid,
+// adverts_watched}. Keys are added, never renamed.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include "core/loop_counts.h"
 
 namespace pq {
 class Engine;
@@ -36,6 +39,7 @@ struct RunSnapshot {
   int missingReferences = 0;
   int failedCalls = 0;  // engine calls that ended on any other exception
   int64_t warnings = 0;
+  LoopCounts loop;  // as the game counted them since the scene was loaded
 };
 
 RunSnapshot TakeSnapshot(Engine& engine);

@@ -1,5 +1,6 @@
 #include "buildings/security_door.h"
 
+#include "buildings/building.h"
 #include "core/game_manager.h"
 #include "core/health.h"
 #include "law/wanted_system.h"
@@ -29,6 +30,9 @@ void SecurityDoor::Destroy() {
   node().Translate(Vec3(0, 0, 1));
   body.AddForce(kThrowForce * node().forward(), ForceMode::Force);
   RunStep("wanted level", [&] { Required(GameManager::Find(scene())).wantedSystem->AddLevel(1); });
+  // A vault is the door its bank names as such; cage doors are security doors too.
+  const Bank_Building* bank = GetComponentInParent<Bank_Building>();
+  if (bank && bank->Vault.get() == &object()) GameManager::RaiseLoopStep(scene(), LoopStep::VaultOpened);
 }
 
 void SecurityDoor::ResetObj() {

@@ -47,6 +47,10 @@ GameManager* GameManager::Find(Scene& scene) {
   return hub ? hub->GetComponent<GameManager>() : nullptr;
 }
 
+void GameManager::RaiseLoopStep(Scene& scene, LoopStep step) {
+  if (GameManager* hub = Find(scene)) hub->loopStep.Invoke(step);
+}
+
 bool GameManager::IsThePlayer(const Ref<SceneObject>& who) const {
   const Character* player = TheP.get();
   return player && who && who.get() == &player->object();

@@ -3,6 +3,7 @@
 // which everything reaches the player and the managers, turns input into the player's movement and
 // fire, runs the death sequence, and offers two shared services.
 
+#include "core/loop_counts.h"
 #include "platform/engine.h"
 
 namespace pq {
@@ -45,6 +46,11 @@ class GameManager : public Component {
   Ref<GameAnalytics_Man> gameAnalytics_Man;
   Ref<Ads_Manager> AdMan;
   Ref<AudioSource> DeadAudio;
+  // A step of the game's loop has happened (loop_counts.h says what counts as one).
+  Notification<LoopStep> loopStep;
+  LoopCounts loopCounts;  // listens to loopStep from creation on
+
+  void OnCreate() override { loopStep.Add(&loopCounts, &LoopCounts::Heard); }
 
   // Frame rate, the player's start, the repeated-start respawn, the first-start flag, the joystick
   // on desktops.
@@ -67,6 +73,8 @@ class GameManager : public Component {
 
   // The hub of a scene: the GameManager on the object tagged "GameController", or null.
   static GameManager* Find(Scene& scene);
+  // Tells the scene's hub, if it has one, that a step of the loop has happened.
+  static void RaiseLoopStep(Scene& scene, LoopStep step);
   // Whether `who` is the player character's scene object.
   bool IsThePlayer(const Ref<SceneObject>& who) const;
 

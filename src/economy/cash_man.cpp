@@ -152,6 +152,12 @@ Routine CashMan::_MultipleDeductSpawnCashUi(Vec3 Pos, float TimeDiff, int id) {
   batches_.erase(id);
 }
 
+int64_t CashMan::BatchesOwed() const {
+  int64_t owed = 0;
+  for (const auto& entry : batches_) owed += int64_t(entry.second.Count) * entry.second.Amount;
+  return owed;
+}
+
 void CashMan::SettleBatches() {
   constexpr int64_t kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
   for (const auto& [id, batch] : batches_) AddToBalance(int(std::clamp(int64_t(batch.Count) * batch.Amount, kLow, kHigh)));

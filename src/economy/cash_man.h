@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "economy/money_ledger.h"
 #include "platform/engine.h"
 
 namespace pq {
@@ -39,6 +40,7 @@ class CashUi : public Component {
   void OnFrame() override;
   // A credit still flying when the scene goes is made then.
   void OnSceneEnd() override;
+  bool settled() const { return settled_; }
 
   static void Reflect(TypeBuilder<CashUi>& t);
 
@@ -60,9 +62,13 @@ class CashMan : public Component {
   Ref<Node> CashTarget;    // at the balance display
   Ref<SceneObject> Holder;  // the HUD group holding the balance display
   CashChange cashChange;
+  CashFlows flows;  // what the scene's money did, for the ledger (money_ledger.h)
 
-  // So the notification is never without a listener.
-  void OnStart() override { cashChange.Add(this, &CashMan::TheCashChange); }
+  // So the notification is never without a listener. The ledger starts from the stored balance.
+  void OnStart() override {
+    cashChange.Add(this, &CashMan::TheCashChange);
+    flows.startingBalance = Balance();
+  }
   void OnFrame() override { cashMan(); }
 
   bool IsMoneyAvailable() const { return Balance() > 0; }
@@ -90,6 +96,8 @@ class CashMan : public Component {
 
   int Balance() const;
   void AddToBalance(int amount);
+  // What running batches have still to move, signed: credits to come and debits not yet made.
+  int64_t BatchesOwed() const;
 
   static void Reflect(TypeBuilder<CashMan>& t);
 

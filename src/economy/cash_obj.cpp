@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/game_manager.h"
+#include "economy/cash_man.h"
 #include "platform/physics.h"
 
 namespace pq {
@@ -14,6 +16,17 @@ void CashObj::Reflect(TypeBuilder<CashObj>& t) {
 
 const TypeRegistration<CashObj> kCashObjType;
 const TypeRegistration<CashMove> kCashMoveType;
+
+void CashObj::OnCreate() {
+  const GameManager* hub = GameManager::Find(scene());
+  cashMan_ = hub ? hub->cashMan : Ref<CashMan>();
+  if (CashMan* cash = cashMan_.get()) cash->flows.notesCreated += kValue;
+}
+
+void CashObj::OnDestroy() {
+  if (booked_) return;
+  if (CashMan* cash = cashMan_.get()) cash->flows.notesLost += kValue;
+}
 
 void CashObj::OnStart() {
   SpawnedTimestamp = time().Now();

@@ -6,6 +6,8 @@
 
 namespace pq {
 
+class CashMan;
+
 class CashObj : public Component {
  public:
   static constexpr std::string_view kTypeName = "CashObj";
@@ -18,17 +20,27 @@ class CashObj : public Component {
   float SpawnedTimestamp = 0;
   bool IsCollecting = false;
 
+  // A note made is money made, and one destroyed unbooked is money lost: both go on the scene's
+  // cash manager's flows (money_ledger.h).
+  void OnCreate() override;
+  void OnDestroy() override;
   void OnStart() override;
   bool CanCollect() const { return time().Now() >= SpawnedTimestamp + kPickUpDelay; }
   // Takes the note over: kinematic, box shape off, square to its parent, gliding to CollectPos.
   void Collect(Vec3 CollectPos);
   // Back into the world under physics, where it is.
   void Release();
+  // Its value has gone where it was sent (a balance, a zone): destroying it loses nothing.
+  void MarkBooked() { booked_ = true; }
+  bool booked() const { return booked_; }
 
   static void Reflect(TypeBuilder<CashObj>& t);
 
  private:
   Routine Delete();
+
+  Ref<CashMan> cashMan_;
+  bool booked_ = false;
 };
 
 // Glides its note towards the note's collectPos for one second, then removes itself. No final

@@ -107,6 +107,7 @@ bool SpendCash::CanSpendCash() {
     const int step = std::min(kStep, int(std::ceil(owed)));
     // Paid first, booked after: a step that fails half-way must not give the zone money for free.
     cash.SpawnDeductCashUI(ScreenPoint(), -step);
+    cash.flows.paidIntoZones += step;
     Book(float(step));
   }
   // A step that paid nothing still counts.
@@ -117,19 +118,24 @@ bool SpendCash::CanSpendCash() {
 void SpendCash::Spend(int _Amount) {
   // Only what is still owed is taken; the rest of the note goes back to the balance.
   const float taken = std::clamp(float(_Amount), 0.0f, std::max(Amount, 0.0f));
-  if (const int change = int(std::floor(float(_Amount) - taken)); change > 0) {
-    if (CashMan* cash = gameManager ? gameManager->cashMan.get() : nullptr) {
+  CashMan* cash = gameManager ? gameManager->cashMan.get() : nullptr;
+  const int change = std::max(0, int(std::floor(float(_Amount) - taken)));
+  if (change > 0) {
+    if (cash) {
       cash->SpawnCashUI(ScreenPoint(), change);
     } else {
       AddToBalance(engine().preferences(), change);
     }
   }
+  // What the zone kept of the note, fractions of a price included.
+  if (cash) cash->flows.paidIntoZones += _Amount - change;
   Book(taken);
 }
 
 // --- purchases -----------------------------------------------------------------------------------
 
 void HealthCollect::UseHealth() {
+  GameManager::RaiseLoopStep(scene(), LoopStep::RefillBought);
   // The point recharges whatever becomes of the refill itself.
   engine().Guarded(*this, "health refill", [this] { Refill(); });
   StartRoutine(Respawn());
@@ -162,6 +168,8 @@ void Bridge::Show(bool unlocked) {
 void Bridge::OnStart() { Show(engine().preferences().GetInt(Key()) == 1); }
 
 void Bridge::Unlock() {
+  // A zone raises its completion again for each late note; the bridge is paid for once.
+  if (engine().preferences().GetInt(Key()) != 1) GameManager::RaiseLoopStep(scene(), LoopStep::BridgePaid);
   engine().preferences().SetInt(Key(), 1);
   Show(true);
 }

@@ -59,9 +59,18 @@ void Stacking::RemoveStack(Ref<SceneObject> Target, SpendMoney How, Ref<SpendCas
   Stack.pop_back();
   sent_.push_back({note, How, SpendTarget});
   StartRoutine(SpendStack(1, note, How, SpendTarget));
+  if (How == SpendMoney::Save) NoteDeposited(Target);
   note->node().SetParent(nullptr, true);
   // With no parent it turns square to the world and glides through world space.
   Required(note->GetComponent<CashObj>()).Collect(Target->node().position());
+}
+
+void Stacking::NoteDeposited(const Ref<SceneObject>& machine) {
+  const float now = time().Now();
+  const bool sameVisit = lastDepositInto_ && machine == lastDepositInto_ && now - lastDepositAt_ < kDepositVisitGap;
+  lastDepositInto_ = machine;
+  lastDepositAt_ = now;
+  if (!sameVisit) GameManager::RaiseLoopStep(scene(), LoopStep::Deposit);
 }
 
 Routine Stacking::SpendStack(float _T, Ref<SceneObject> Target, SpendMoney, Ref<SpendCash>) {
@@ -74,8 +83,11 @@ Routine Stacking::SpendStack(float _T, Ref<SceneObject> Target, SpendMoney, Ref<
 }
 
 void Stacking::Settle(const SentNote& sent, bool flying) {
-  // Whatever happens below, the note itself is gone at the end of the frame.
-  if (SceneObject* note = sent.note.get()) scene().Destroy(*note);
+  // Whatever happens below, the note itself is gone at the end of the frame, its value booked.
+  if (SceneObject* note = sent.note.get()) {
+    if (CashObj* cash = note->GetComponent<CashObj>()) cash->MarkBooked();
+    scene().Destroy(*note);
+  }
   if (sent.how == SpendMoney::Spend) {
     if (SpendCash* zone = sent.zone.get()) {
       zone->Spend(CashObj::kValue);

@@ -18,6 +18,8 @@ class Stacking : public Component {
   static constexpr float kNoteHeight = 0.2f;
   static constexpr float kColumnHeight = 2.0f;
   static constexpr float kColumnSpacing = 0.5f;
+  // Notes sent into one machine no further apart than this (game seconds) are one visit to it.
+  static constexpr float kDepositVisitGap = 1;
 
   enum class SpendMoney : int32_t { Save = 0, Spend = 1 };
   friend constexpr auto EnumEntries(SpendMoney) { return std::array{EnumEntry{"Save", 0}, EnumEntry{"Spend", 1}}; }
@@ -58,7 +60,12 @@ class Stacking : public Component {
   void Settle(const SentNote& sent, bool flying);
   void SettleAll();
 
+  // Counts a visit to a cash machine when its first note leaves.
+  void NoteDeposited(const Ref<SceneObject>& machine);
+
   std::vector<SentNote> sent_;
+  Ref<SceneObject> lastDepositInto_;
+  float lastDepositAt_ = 0;
 };
 
 }  // namespace pq

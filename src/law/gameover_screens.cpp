@@ -43,7 +43,8 @@ void GameoverScreen::Activate() {
   open_ = true;
   ShowBill();
   // The balance is debited 100 in all, whatever it held; it may fall below 0.
-  billBatch_ = cash.MultipleSpawnDeductCashUi(BillText->node().position(), 0.1f, 10, -10);
+  billBatch_ = cash.MultipleSpawnDeductCashUi(BillText->node().position(), 0.1f, kBillSteps, -kBillStep);
+  cash.flows.billed += kBill;
   // Decided once: an advert that loads later does not turn the button on.
   EscapeBtn->interactable = false;
   RunStep("rewarded advert ready", [&] { EscapeBtn->interactable = manager->AdMan->CheckRewardedAvailable(); });
@@ -64,6 +65,7 @@ void GameoverScreen::Close() {
 }
 
 void GameoverScreen::PayBill() {
+  if (open_) GameManager::RaiseLoopStep(scene(), LoopStep::BillPaid);
   Close();
   RunStep("release", [&] { OnPaid(); });
   manager->AdMan->ShowInterAd(1);
@@ -77,7 +79,9 @@ void Gameover_Arrested::EscapeRewardedAd() { AskForRewarded(Ads_Manager::Rewarde
 
 void GameoverScreen::Escape() {
   if (!open_) return;  // a late or second reward must not refund a bill that is already closed
-  cashMan->MultipleSpawnCashUi(BillText->node().position(), 0.1f, 10, 10);
+  CashMan& cash = *cashMan;
+  cash.MultipleSpawnCashUi(BillText->node().position(), 0.1f, kBillSteps, kBillStep);
+  cash.flows.refunded += kBill;
   Close();  // before the refund arrives, so it does not count on the bill
 }
 

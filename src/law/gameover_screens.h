@@ -24,7 +24,9 @@ class GameoverScreen : public Component {
   Ref<UiButton> PayBillBtn;
   Ref<UiButton> EscapeBtn;
 
-  static constexpr int kBill = 100;
+  static constexpr int kBillSteps = 10;
+  static constexpr int kBillStep = 10;
+  static constexpr int kBill = kBillSteps * kBillStep;
 
   // Once per game over, from the screen switching: a fresh bill that counts up to 100 as ten
   // indicators of 10 fly from the balance into it.

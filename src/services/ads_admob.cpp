@@ -1,5 +1,6 @@
 #include "services/ads_admob.h"
 
+#include "core/game_manager.h"
 #include "services/ads_manager.h"
 
 namespace pq {
@@ -107,6 +108,8 @@ void Ads_Admob::HandleRewardedAdFailedToShow() {
 }
 
 void Ads_Admob::HandleUserEarnedReward() {
+  // Earned only by watching to the end: an advert closed early never gets here.
+  GameManager::RaiseLoopStep(scene(), LoopStep::AdvertWatched);
   if (Ads_Manager* manager = GetComponentInParent<Ads_Manager>()) manager->RewardAdSuccess();
 }
 

@@ -78,6 +78,11 @@ TEST_F(Runner, RunsASceneHeadlessAndExitsZero) {
   EXPECT_TRUE(summary["player_health"].is_number());
   EXPECT_EQ(summary["failed_calls"], 0);
   for (const char* key : {"first_minute", "last_minute"}) EXPECT_GT(summary["heap_peak_bytes"][key].get<double>(), 0) << key;
+  // A scene with no hub has no loop to count, but the keys are there.
+  ASSERT_TRUE(summary["loop"].is_object());
+  EXPECT_EQ(summary["loop"].size(), 6u);
+  for (const char* key : {"deposits", "bridges_paid", "refills_bought", "vaults_opened", "bills_paid", "adverts_watched"})
+    EXPECT_EQ(summary["loop"][key], 0) << key;
 }
 
 TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
@@ -95,6 +100,10 @@ TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
   EXPECT_GE(summary["characters"]["pedestrian"].get<int>() + summary["characters"]["cop"].get<int>(), 13);
   EXPECT_EQ(summary["vehicles"]["traffic"].get<int>() + summary["vehicles"]["police"].get<int>(), 7);
   EXPECT_GE(summary["deaths"]["busted"].get<int>(), 1);
+  // The game's own count of its loop: the bot banked notes, and paid the bill after it was caught.
+  EXPECT_GE(summary["loop"]["deposits"].get<int>(), 1);
+  EXPECT_GE(summary["loop"]["bills_paid"].get<int>(), 1);
+  EXPECT_LE(summary["loop"]["bills_paid"].get<int>(), summary["deaths"]["busted"].get<int>() + summary["deaths"]["wasted"].get<int>());
   EXPECT_NE(r.out.find("state hash " + summary["state_hash"].get<std::string>()), std::string::npos) << r.out;
 }
 

@@ -23,6 +23,7 @@
 #include "law/world.h"
 #include "platform/view/renderer.h"
 #include "population/path_builder.h"
+#include "presentation/ambient_motion.h"
 #include "support/game_world.h"
 
 namespace pq::test {
@@ -244,6 +245,41 @@ TEST_F(City, EachBridgeHasItsOwnKeyAndZoneAndLeadsFromOneDistrictToAnother) {
   }
 }
 
+TEST_F(City, EveryBankHasATurningSignOnItsRoofAndEachDistrictAFanThatTurnsOnARoof) {
+  // A prop on a roof goes with the roof when the player walks in, so none hangs over a room.
+  const auto onRoofOf = [](const Rotate& prop, const RefreshableBuilding& b) {
+    for (const Node* n = prop.node().parent(); n; n = n->parent())
+      if (b.Roof && n == &b.Roof->node()) return true;
+    return false;
+  };
+  const auto props = w.scene().FindAll<Rotate>();
+  for (const Bank_Building* bank : w.scene().FindAll<Bank_Building>()) {
+    SCOPED_TRACE(bank->object().name());
+    EXPECT_EQ(std::count_if(props.begin(), props.end(), [&](const Rotate* r) { return onRoofOf(*r, *bank); }), 1);
+  }
+  for (const Ref<World>& world : worlds().world) {
+    SCOPED_TRACE(world->object().name());
+    int fans = 0;
+    for (const Building* b : InWorld<Building>(w, *world))
+      fans += int(std::count_if(props.begin(), props.end(), [&](const Rotate* r) { return onRoofOf(*r, *b); }));
+    EXPECT_EQ(fans, 1);
+  }
+  // They turn about the up axis as the game runs, each at its own pace, and stand still in place.
+  std::vector<Quat> before;
+  std::vector<Vec3> at;
+  for (const Rotate* r : props) before.push_back(r->node().rotation()), at.push_back(r->node().position());
+  w.Advance(0.5);
+  for (size_t i = 0; i < props.size(); ++i) {
+    SCOPED_TRACE(props[i]->object().name());
+    ASSERT_NE(props[i]->GetComponent<Renderer>(), nullptr);
+    const Vec3 up = props[i]->node().up();
+    EXPECT_NEAR(glm::dot(up, Vec3(0, 1, 0)), 1, 1e-4f);
+    const float turned = glm::degrees(glm::angle(glm::inverse(before[i]) * props[i]->node().rotation()));
+    EXPECT_NEAR(turned, props[i]->Speed * 0.5f, 1.0f);
+    EXPECT_NEAR(glm::distance(props[i]->node().position(), at[i]), 0, 1e-4f);
+  }
+}
+
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -294,6 +330,23 @@ TEST_F(CityRun, TheBotPlaysTheCityForAMinuteWithoutAMissingReferenceOrAWarning) 
   // The roaming population was found room for and kept up round the walking bot.
   EXPECT_GE(summary["characters"]["pedestrian"].get<int>() + summary["characters"]["cop"].get<int>(), 13);
   EXPECT_EQ(summary["vehicles"]["traffic"].get<int>() + summary["vehicles"]["police"].get<int>(), 7);
+}
+
+// Ten minutes of the bot's play reach every step of the loop: the game's own counts say so.
+TEST_F(CityRun, InTenMinutesTheBotRobsDepositsPaysCrossesIsCaughtAndDrowns) {
+  const fs::path summaryFile = folder_ / "summary.json";
+  const int exitCode = Run(std::string(PQ_EXECUTABLE) + " --headless --bot --quiet --seconds 600 --seed 1 --scene " +
+                           GameWorld::kCityScene + " --data-dir " + (folder_ / "data").string() + " --summary " +
+                           summaryFile.string());
+  ASSERT_EQ(exitCode, 0) << ReadFile(folder_ / "out.txt");
+  const nlohmann::json summary = nlohmann::json::parse(ReadFile(summaryFile));
+  EXPECT_EQ(summary["missing_references"], 0);
+  EXPECT_EQ(summary["warnings"], 0);
+  EXPECT_EQ(summary["failed_calls"], 0);
+  for (const char* step : {"vaults_opened", "deposits", "bridges_paid", "bills_paid", "adverts_watched"})
+    EXPECT_GE(summary["loop"][step].get<int>(), 1) << step << " in " << summary["loop"].dump();
+  for (const char* death : {"busted", "wasted"})
+    EXPECT_GE(summary["deaths"][death].get<int>(), 1) << death << " in " << summary["deaths"].dump();
 }
 
 using CityGenerator = ScratchFolder;

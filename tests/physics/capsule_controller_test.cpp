@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "physics/physics_support.h"
 
@@ -147,6 +149,136 @@ TEST(CapsuleControllerTest, WithCollisionOffItFallsThroughTheFloorAndNothingSees
   hero.SetCollisionEnabled(true);
   StepFixed(w);
   EXPECT_EQ(zoneRec.StaysOf("Hero"), 1);
+}
+
+// Another character in the way stops and deflects the mover exactly as a solid capsule of the same
+// size standing in the same place does: the mover answers character against character on its own,
+// and must agree with the general sweep it takes for every other shape.
+TEST(CapsuleControllerTest, AnotherCharacterInTheWayActsAsASolidCapsuleOfItsSize) {
+  struct Case {
+    const char* name;
+    Vec3 start;   // the mover's
+    Vec3 other;   // where the one in the way stands
+    Vec3 perFrame;  // the mover's walk, gravity added
+  };
+  const Case cases[] = {
+      {"head on", {0, 1.08f, 0}, {3, 1.08f, 0}, {4 * kDt, 0, 0}},
+      {"head on, from further", {-1, 1.08f, 0}, {3, 1.08f, 0}, {5 * kDt, 0, 0}},
+      {"glancing, slides round it", {0, 1.08f, 0}, {3, 1.08f, 0.6f}, {4 * kDt, 0, 0}},
+      {"at an angle", {0, 1.08f, 0}, {2, 1.08f, 2.5f}, {3 * kDt, 0, 4 * kDt}},
+      {"backing away from an overlap", {0, 1.08f, 0}, {0.7f, 1.08f, 0}, {-4 * kDt, 0, 0}},
+      {"dropping onto its head", {0.2f, 4, 0}, {0, 1.08f, 0}, {0, 0, 0}},
+      {"dropping beside it, onto the ground", {1.3f, 4, 0}, {0, 1.08f, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Run {
+      Vec3 end;
+      int touches = 0;
+      bool grounded = false;
+    };
+    const auto run = [&](bool otherIsCharacter) {
+      TestWorld w;
+      AddGround(w);
+      SceneObject& other = w.Create("Other", c.other);
+      if (otherIsCharacter) {
+        other.AddComponent<CapsuleController>();
+      } else {
+        other.AddComponent<CapsuleShape>();  // the defaults of both: 0.5 m radius, 2 m tall
+      }
+      CapsuleController& hero = AddCharacter(w, "Hero", c.start);
+      auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+      w.Step();
+      for (int i = 0; i < 60; ++i) {
+        hero.Move(c.perFrame + Vec3(0, -9.81f * kDt, 0));
+        w.Step();
+      }
+      EXPECT_EQ(other.node().position(), c.other);  // nothing pushes a character
+      return Run{hero.node().position(), rec.TouchesOf("Other"), hero.isGrounded()};
+    };
+    const Run character = run(true), solid = run(false);
+    const auto text = [](const Vec3& v) {
+      return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+    };
+    EXPECT_NEAR(glm::distance(character.end, solid.end), 0, 2e-3f)
+        << "character at " << text(character.end) << ", solid at " << text(solid.end);
+    // Never inside the other, whichever it was: their axes stay two radii apart where they overlap
+    // in height, less the push-out's tolerance.
+    for (const Vec3& end : {character.end, solid.end}) {
+      const bool sideBySide = std::abs(end.y - c.other.y) < 2;
+      if (sideBySide) {
+        EXPECT_GE(glm::distance(Vec2(end.x, end.z), Vec2(c.other.x, c.other.z)), 1 - 1e-3f);
+      }
+    }
+    EXPECT_EQ(character.touches > 0, solid.touches > 0);
+    EXPECT_EQ(character.grounded, solid.grounded);
+  }
+}
+
+// Upright boxes (the ground, walls, ledges, platforms, turned about y or not) stop and carry the
+// mover exactly as the same boxes do when a kinematic body holds them, which the mover leaves to
+// Bullet's general sweep.
+TEST(CapsuleControllerTest, PlainUprightBoxesActAsTheSameBoxesOnABody) {
+  struct Box {
+    Vec3 position, size;
+    float turnDegrees = 0;  // about y
+  };
+  struct Case {
+    const char* name;
+    std::vector<Box> boxes;  // besides the ground
+    Vec3 start;
+    Vec3 perFrame;  // the walk, gravity added
+    int frames = 60;
+  };
+  const Box wall{{2.5f, 2, 0}, {1, 4, 40}};
+  const Box platform{{0, 0.5f, 0}, {4, 1, 4}};
+  const Case cases[] = {
+      {"into a wall, head on", {wall}, {0, 1.08f, 0}, {4 * kDt, 0, 0}},
+      {"into a wall at an angle", {wall}, {0, 1.08f, 0}, {4 * kDt, 0, 3 * kDt}},
+      {"into a wall turned 30 degrees", {{{2.5f, 2, 0}, {1, 4, 40}, 30}}, {0, 1.08f, 0}, {4 * kDt, 0, 1 * kDt}},
+      {"up onto a ledge at the step offset", {{{12, 0.15f, 0}, {20, 0.3f, 4}}}, {0, 1.08f, 0}, {4 * kDt, 0, 0}, 90},
+      {"against a ledge too high to step", {{{12, 0.25f, 0}, {20, 0.5f, 4}}}, {0, 1.08f, 0}, {4 * kDt, 0, 0}, 90},
+      {"off a platform's edge", {platform}, {0, 2.08f, 0}, {4 * kDt, 0, 0}},
+      {"dropping onto a platform's edge", {platform}, {2.3f, 4, 0}, {0, 0, 0}},
+      {"dropping onto a corner of a turned platform", {{{0, 0.5f, 0}, {4, 1, 4}, 45}}, {2.6f, 4, 0.3f}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Run {
+      Vec3 end;
+      int touches = 0;
+      bool grounded = false;
+    };
+    const auto run = [&](bool onBodies) {
+      TestWorld w;
+      std::vector<SceneObject*> made{&AddGround(w)};
+      for (const Box& b : c.boxes) {
+        SceneObject& o = AddBox(w, "Obstacle", b.position, b.size);
+        o.node().SetRotation(glm::angleAxis(glm::radians(b.turnDegrees), Vec3(0, 1, 0)));
+        made.push_back(&o);
+      }
+      if (onBodies)
+        for (SceneObject* o : made) o->AddComponent<PhysicsBody>().isKinematic = true;
+      CapsuleController& hero = AddCharacter(w, "Hero", c.start);
+      auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+      w.Step();
+      EXPECT_EQ(w.engine().physics().bodyCount(), onBodies ? int(made.size()) : 0);
+      for (int i = 0; i < c.frames; ++i) {
+        hero.Move(c.perFrame + Vec3(0, -9.81f * kDt, 0));
+        w.Step();
+      }
+      return Run{hero.node().position(), rec.TouchesOf("Obstacle"), hero.isGrounded()};
+    };
+    const Run plain = run(false), held = run(true);
+    const auto text = [](const Vec3& v) {
+      return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+    };
+    EXPECT_NEAR(glm::distance(plain.end, held.end), 0, 2e-3f)
+        << "plain box: at " << text(plain.end) << ", held by a body: at " << text(held.end);
+    EXPECT_EQ(plain.touches > 0, held.touches > 0);
+    EXPECT_EQ(plain.grounded, held.grounded);
+    EXPECT_GT(plain.touches, 0);
+  }
 }
 
 }  // namespace

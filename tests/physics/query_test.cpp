@@ -145,5 +145,45 @@ TEST(QueryTest, AnyBodyNearSeesBodiesByTheirBoxesAndNothingStatic) {
   EXPECT_FALSE(physics.AnyBodyNear(Vec3(0), 10));
 }
 
+// A shape's new size reaches the world at the next step whichever way it came: its own field, its
+// node's scale, an ancestor's scale, and for a character also when a Move came between the change
+// and the step.
+TEST(QueryTest, AShapesNewSizeReachesTheWorldAtTheNextStep) {
+  enum class Change { Field, OwnScale, ParentScale, CharacterRadiusThenMove };
+  for (const Change change : {Change::Field, Change::OwnScale, Change::ParentScale, Change::CharacterRadiusThenMove}) {
+    SCOPED_TRACE(int(change));
+    TestWorld w;
+    SceneObject& holder = w.Create("Holder", Vec3(0));
+    SceneObject& thing = w.Create("Thing", Vec3(0), &holder.node());
+    CapsuleController* character = nullptr;
+    if (change == Change::CharacterRadiusThenMove) {
+      character = &thing.AddComponent<CapsuleController>();
+      character->radius = 0.5f;
+    } else {
+      thing.AddComponent<BoxShape>().size = Vec3(1);
+    }
+    StepFixed(w, 2);  // steps that have seen it as it is
+    const auto reach = [&] {  // how far out along +x the shape's surface is, seen by a ray from outside
+      RaycastHit hit;
+      if (!w.engine().physics().Raycast(Vec3(10, 0, 0), Vec3(-1, 0, 0), 20, hit)) return -1.0f;
+      return 10 - hit.distance;
+    };
+    EXPECT_NEAR(reach(), 0.5f, 1e-3f);
+    switch (change) {
+      case Change::Field: thing.GetComponent<BoxShape>()->size = Vec3(3); break;
+      case Change::OwnScale: thing.node().SetLocalScale(Vec3(3)); break;
+      case Change::ParentScale: holder.node().SetLocalScale(Vec3(3)); break;
+      case Change::CharacterRadiusThenMove:
+        character->radius = 1.5f;
+        character->Move(Vec3(0));
+        break;
+    }
+    StepFixed(w);
+    EXPECT_NEAR(reach(), 1.5f, 1e-3f);
+    StepFixed(w);  // and it stays so, the step after
+    EXPECT_NEAR(reach(), 1.5f, 1e-3f);
+  }
+}
+
 }  // namespace
 }  // namespace pq::test

@@ -9,18 +9,15 @@
 namespace pq::physics_detail {
 
 namespace {
-// Sorted keeping the order of equal entries, like std::stable_sort, but without its temporary
-// buffer (a heap allocation every physics step): the lists sorted here are the few dozen events
-// of one step, already nearly in order, where an insertion sort is quick.
-template <class T, class Less>
-void StableSortInPlace(std::vector<T>& items, Less less) {
-  for (size_t i = 1; i < items.size(); ++i) {
-    if (!less(items[i], items[i - 1])) continue;
-    T moving = std::move(items[i]);
-    size_t j = i;
-    for (; j > 0 && less(moving, items[j - 1]); --j) items[j] = std::move(items[j - 1]);
-    items[j] = std::move(moving);
-  }
+// Sorted by key, equal keys in the order they were found, like std::stable_sort but without its
+// temporary buffer (a heap allocation every physics step): each entry carries its place in the list
+// as the tie-break of an in-place sort. A crowd's step finds thousands of new contacts at once, so
+// the sort must not be quadratic either.
+template <class T>
+void SortByKeyKeepingOrder(std::vector<T>& items) {
+  for (size_t i = 0; i < items.size(); ++i) items[i].order = uint32_t(i);
+  std::sort(items.begin(), items.end(),
+            [](const T& a, const T& b) { return a.key != b.key ? a.key < b.key : a.order < b.order; });
 }
 }  // namespace
 
@@ -486,7 +483,13 @@ void Backend::SyncBody(BodyProxy& b) {
 void Backend::SyncShape(ShapeProxy& p) {
   CollisionShape& s = *p.shape;
   const Node& n = s.node();
-  const ShapeGeometry g = Scaled(s.geometry(), n.lossyScale());
+  const ShapeGeometry unscaled = s.geometry();
+  if (n.poseVersion() != p.scaledAtPose || unscaled != p.scaledFor) {
+    p.scaled = Scaled(unscaled, n.lossyScale());
+    p.scaledFor = unscaled;
+    p.scaledAtPose = n.poseVersion();
+  }
+  const ShapeGeometry g = p.scaled;
   const bool trigger = s.isTrigger && !p.controller;
   const bool moved = n.poseVersion() != p.seenPose;
   const bool rehome = trigger != p.trigger || (moved && !p.controller && NearestBody(s) != p.body);
@@ -659,11 +662,10 @@ void Backend::CollectEvents() {
   nextTouching_.erase(std::unique(nextTouching_.begin(), nextTouching_.end()), nextTouching_.end());
   std::swap(touching_, nextTouching_);
 
-  const auto byKey = [](const auto& a, const auto& b) { return a.key < b.key; };
   const auto sameKey = [](const auto& a, const auto& b) { return a.key == b.key; };
-  StableSortInPlace(begins_, byKey);
+  SortByKeyKeepingOrder(begins_);
   begins_.erase(std::unique(begins_.begin(), begins_.end(), sameKey), begins_.end());
-  StableSortInPlace(triggers_, byKey);
+  SortByKeyKeepingOrder(triggers_);
   triggers_.erase(std::unique(triggers_.begin(), triggers_.end(), sameKey), triggers_.end());
 }
 

@@ -39,6 +39,11 @@ struct ShapeProxy {
   ObjectTag tag;
   btTransform local = btTransform::getIdentity();  // solid children: pose in the body's frame
   uint32_t seenPose = ~0u;
+  // The last scaled geometry worked out at each step, for the unscaled one at a pose version: the
+  // world scale changes only with the pose version, so most steps need not work it out again.
+  ShapeGeometry scaledFor;
+  ShapeGeometry scaled;
+  uint32_t scaledAtPose = ~0u;
   size_t slot = 0;  // place in Backend::shapes_
   bool inBulletWorld = false;
   bool controller = false;
@@ -176,10 +181,12 @@ class Backend {
     Ref<CollisionShape> a, b;
     Vec3 point{0};
     Vec3 normalOnB{0, 1, 0};  // from b towards a
+    uint32_t order = 0;       // place in the list before sorting
   };
   struct TriggerEvent {
     PairKey key;
     Ref<CollisionShape> trigger, other;
+    uint32_t order = 0;
   };
 
   // Membership helpers.

@@ -28,28 +28,188 @@ bool Solid(const Backend& b, const btCollisionObject& self, const btCollisionObj
   return o != &self && tag && tag->kind != ObjectKind::Trigger && b.PairWanted(*TagOf(&self), *tag);
 }
 
+// An upright capsule as the sweep sees it: the segment between its caps' centres, and its radius.
+struct UprightCapsule {
+  btVector3 centre;
+  float halfHeight = 0;
+  float radius = 0;
+};
+
+UprightCapsule CapsuleOf(const btCollisionObject& o) {
+  const auto& shape = static_cast<const btCapsuleShape&>(*o.getCollisionShape());
+  return {o.getWorldTransform().getOrigin(), shape.getHalfHeight(), shape.getRadius()};
+}
+
+// The gap between two upright capsules: its length (negative when they overlap), the unit normal
+// from b towards a and the point on b's surface nearest a. False when their axes cross, where no
+// direction is the nearest one.
+bool CapsuleGap(const UprightCapsule& a, const UprightCapsule& b, float& gap, btVector3& normal, btVector3& point) {
+  const float aLow = a.centre.y() - a.halfHeight, aHigh = a.centre.y() + a.halfHeight;
+  const float bLow = b.centre.y() - b.halfHeight, bHigh = b.centre.y() + b.halfHeight;
+  float ya, yb;
+  if (aLow > bHigh) {
+    ya = aLow;
+    yb = bHigh;
+  } else if (bLow > aHigh) {
+    ya = aHigh;
+    yb = bLow;
+  } else {
+    ya = yb = 0.5f * (std::max(aLow, bLow) + std::min(aHigh, bHigh));  // side by side
+  }
+  const btVector3 onA(a.centre.x(), ya, a.centre.z()), onB(b.centre.x(), yb, b.centre.z());
+  const btVector3 between = onA - onB;
+  const float length = between.length();
+  if (length < 1e-3f) return false;  // Bullet too would search for a penetration there
+  normal = between / length;
+  gap = length - a.radius - b.radius;
+  point = onB + normal * b.radius;
+  return true;
+}
+
+// A box standing upright (turned about y at most), as the sweep sees it: Bullet keeps a box as a
+// smaller core box with its margin rounded round it.
+struct UprightBox {
+  btTransform pose;
+  btVector3 core;  // half extents of the core
+  float margin = 0;
+};
+
+// Whether Bullet's box can be read as an upright box; tilted ones go to the general sweep.
+bool UprightBoxOf(const btCollisionObject& o, UprightBox& box) {
+  const btTransform& pose = o.getWorldTransform();
+  const btMatrix3x3& turn = pose.getBasis();
+  if (turn[1][1] != 1 || turn[0][1] != 0 || turn[2][1] != 0 || turn[1][0] != 0 || turn[1][2] != 0) return false;
+  const auto& shape = static_cast<const btBoxShape&>(*o.getCollisionShape());
+  box = {pose, shape.getHalfExtentsWithoutMargin(), shape.getMargin()};
+  return true;
+}
+
+// The gap between an upright capsule and an upright box, as CapsuleGap. False when the capsule's
+// axis enters the core box or comes within a millimetre of it.
+bool BoxGap(const UprightCapsule& a, const UprightBox& b, float& gap, btVector3& normal, btVector3& point) {
+  const btVector3 centre = b.pose.invXform(a.centre);  // in the box's frame, where its axes are the box's
+  const btVector3& e = b.core;
+  const float low = centre.y() - a.halfHeight, high = centre.y() + a.halfHeight;
+  float ya, yb;
+  if (low > e.y()) {
+    ya = low;
+    yb = e.y();
+  } else if (high < -e.y()) {
+    ya = high;
+    yb = -e.y();
+  } else {
+    ya = yb = 0.5f * (std::max(low, -e.y()) + std::min(high, e.y()));  // beside it
+  }
+  const btVector3 onA(centre.x(), ya, centre.z());
+  const btVector3 onB(std::clamp(centre.x(), -e.x(), e.x()), yb, std::clamp(centre.z(), -e.z(), e.z()));
+  const btVector3 between = onA - onB;
+  const float length = between.length();
+  if (length < 1e-3f) return false;
+  const btVector3 local = between / length;
+  normal = b.pose.getBasis() * local;
+  gap = length - a.radius - b.margin;
+  point = b.pose(onB + local * b.margin);
+  return true;
+}
+
+// What Bullet's continuous sweep finds for an upright capsule against another upright capsule or
+// an upright box, without its general GJK: the same conservative advancement (step by gap over
+// closing speed until the gap is under a millimetre, giving up when they stop closing, pass the end
+// of the motion or stop advancing), on the exact gap, which for these shapes is a few lines of
+// arithmetic. Nearly every sweep of the character mover meets only such shapes (other people, the
+// ground, walls), and the general query was most of a crowded frame. False when nothing is hit;
+// `decided` false when the gap has no answer here and the general sweep must give it.
+template <class Gap>
+bool Advance(const UprightCapsule& moving, const btVector3& motion, Gap&& gapAt, float& fraction, btVector3& normal,
+             btVector3& point, bool& decided) {
+  constexpr float kClose = 0.001f;  // metres: Bullet's own threshold for a time of impact
+  constexpr int kMaxIterations = 64;
+  decided = true;
+  if (motion.length() == 0) return false;
+  const btVector3 closing = -motion;  // the other's velocity relative to the moving one
+  UprightCapsule at = moving;
+  float gap = 0;
+  btVector3 n, c;
+  if (!gapAt(at, gap, n, c)) return decided = false;
+  if (closing.dot(n) <= SIMD_EPSILON) return false;
+  float lambda = 0, last = 0;
+  for (int iteration = 0; gap > kClose;) {
+    const float speed = closing.dot(n);
+    if (speed <= SIMD_EPSILON) return false;
+    lambda += gap / speed;
+    if (lambda > 1 || lambda < 0 || lambda <= last) return false;
+    last = lambda;
+    at.centre = moving.centre + motion * lambda;
+    if (!gapAt(at, gap, n, c)) return decided = false;
+    if (++iteration > kMaxIterations) return false;
+  }
+  fraction = lambda;
+  normal = n;
+  point = c;
+  return true;
+}
+
 struct CapsuleSweep final : btCollisionWorld::ClosestConvexResultCallback {
   CapsuleSweep(const Backend& b, const btCollisionObject& self, const btVector3& from, const btVector3& to)
-      : ClosestConvexResultCallback(from, to), backend(b), self(self), direction((to - from).normalized()) {}
+      : ClosestConvexResultCallback(from, to), backend(b), self(self), direction((to - from).normalized()) {
+    if (self.getCollisionShape()->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+      capsule = CapsuleOf(self);
+      capsule.centre = from;
+      motion = to - from;
+      upright = true;
+    }
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return Solid(backend, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!Solid(backend, self, o)) return false;
+    if (!upright) return true;
+    // Another character or a plain upright box: answered here, in the order Bullet meets it, as
+    // Bullet would answer it.
+    const ObjectKind kind = TagOf(o)->kind;
+    const int type = o->getCollisionShape()->getShapeType();
+    float fraction = 1;
+    btVector3 n, point;
+    bool decided = false, found = false;
+    if (kind == ObjectKind::Controller && type == CAPSULE_SHAPE_PROXYTYPE) {
+      const UprightCapsule other = CapsuleOf(*o);
+      found = Advance(
+          capsule, motion, [&](const UprightCapsule& at, float& g, btVector3& nn, btVector3& c) { return CapsuleGap(at, other, g, nn, c); },
+          fraction, n, point, decided);
+    } else if (UprightBox box; kind == ObjectKind::Static && type == BOX_SHAPE_PROXYTYPE && UprightBoxOf(*o, box)) {
+      found = Advance(
+          capsule, motion, [&](const UprightCapsule& at, float& g, btVector3& nn, btVector3& c) { return BoxGap(at, box, g, nn, c); },
+          fraction, n, point, decided);
+    }
+    if (!decided) return true;
+    if (found && fraction < m_closestHitFraction) const_cast<CapsuleSweep*>(this)->Take(o, TagOf(o)->shape, n, point, fraction);
+    return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     ShapeProxy* p = ShapeOf(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
-    if (!p || p->trigger) return m_closestHitFraction;
     // Bullet's normal points out of what was hit, towards the capsule.
     const btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                       : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    if (n.dot(direction) > -kGrazing) return m_closestHitFraction;  // sliding along or leaving it
+    Take(r.m_hitCollisionObject, p, n, r.m_hitPointLocal, r.m_hitFraction);
+    return m_closestHitFraction;
+  }
+  void Take(const btCollisionObject* o, ShapeProxy* p, const btVector3& n, const btVector3& point, float fraction) {
+    if (!p || p->trigger) return;
+    if (n.dot(direction) > -kGrazing) return;  // sliding along or leaving it
     hit = p;
     normal = n.normalized();
-    return ClosestConvexResultCallback::addSingleResult(r, true);
+    m_closestHitFraction = fraction;
+    m_hitCollisionObject = o;
+    m_hitNormalWorld = normal;
+    m_hitPointWorld = point;
   }
   const Backend& backend;
   const btCollisionObject& self;
   btVector3 direction;
   ShapeProxy* hit = nullptr;
   btVector3 normal{0, 1, 0};
+  UprightCapsule capsule;
+  btVector3 motion{0, 0, 0};
+  bool upright = false;
 };
 
 struct Penetrations final : btCollisionWorld::ContactResultCallback {

@@ -125,7 +125,9 @@ void HouseAdNetwork::Play(std::vector<std::vector<Recorded>> frames) {
 
 void HouseAdNetwork::Deliver(double realNow) {
   lastAnswers_.clear();
-  std::vector<struct Answer> answers;
+  // The answers change hands by swapping buffers, so neither side allocates once both have grown.
+  std::vector<struct Answer>& answers = received_;
+  answers.clear();
   if (thread_.joinable()) {
     const uint64_t serial = ++serial_;
     Post({.kind = Command::Kind::Clock, .clock = realNow, .serial = serial});
@@ -202,12 +204,13 @@ void HouseAdNetwork::Serve(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   while (true) {
     if (!wake_.wait(lock, stop, [&] { return !inbox_.empty(); })) return;
-    while (!inbox_.empty()) {
-      const Command c = inbox_.front();
-      inbox_.pop_front();
+    // Handled under the lock, so nothing joins the inbox meanwhile; emptied, it keeps its buffer for
+    // the next frame's commands.
+    for (const Command& c : inbox_) {
       Handle(c);
       if (c.kind == Command::Kind::Clock) served_ = c.serial;
     }
+    inbox_.clear();
     done_.notify_all();
   }
 }

@@ -6,7 +6,6 @@
 // which is what lets a replay reproduce a run.
 
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -128,6 +127,7 @@ class HouseAdNetwork final : public AdService {
   uint64_t serial_ = 0;
   std::vector<std::string> answerLog_;
   std::vector<Recorded> lastAnswers_;
+  std::vector<struct Answer> received_;  // this frame's answers, taken from the network's outbox
   std::optional<std::vector<std::vector<Recorded>>> playback_;
   size_t playbackNext_ = 0;
   std::jthread thread_;  // started by the first command
@@ -136,7 +136,7 @@ class HouseAdNetwork final : public AdService {
   std::mutex mutex_;
   std::condition_variable_any wake_;
   std::condition_variable done_;
-  std::deque<Command> inbox_;
+  std::vector<Command> inbox_;
   std::vector<struct Answer> outbox_;
   uint64_t served_ = 0;
 

@@ -1,0 +1,247 @@
+// The scene's money is always somewhere: checked frame by frame through a deposit, zone payments,
+// a bill paid and one refunded, drops of the dead and of wrecks, a vault stocked and emptied, notes
+// left to vanish; and through a run of the city with the play bot at the controls.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/desktop_draw.h"
+#include "app/desktop_layout.h"
+#include "app/desktop_pointer.h"
+#include "app/play_bot.h"
+#include "buildings/building.h"
+#include "core/ui_manager.h"
+#include "economy/atm.h"
+#include "economy/cash_man.h"
+#include "economy/cash_obj.h"
+#include "economy/spend_cash.h"
+#include "economy/stacking.h"
+#include "law/gameover_screens.h"
+#include "population/npc.h"
+#include "population/vehicle.h"
+#include "support/game_world.h"
+#include "support/money_ledger_check.h"
+
+namespace pq::test {
+namespace {
+
+// The block with the stack driven by hand and nobody roaming, starting with 50 in the store.
+class LedgerTest : public testing::Test {
+ protected:
+  // The notes the block lies about with go first (as lost), so each case starts with none.
+  void SetUp() override {
+    for (CashObj* note : w.scene().FindAll<CashObj>()) w.scene().Destroy(note->object());
+    Run(0.2);
+    base = Ledger();
+    ASSERT_EQ(base.loose + base.carried + base.inVaults + base.inFlight, 0);
+  }
+  int64_t Created() { return Ledger().flows.notesCreated - base.flows.notesCreated; }
+  int64_t Lost() { return Ledger().flows.notesLost - base.flows.notesLost; }
+  MoneyLedger Ledger() { return TakeMoneyLedger(w.scene()); }
+  int balance() { return w.engine().preferences().GetInt("TotalCash"); }
+  Stacking& stack() { return Required(w.player().object().GetComponentInChildren<Stacking>()); }
+  // Frames for `seconds`, the money checked after each; `each` runs before every frame.
+  void Run(double seconds, const std::function<void()>& each = {}) {
+    for (double t = 0; t < seconds; t += TestWorld::kFrame) {
+      if (each) each();
+      w.Step();
+      // The first frame that loses track is the one worth reading; the rest would only repeat it.
+      if (HasFailure()) continue;
+      ASSERT_TRUE(MoneyAccountedFor(w.scene())) << "at " << w.time().gameTime << " s";
+    }
+  }
+  SceneObject& Note(Vec3 at) {
+    SceneObject& n = w.scene().Instantiate(w.hub().CashPref, at, kIdentityRotation);
+    return n;
+  }
+  void Carry(int notes) {
+    for (int i = 0; i < notes; ++i) {
+      SceneObject& n = Note({12, 0.2f, 0});
+      Run(TestWorld::kFrame);
+      Required(n.GetComponent<CashObj>()).SpawnedTimestamp -= 1;
+      ASSERT_TRUE(stack().AddStack(Ref<SceneObject>(&n)));
+    }
+  }
+  GameoverScreen& DieAndOpenTheBill(bool caught) {
+    Ref<SceneObject> attacker;
+    if (caught) {
+      SceneObject& cop = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), {5, 0.05f, 5},
+                                               kIdentityRotation);
+      Required(cop.GetComponent<Character>()).characterType = Character::CharacterType::Cop;
+      cop.AddComponent<Npc>();
+      attacker = Ref<SceneObject>(&cop);
+      Run(TestWorld::kFrame);
+    }
+    w.playerHealth().ChangeHealth(-1000, attacker);
+    EXPECT_TRUE(MoneyAccountedFor(w.scene())) << "the carried notes dropped";
+    while (w.player().IsDead) Run(TestWorld::kFrame);
+    Run(TestWorld::kFrame);
+    UiManager& ui = *w.hub().uiManager;
+    GameoverScreen* screen = caught ? static_cast<GameoverScreen*>(ui.ArrestedUI->GetComponent<Gameover_Arrested>())
+                                    : ui.DeadUI->GetComponent<Gameover_Hospital>();
+    return Required(screen);
+  }
+  static void Click(UiButton& b) {
+    b.Press();
+    b.Release();
+  }
+  MoneyLedger base;
+  GameWorld w{[](GameWorld& g) {
+    GameWorld::Unpopulated(g);
+    g.Find("PathChecker").SetActive(false);
+    g.engine().preferences().SetInt("TotalCash", 50);
+  }};
+};
+
+TEST_F(LedgerTest, ItNoticesMoneyFromNowhereAndMoneyGoneWithoutATrace) {
+  ASSERT_TRUE(MoneyAccountedFor(w.scene()));
+  EXPECT_EQ(Ledger().flows.startingBalance, 50);
+  AddToBalance(w.engine().preferences(), 10);  // a credit nothing paid for
+  EXPECT_FALSE(MoneyAccountedFor(w.scene()));
+  AddToBalance(w.engine().preferences(), -20);  // a debit nothing received
+  EXPECT_FALSE(MoneyAccountedFor(w.scene()));
+  AddToBalance(w.engine().preferences(), 10);
+  EXPECT_TRUE(MoneyAccountedFor(w.scene()));
+}
+
+TEST_F(LedgerTest, ADepositMovesNotesFromTheBackThroughTheAirToTheBalance) {
+  Carry(5);
+  MoneyLedger l = Ledger();
+  EXPECT_EQ(Created(), 50);
+  EXPECT_EQ(l.carried, 50);
+  SceneObject& slot = Required(w.Find("CashMachine").GetComponent<Atm>()).CollectPos->object();
+  Run(0.1, [&] { stack().RemoveStack(Ref<SceneObject>(&slot), Stacking::SpendMoney::Save, {}); });
+  l = Ledger();
+  EXPECT_EQ(l.carried, 0);
+  EXPECT_EQ(l.inFlight, 50);
+  Run(2.5);
+  l = Ledger();
+  EXPECT_EQ(l.inFlight, 0);
+  EXPECT_EQ(l.balance, 100);
+  EXPECT_EQ(Lost(), 0);
+}
+
+TEST_F(LedgerTest, ZonePaymentsFromNotesAndFromTheBalanceIncludingChangeAndADebtBelowZero) {
+  struct Case {
+    int notes;
+    float price;
+    int paid;        // what the zone kept
+    int balanceEnd;
+  };
+  // From 50: notes first, the spare 5 of the third note back to the balance (55); then balance
+  // steps, the last one taking 10 from 5 (any balance above 0 may pay a step) to leave −5.
+  for (auto [notes, price, paid, end] : {Case{5, 25, 25, 55}, Case{0, 60, 60, -5}}) {
+    SCOPED_TRACE(price);
+    SpendCash& zone = Required(w.Find("BridgeZone").GetComponent<SpendCash>());
+    zone.ResetThis();
+    zone.Amount = price;
+    const int64_t before = Ledger().flows.paidIntoZones;
+    Carry(notes);
+    Run(3, [&] { zone.CanSpendCash(); });
+    Run(2);
+    EXPECT_EQ(Ledger().flows.paidIntoZones - before, paid);
+    EXPECT_EQ(balance(), end);
+    stack().ReleaseMoney();
+  }
+}
+
+TEST_F(LedgerTest, ABillTakesTheBalanceBelowZeroAndARefundGivesItBack) {
+  Carry(3);  // dropped where the player dies, and left to vanish
+  GameoverScreen& bill = DieAndOpenTheBill(false);
+  Run(1.6);
+  EXPECT_EQ(balance(), -50);
+  MoneyLedger l = Ledger();
+  EXPECT_EQ(l.flows.billed, 100);
+  EXPECT_EQ(l.loose, 30);
+  Click(*bill.EscapeBtn);
+  Run(AdService::kRewardSeconds + 2.5);
+  l = Ledger();
+  EXPECT_EQ(l.flows.refunded, 100);
+  EXPECT_EQ(balance(), 50);
+  Run(20);  // the dropped notes lie out their time
+  l = Ledger();
+  EXPECT_EQ(l.loose, 0);
+  EXPECT_EQ(Lost(), 30);
+
+  GameoverScreen& second = DieAndOpenTheBill(true);
+  Run(1.6);
+  Click(*second.PayBillBtn);
+  Run(3);
+  EXPECT_EQ(Ledger().flows.billed, 200);
+  EXPECT_EQ(balance(), -50);
+}
+
+TEST_F(LedgerTest, TheDeadAndTheWrecksDropNotesThatArePickedUpOrLost) {
+  SceneObject& body = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), {4, 0.05f, 4},
+                                            kIdentityRotation);
+  Required(body.GetComponent<Character>()).characterType = Character::CharacterType::Npc;
+  body.AddComponent<Npc>();
+  SceneObject& car = w.scene().Instantiate(w.engine().resources().Load("Vehicles/Vehicle"), {10, 0, 10},
+                                           kIdentityRotation);
+  Run(0.1);
+  Required(body.GetComponent<Health>()).ChangeHealth(-1000, {});
+  Required(car.GetComponent<Health>()).ChangeHealth(-1000, {});
+  EXPECT_TRUE(MoneyAccountedFor(w.scene())) << "at the drops";
+  EXPECT_EQ(Created(), 150);
+  Run(1);
+  // Two of the notes onto the back; the rest lie until they vanish.
+  int taken = 0;
+  for (CashObj* note : w.scene().FindAll<CashObj>())
+    if (taken < 2 && stack().AddStack(Ref<SceneObject>(&note->object()))) ++taken;
+  ASSERT_EQ(taken, 2);
+  Run(21);
+  const MoneyLedger l = Ledger();
+  EXPECT_EQ(l.carried, 20);
+  EXPECT_EQ(l.loose, 0);
+  EXPECT_EQ(Lost(), 130);
+}
+
+TEST_F(LedgerTest, AVaultStocksNotesThatCountAsHeldUntilTakenAndDeposited) {
+  Bank_Building& bank = Required(w.scene().FindAll<Bank_Building>().front());
+  bank.RefreshBuilding();
+  Run(0.6);
+  MoneyLedger l = Ledger();
+  ASSERT_GT(l.inVaults, 0);
+  EXPECT_EQ(l.inVaults, Created());
+  int taken = 0;
+  for (CashObj* note : w.scene().FindAll<CashObj>())
+    if (stack().AddStack(Ref<SceneObject>(&note->object()))) ++taken;
+  ASSERT_GT(taken, 0);
+  Run(0.1);
+  l = Ledger();
+  EXPECT_EQ(l.carried, taken * 10);
+  EXPECT_EQ(l.inVaults + l.carried, Created());
+}
+
+// The city with the current play bot at the controls, pressing the HUD as a player would; the
+// money is checked every 2 s of game time on the way and at the end.
+TEST(LedgerInPlay, TheCityWithThePlayBotKeepsEveryUnitOfMoneyAccountedFor) {
+  GameWorld w(GameWorld::kCityScene, [](GameWorld& g) { g.engine().preferences().SetInt("TotalCash", 40); });
+  app::PlayBot bot(7);
+  app::PointerRouter router;
+  const Vec2 screen(1280, 720);
+  w.engine().screen() = Screen{int(screen.x), int(screen.y)};
+  const app::HudLayout layout{screen};
+  constexpr double kEvery = 2;
+  double nextCheck = kEvery;
+  constexpr double kMinutes = 3;
+  while (w.time().gameTime < kMinutes * 60) {
+    for (const app::PointerEvent& e : bot.Pointers(w.engine(), screen))
+      if (!w.engine().ads().shown()) router.Handle(w.scene(), layout, app::FindJoystick(w.scene()), false, e);
+    w.input().SetRaw(w.engine().ads().shown() ? RawInput{} : bot.Next(w.engine()));
+    w.Step();
+    if (w.time().gameTime >= nextCheck) {
+      if (!testing::Test::HasFailure()) ExpectMoneyAccountedFor(w.scene(), "after " + std::to_string(int(nextCheck)) + " s");
+      nextCheck += kEvery;
+    }
+  }
+  ExpectMoneyAccountedFor(w.scene(), "at the end");
+  const MoneyLedger l = TakeMoneyLedger(w.scene());
+  EXPECT_GT(l.flows.notesCreated, 0) << l.Describe();  // the run moved money at all
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
+}
+
+}  // namespace
+}  // namespace pq::test
