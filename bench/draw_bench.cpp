@@ -9,8 +9,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/bot_at_the_controls.h"
 #include "app/desktop_draw.h"
-#include "app/play_bot.h"
 #include "platform/engine.h"
 #include "frame_loop.h"
 #include "platform/view/render/gl/gl_api.h"
@@ -41,9 +41,9 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   Engine engine(std::move(settings));
   engine.screen() = Screen{kWidth, kHeight};
   engine.LoadScene(sceneFile);
-  app::PlayBot bot(7);
+  app::BotAtTheControls player(7, Vec2(kWidth, kHeight));
   const auto play = [&] {
-    input.SetRaw(bot.Next(engine));
+    player.Drive(engine, input);
     engine.Frame(1 / 60.0f);
   };
   const auto draw = [&] {
