@@ -6,10 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
+#include "app/bot_at_the_controls.h"
 #include "app/desktop_draw.h"
-#include "app/play_bot.h"
 #include "platform/engine.h"
 #include "frame_loop.h"
 #include "platform/view/render/gl/gl_api.h"
@@ -40,14 +41,21 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   Engine engine(std::move(settings));
   engine.screen() = Screen{kWidth, kHeight};
   engine.LoadScene(sceneFile);
-  app::PlayBot bot(7);
+  app::BotAtTheControls player(7, Vec2(kWidth, kHeight));
   const auto play = [&] {
-    input.SetRaw(bot.Next(engine));
+    player.Drive(engine, input);
     engine.Frame(1 / 60.0f);
   };
   const auto draw = [&] {
     drawer.Draw(engine);
     glFinish();
+  };
+  // The process's CPU time over all its threads, llvmpipe's included: the work a frame costs,
+  // which other load on the machine disturbs less than the time it takes.
+  const auto cpuMilliseconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
   };
   for (int i = 0; i < kSettleFrames; ++i) play(), draw();
 
@@ -55,14 +63,17 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   // The game's own frame between draws, timed apart: the same work as BM_SceneFrame's, but run
   // right after a draw has filled the caches with the driver's code and pixels.
   app::FrameTimes gameFrames;
+  double drawCpuMs = 0;
   double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
   for (auto _ : state) {
     const auto gameStart = FrameTimer::Clock::now();
     play();
     gameFrames.Add(std::chrono::duration<double, std::milli>(FrameTimer::Clock::now() - gameStart).count());
+    const double cpuStart = cpuMilliseconds();
     timer.Start();
     draw();
     timer.Stop(state);
+    drawCpuMs += cpuMilliseconds() - cpuStart;
     const gl::RenderStats& s = drawer.renderer().stats();
     drawCalls += s.drawCalls;
     shadowCalls += s.shadowDrawCalls;
@@ -76,6 +87,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   const double totalMs = timer.totalMilliseconds();
   state.counters["fps"] = 1000.0 * frames / std::max(totalMs, 1e-9);
   state.counters["draw_calls"] = drawCalls / frames;
+  state.counters["cpu_ms_all_threads"] = drawCpuMs / frames;
   state.counters["game_ms_mean"] = gameFrames.mean();
   state.counters["shadow_calls"] = shadowCalls / frames;
   state.counters["triangles"] = triangles / frames;

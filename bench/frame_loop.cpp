@@ -23,7 +23,7 @@ AllocationWindow::AllocationWindow() : before_(HeapAllocations()) {}
 void AllocationWindow::Report(benchmark::State& state, int64_t frames, const char* name) const {
   const std::optional<uint64_t> after = HeapAllocations();
   if (!before_ || !after || frames <= 0) return;
-  state.counters[name] = double(*after - *before_) / double(frames);
+  state.counters[name] = double(*after - *before_ - outside_) / double(frames);
 }
 
 }  // namespace pq::bench

@@ -11,6 +11,7 @@
 
 #include "app/run_report.h"
 #include "platform/engine.h"
+#include "platform/services/heap_counter.h"
 
 namespace pq::bench {
 
@@ -36,22 +37,32 @@ class FrameTimer {
 class AllocationWindow {
  public:
   AllocationWindow();
+  // Runs `work` inside the window without counting what it allocates: what drives the frames (the
+  // bot's route finding, its presses) is not the game's cost.
+  template <class Work>
+  void Outside(Work&& work) {
+    const std::optional<uint64_t> before = HeapAllocations();
+    work();
+    const std::optional<uint64_t> after = HeapAllocations();
+    if (before && after) outside_ += *after - *before;
+  }
   void Report(benchmark::State& state, int64_t frames, const char* name = "allocs/frame") const;
 
  private:
   std::optional<uint64_t> before_;
+  uint64_t outside_ = 0;
 };
 
-// Runs the benchmark's timed frames of 1/60 s, `beforeEach` first in each (untimed: the bot's
-// choice, say); reports the frame times and the heap allocations per frame. Returns how many
+// Runs the benchmark's timed frames of 1/60 s, `beforeEach` first in each (untimed and not counted:
+// the bot's choice, say); reports the frame times and the heap allocations per frame. Returns how many
 // frames ran.
 template <class BeforeEach>
 int64_t RunFrames(benchmark::State& state, Engine& engine, BeforeEach&& beforeEach) {
   FrameTimer timer;
-  const AllocationWindow allocations;
+  AllocationWindow allocations;
   int64_t frames = 0;
   for (auto _ : state) {
-    beforeEach();
+    allocations.Outside(beforeEach);
     timer.Start();
     engine.Frame(1 / 60.0f);
     timer.Stop(state);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/play_bot.h"
+#include "app/bot_at_the_controls.h"
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "core/health.h"
@@ -22,8 +22,9 @@ namespace {
 
 constexpr int kSettleFrames = 60;
 
-// The player still standing on something, alive: frames measured after a fall or a death would
-// measure a game with nobody in it.
+// The player alive and standing on something. The bot dies now and then as a player does (the sea,
+// the cops), but frames measured mostly after a fall or during deaths would measure a game with
+// nobody in it.
 bool PlayerInPlay(Engine& engine) {
   bool inPlay = false;
   engine.scene().ForEach<GameManager>([&](GameManager& g) {
@@ -34,9 +35,9 @@ bool PlayerInPlay(Engine& engine) {
   return inPlay;
 }
 
-// The play bot drives the player, as in the demo: it walks between the notes, the cash machine and
-// the buildings and fires in bursts, so every measured frame has a live player moving about,
-// however many frames the benchmark asks for.
+// The play bot drives the player, as in the demo: it robs, deposits, pays, fights and presses the
+// bill screens' buttons, so every measured frame has a live player going round the game, however
+// many frames the benchmark asks for.
 void BM_SceneFrame(benchmark::State& state, const std::string& sceneFile) {
   EngineSettings settings;
   auto scripted = std::make_unique<ScriptedInput>();
@@ -44,14 +45,19 @@ void BM_SceneFrame(benchmark::State& state, const std::string& sceneFile) {
   settings.input = std::move(scripted);
   Engine engine(std::move(settings));
   engine.LoadScene(sceneFile);
-  app::PlayBot bot(7);
-  const auto drive = [&] { input.SetRaw(bot.Next(engine)); };
+  app::BotAtTheControls player(7);
+  int64_t framesInPlay = 0;
+  const auto drive = [&] {
+    framesInPlay += PlayerInPlay(engine);
+    player.Drive(engine, input);
+  };
   for (int i = 0; i < kSettleFrames; ++i) drive(), engine.Frame(1 / 60.0f);
-  RunFrames(state, engine, drive);
+  framesInPlay = 0;
+  const int64_t frames = RunFrames(state, engine, drive);
   state.counters["objects"] = double(engine.scene().objectCount());
-  const bool inPlay = PlayerInPlay(engine);
-  state.counters["player_in_play"] = inPlay;
-  if (!inPlay) state.SkipWithError("the player left play during the benchmark");
+  const double share = frames > 0 ? double(framesInPlay) / double(frames) : 0;
+  state.counters["in_play_share"] = share;
+  if (share < 0.5) state.SkipWithError("the player was out of play for most of the benchmark");
 }
 
 // A store that counts the writes the game hands it, kept in memory.

@@ -1,38 +1,35 @@
 #include "app/play_bot.h"
 
 #include <cmath>
-#include <limits>
 
+#include "app/bot_sight.h"
 #include "core/character.h"
-#include "core/game_manager.h"
-#include "economy/atm.h"
-#include "economy/cash_obj.h"
-#include "economy/stacking.h"
-#include "core/health.h"
 #include "law/wanted_system.h"
+#include "core/game_manager.h"
 #include "platform/view/ui.h"
 
 namespace pq::app {
 
 namespace {
 
-// Places in front of and inside the block's buildings, visited in turn when there is nothing better
-// to do. The bank comes first: through its glass front, into the hall and on into the vault, whose
-// door is in the way until it has been shot open.
-constexpr Vec3 kTour[] = {{14, 0, 2},   {14, 0, 7.5f}, {14, 0, 12.5f}, {14, 0, 7.5f}, {8, 0, 3},
-                          {-8, 0, -2},  {16, 0, -11}, {12, 0, -6},    {-4, 0, 19},  {-18, 0, 14},
-                          {-4, 0, -14}, {4, 0, 16},   {0, 0, 0}};
-
-constexpr int kCarryBeforeDeposit = 5;
-constexpr float kHuntRange = 6;           // metres: close enough to a cop to open fire
-constexpr float kCopShy = 9;              // metres: no idle bursts with a cop this close
-constexpr float kStuckMetres = 0.4f;     // less progress than this ...
-constexpr double kStuckSeconds = 1.5;    // ... over this long is being stuck
-constexpr double kGiveUpSeconds = 20;    // a goal not reached by then is dropped
+constexpr float kLegReach = 0.8f;      // metres: closer than this to a point is being there
+constexpr float kStuckMetres = 0.4f;   // less progress than this ...
+constexpr double kStuckSeconds = 1.5;  // ... over this long is being stuck
+constexpr int kStuckReplan = 2;        // stuck this often on one leg: that way is shut, go round
+constexpr float kSelfDefence = 7;      // metres: a hunting cop this close is shot at
+constexpr float kBreakOutReach = 8;    // metres: a glass door farther away than this is not the way out
+constexpr float kOntoLand = 3;         // metres past a bridge's head
+constexpr double kMapSettles = 0.5;    // seconds after the ground changed before it is mapped again
+constexpr double kAdvertPatience = 12; // seconds an escape may take before the bill is paid instead
 
 float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 }  // namespace
+
+std::string_view PlayBot::StepName(Step step) {
+  constexpr std::string_view names[kSteps] = {"rob", "deposit", "pay bridge", "cross", "fight", "sea"};
+  return names[size_t(step)];
+}
 
 float PlayBot::Uniform() {
   // xorshift64*: small, fast and the same everywhere.
@@ -42,116 +39,235 @@ float PlayBot::Uniform() {
   return float((rng_ * 0x2545F4914F6CDD1Dull) >> 40) / float(1ull << 24);
 }
 
-PlayBot::Goal PlayBot::Choose(Engine& engine, Vec3 from) {
-  Scene& scene = engine.scene();
-  int carried = 0;
-  scene.ForEach<Stacking>([&](Stacking& s) { carried = std::max(carried, int(s.Stack.size())); });
-
-  Goal best;
-  float bestDistance = std::numeric_limits<float>::max();
-  const auto consider = [&](Vec3 p, float reach) {
-    const float d = Flat(p, from);
-    if (d < bestDistance) best = {p, reach, true}, bestDistance = d;
-  };
-  if (carried < Stacking::kMaxNotes) {
-    scene.ForEach<CashObj>([&](CashObj& note) {
-      // Notes that glide to a stack or a machine, or ride on one, are not there to be taken.
-      if (!note.IsLive() || note.IsCollecting || note.node().parent()) return;
-      const Vec3 p = note.node().position();
-      if (p.y > -1 && p.y < 2) consider(p, 0.6f);
-    });
-  }
-  if (carried >= kCarryBeforeDeposit || (carried > 0 && !best.valid)) {
-    best = {};
-    bestDistance = std::numeric_limits<float>::max();
-    scene.ForEach<Atm>([&](Atm& atm) { consider(atm.node().position() + atm.node().forward() * 1.2f, 0.7f); });
-  }
-  if (best.valid) return best;
-  const Vec3 stop = kTour[size_t(tourStop_) % std::size(kTour)];
-  tourStop_ = (tourStop_ + 1) % int(std::size(kTour));
-  return {stop, 1.5f, true};
-}
-
-bool PlayBot::NearestCop(Engine& engine, Vec3 from, Vec3& at) const {
-  float best = std::numeric_limits<float>::max();
-  engine.scene().ForEach<Character>([&](Character& c) {
-    if (c.characterType != Character::CharacterType::Cop || c.IsDead) return;
-    const float d = Flat(c.node().position(), from);
-    if (d < best) best = d, at = c.node().position();
-  });
-  return best < std::numeric_limits<float>::max();
-}
-
-std::vector<PointerEvent> PlayBot::Pointers(Engine& engine, Vec2 screen) {
-  std::vector<PointerEvent> out;
-  const HudLayout layout(screen);
-  const UiButton* pay = nullptr;
-  engine.scene().ForEach<UiButton>([&](UiButton& b) {
-    const UiText* label = b.GetComponent<UiText>();
-    if (label && label->text == "PAY" && b.IsVisibleOnScreen()) pay = &b;
-  });
-  // Pressed in one frame and let go at the same spot in the next: a click.
-  if (payHeld_) {
-    out.push_back({PointerPhase::Up, kMousePointer, payAt_});
-    payHeld_ = false;
-  } else if (pay) {
-    payAt_ = layout.Place(*pay).center;
-    out.push_back({PointerPhase::Down, kMousePointer, payAt_});
-    payHeld_ = true;
-  }
-  return out;
-}
-
-RawInput PlayBot::Next(Engine& engine) {
-  RawInput out;
-  GameManager* hub = GameManager::Find(engine.scene());
-  Character* player = hub ? hub->TheP.get() : nullptr;
-  if (!player) return out;
+void PlayBot::EnsureMap(Engine& engine) {
+  const std::vector<BridgeSight> bridges = SeeBridges(engine);
+  int open = 0;
+  for (const BridgeSight& b : bridges) open += b.open;
+  if (mapped_ && open == openBridges_) return;
+  // Mapped again a moment after a deck appears, not in the same frame, so that the queries surely
+  // see the new deck.
   const double now = engine.time().gameTime;
-  const Vec3 at = player->node().position();
+  if (mapped_ && mapDueAt_ < 0) mapDueAt_ = now + kMapSettles;
+  if (mapped_ && now < mapDueAt_) return;
+  mapDueAt_ = -1;
+  std::vector<Vec3> extra;
+  for (const BankSight& b : SeeBanks(engine)) extra.push_back(b.entrance);
+  for (const Vec3& p : SeeStreetAtms(engine)) extra.push_back(p);
+  for (const BridgeSight& b : bridges) {
+    extra.push_back(b.zone);
+    // Along the deck, closer together than the longest edge.
+    const int pieces = int(std::ceil(Flat(b.ends[0], b.ends[1]) / (BotNav::kReach * 0.6f)));
+    for (int i = 0; i <= pieces; ++i) extra.push_back(b.ends[0] + (b.ends[1] - b.ends[0]) * (float(i) / float(pieces)));
+    // And onto the land at both heads, where the pavements' points are still a way off.
+    const Vec3 along = glm::normalize(b.ends[1] - b.ends[0]) * kOntoLand;
+    extra.push_back(b.ends[0] - along);
+    extra.push_back(b.ends[1] + along);
+  }
+  nav_.Build(engine, extra);
+  // A new map: the step is begun again on it (from where it stands, if it is still on offer).
+  if (mapped_ && inside_.empty()) stage_ = -1, legs_.clear();
+  mapped_ = true;
+  openBridges_ = open;
+}
 
-  // A hunt: walk up to the nearest cop and shoot until the police have had enough of it.
-  if (!hunting_ && now >= nextHunt_ && !player->IsDead) hunting_ = true;
-  if (hunting_ && player->IsDead) {
-    hunting_ = false;
-    nextHunt_ = now + kHuntEvery;
+bool PlayBot::WalkTo(Engine& engine, Vec3 at, Vec3 target) {
+  legs_.clear();
+  Vec3 from = at;
+  for (auto it = inside_.rbegin(); it != inside_.rend(); ++it) legs_.push_back(*it), from = *it;
+  inside_.clear();
+  std::vector<Vec3> route = nav_.Route(engine, from, target);
+  if (route.empty()) {
+    legs_.clear();
+    return false;
   }
-  Vec3 cop{0};
-  const bool huntOn = hunting_ && NearestCop(engine, at, cop);
-  if (huntOn) {
-    goal_ = {cop, 2.5f, true};
-    goalSince_ = now;
-  } else if (!goal_.valid || Flat(goal_.point, at) < goal_.reach || now - goalSince_ > kGiveUpSeconds) {
-    goal_ = Choose(engine, at);
-    goalSince_ = now;
+  legs_.insert(legs_.end(), route.begin(), route.end());
+  legFrom_ = at;
+  stuckOnLeg_ = 0;
+  return true;
+}
+
+void PlayBot::WalkThrough(std::vector<Vec3> points) {
+  legs_ = std::move(points);
+  stuckOnLeg_ = 0;
+}
+
+Vec2 PlayBot::Steer(Vec3 at, double now) {
+  while (!legs_.empty() && Flat(legs_.front(), at) < kLegReach) {
+    legFrom_ = legs_.front();
+    legs_.erase(legs_.begin());
+    stuckOnLeg_ = 0;
   }
+  if (legs_.empty()) return Vec2(0);
   if (now >= checkAt_) {
-    // Walking into a wall: sidestep for a moment, then head for the goal again.
-    if (Flat(checkFrom_, at) < kStuckMetres && now > kStuckSeconds && detourUntil_ < now) {
+    if (Flat(checkFrom_, at) < kStuckMetres && detourUntil_ < now) {
+      // Walking into something: sidestep for a moment; on the same leg again, that way is shut.
       const float a = Uniform() * 6.2831853f;
       detour_ = {std::cos(a), std::sin(a)};
       detourUntil_ = now + 0.8;
-      if (Uniform() < 0.3f) goal_.valid = false;
+      if (++stuckOnLeg_ >= kStuckReplan && inside_.empty()) {
+        nav_.Penalise(legFrom_, legs_.front());
+        replanAt_ = 0;
+        stuckOnLeg_ = 0;
+      }
     }
     checkFrom_ = at;
     checkAt_ = now + kStuckSeconds;
   }
+  if (now < detourUntil_) return detour_;
+  Vec2 stick(legs_.front().x - at.x, legs_.front().z - at.z);
+  return glm::length(stick) > 1e-3f ? glm::normalize(stick) : Vec2(0);
+}
 
-  Vec2 stick(goal_.point.x - at.x, goal_.point.z - at.z);
-  if (huntOn && Flat(cop, at) < goal_.reach) stick = Vec2(0);  // close enough: stand and fight
-  if (now < detourUntil_) stick = detour_;
-  if (glm::length(stick) > 1e-3f) stick = glm::normalize(stick);
+bool PlayBot::BreakOut(Engine& engine, Vec3 at, RawInput& out) {
+  if (lookForWayOut_) {
+    lookForWayOut_ = false;
+    if (!nav_.Lost(engine, at)) return false;
+    float nearest = kBreakOutReach;
+    for (const WayOutSight& w : SeeWaysOut(engine, at)) {
+      // Only a way out on the bot's own side of the wall: one it can walk up to.
+      if (w.open || Flat(w.inside, at) >= nearest || !BotNav::Clear(engine, at, w.inside)) continue;
+      nearest = Flat(w.inside, at);
+      wayOut_ = w;
+      breakingOut_ = true;
+    }
+    if (breakingOut_) WalkThrough({wayOut_.inside});
+  }
+  if (!breakingOut_) return false;
+  const double now = engine.time().gameTime;
+  Vec2 stick = Steer(at, now);
+  if (legs_.empty()) {
+    bool open = true;  // gone from sight: nothing in the way any more
+    for (const WayOutSight& w : SeeWaysOut(engine, wayOut_.inside))
+      if (Flat(w.centre, wayOut_.centre) < 0.1f) open = w.open;
+    if (open && Flat(at, wayOut_.outside) < kLegReach) {
+      breakingOut_ = false;
+      lookForWayOut_ = true;  // out of a cell, the station's glass front may be next
+      stage_ = -1;            // the step is begun again from out here
+      return false;
+    }
+    if (open) {
+      WalkThrough({wayOut_.outside});
+    } else {
+      // Standing back from the door, thumb on the button: the aim finds it.
+      stick = Vec2(0);
+      if (now >= nextBurst_) burstUntil_ = now + 0.8, nextBurst_ = now + 1.0;
+      if (now < burstUntil_) out.keys.set(size_t(Key::Space));
+    }
+  }
+  out.gamepadLeftX = stick.x;
+  out.gamepadLeftY = stick.y;
+  return true;
+}
+
+RawInput PlayBot::Next(Engine& engine) {
+  RawInput out;
+  Character* player = ThePlayer(engine);
+  if (!player) return out;
+  const double now = engine.time().gameTime;
+  const Vec3 at = player->node().position();
+  EnsureMap(engine);
+
+  // Dead, or a bill on the screen: hands off the stick until the game is back.
+  const bool down = player->IsDead || player->failReason != Character::FailReason::None;
+  if (down) {
+    if (!wasDown_) Died(player->failReason == Character::FailReason::Arrested);
+    wasDown_ = true;
+    return out;
+  }
+  if (wasDown_) {
+    wasDown_ = false;
+    legs_.clear();
+    inside_.clear();
+    checkFrom_ = at;
+    checkAt_ = now + kStuckSeconds;
+    lookForWayOut_ = true;
+  }
+  if (BreakOut(engine, at, out)) return out;
+  if (now < idleUntil_) return out;
+  if (stage_ < 0) {
+    // Begun again where the player stands now; or the next step on offer.
+    if (!Begin(engine, step_, at)) Advance(engine, at);
+  } else if (now - stepSince_ > Patience(step_)) {
+    Advance(engine, at);
+  }
+  if (stage_ < 0) return out;
+
+  const Want want = Ask(engine, at);
+
+  Vec2 stick(0);
+  if (want.walk) stick = Steer(at, now);
+  if (want.hold && legs_.empty()) {
+    // On the spot but never quite still: a zone takes payment from a player who moves on it.
+    const float a = float(now * 7.0);
+    stick = Vec2(goal_.x - at.x, goal_.z - at.z) + 0.3f * Vec2(std::cos(a), std::sin(a));
+    if (glm::length(stick) > 1) stick = glm::normalize(stick);
+  }
   out.gamepadLeftX = stick.x;
   out.gamepadLeftY = stick.y;
 
-  if (now >= nextBurst_) {
-    burstUntil_ = now + 0.3 + 0.4 * Uniform();
-    nextBurst_ = now + 1.5 + 2.5 * Uniform();
+  bool fire = want.fire;
+  GameManager* hub = GameManager::Find(engine.scene());
+  const bool hunted = hub && hub->wantedSystem && hub->wantedSystem->WantedLevel > 0;
+  if (hunted && step_ != Step::Sea && step_ != Step::PayBridge) {
+    for (const Vec3& cop : SeeCops(engine))
+      if (Flat(cop, at) < kSelfDefence) fire = true;
   }
-  // Out of a hunt it holds its fire near cops, or every stray shot would start one.
-  Vec3 nearCop{0};
-  const bool copClose = NearestCop(engine, at, nearCop) && Flat(nearCop, at) < kCopShy;
-  if ((now < burstUntil_ && !copClose) || (huntOn && Flat(cop, at) < kHuntRange)) out.keys.set(size_t(Key::Space));
+  if (fire) {
+    // In bursts, as a thumb on the button would.
+    if (now >= nextBurst_) {
+      burstUntil_ = now + 0.6 + 0.6 * Uniform();
+      nextBurst_ = burstUntil_ + 0.1 + 0.2 * Uniform();
+    }
+    if (now < burstUntil_) out.keys.set(size_t(Key::Space));
+  }
+  return out;
+}
+
+std::vector<PointerEvent> PlayBot::Pointers(Engine& engine, Vec2 screen) {
+  std::vector<PointerEvent> out;
+  // Pressed in one frame and let go at the same spot in the next: a click.
+  if (held_) {
+    out.push_back({PointerPhase::Up, kMousePointer, heldAt_});
+    held_ = false;
+    return out;
+  }
+  const UiButton* pay = nullptr;
+  const UiButton* escape = nullptr;
+  engine.scene().ForEach<UiButton>([&](UiButton& b) {
+    const UiText* label = b.GetComponent<UiText>();
+    if (!label || !b.IsVisibleOnScreen()) return;
+    if (label->text == "PAY") pay = &b;
+    if (label->text == "ESCAPE") escape = &b;
+  });
+  const double now = engine.time().gameTime;
+  if (!pay) {
+    billOpen_ = false;
+    return out;
+  }
+  if (!billOpen_) {
+    // A new bill: paid and escaped by turns, so both ways out are taken. An escaped arrest leaves
+    // the player in the cell, to shoot its way out.
+    billOpen_ = true;
+    escapeThis_ = bills_++ % 2 == 1;
+    escapePressed_ = false;
+    billSince_ = now;
+  }
+  const UiButton* press = pay;
+  if (escapeThis_ && now - billSince_ < kAdvertPatience) {
+    if (escapePressed_ || !escape) return out;  // the advert is on its way
+    // The escape button is decided once, when the screen opens; off means no advert to watch.
+    if (!escape->interactable) {
+      if (now - billSince_ < 2) return out;
+      escapeThis_ = false;
+    } else {
+      press = escape;
+      escapePressed_ = true;
+    }
+  }
+  if (!press->interactable) return out;
+  heldAt_ = HudLayout(screen).Place(*press).center;
+  out.push_back({PointerPhase::Down, kMousePointer, heldAt_});
+  held_ = true;
   return out;
 }
 

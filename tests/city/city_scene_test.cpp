@@ -332,6 +332,23 @@ TEST_F(CityRun, TheBotPlaysTheCityForAMinuteWithoutAMissingReferenceOrAWarning) 
   EXPECT_EQ(summary["vehicles"]["traffic"].get<int>() + summary["vehicles"]["police"].get<int>(), 7);
 }
 
+// Ten minutes of the bot's play reach every step of the loop: the game's own counts say so.
+TEST_F(CityRun, InTenMinutesTheBotRobsDepositsPaysCrossesIsCaughtAndDrowns) {
+  const fs::path summaryFile = folder_ / "summary.json";
+  const int exitCode = Run(std::string(PQ_EXECUTABLE) + " --headless --bot --quiet --seconds 600 --seed 1 --scene " +
+                           GameWorld::kCityScene + " --data-dir " + (folder_ / "data").string() + " --summary " +
+                           summaryFile.string());
+  ASSERT_EQ(exitCode, 0) << ReadFile(folder_ / "out.txt");
+  const nlohmann::json summary = nlohmann::json::parse(ReadFile(summaryFile));
+  EXPECT_EQ(summary["missing_references"], 0);
+  EXPECT_EQ(summary["warnings"], 0);
+  EXPECT_EQ(summary["failed_calls"], 0);
+  for (const char* step : {"vaults_opened", "deposits", "bridges_paid", "bills_paid", "adverts_watched"})
+    EXPECT_GE(summary["loop"][step].get<int>(), 1) << step << " in " << summary["loop"].dump();
+  for (const char* death : {"busted", "wasted"})
+    EXPECT_GE(summary["deaths"][death].get<int>(), 1) << death << " in " << summary["deaths"].dump();
+}
+
 using CityGenerator = ScratchFolder;
 
 TEST_F(CityGenerator, WritesTheCheckedInSceneAndTemplatesAgain) {

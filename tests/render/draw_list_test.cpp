@@ -54,6 +54,21 @@ TEST_F(DrawListTest, TheFocusIsWhereTheViewMeetsTheGround) {
   EXPECT_NEAR(f.z, 0, 1e-3f);
 }
 
+TEST_F(DrawListTest, TheSkyIsInViewOnlyWhenSomeOfTheViewLooksUp) {
+  // The view's top edge lies half the vertical field of view above where the camera looks.
+  struct Case {
+    float pitch;  // degrees down
+    bool sky;
+  };
+  const float halfFov = camera_->fieldOfView / 2;
+  for (const Case c : {Case{45, false}, Case{halfFov + 1, false}, Case{halfFov - 1, true}, Case{0, true},
+                       Case{-30, true}, Case{90, false}}) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch);
+    camera_->node().SetEulerAngles({c.pitch, 0, 0});
+    EXPECT_EQ(SeesAboveTheHorizon(*camera_), c.sky);
+  }
+}
+
 TEST_F(DrawListTest, OutOfViewObjectsAreDroppedUnlessTheirShadowFallsIntoView) {
   struct Case {
     const char* name;
@@ -141,6 +156,27 @@ TEST_F(DrawListTest, OpaqueSurfacesComeNearToFarWithinAndAcrossBatches) {
   }
   // The plain boxes' batch starts nearer than the brick one, and runs near to far within itself.
   EXPECT_EQ(order, (std::vector<float>{-3, 3, 12, 4}));
+}
+
+// The ground's nearest point lies right under the camera, nearer than anything standing on it; it
+// still comes after them, so what they cover of it is never shaded.
+TEST_F(DrawListTest, WideGroundComesAfterWhatStandsOnIt) {
+  Material brick;
+  brick.texture = "brick";
+  Add("near plain", {0, 0, -3});
+  Add("far plain", {0, 0, 12});
+  Add("ground", {0, -0.5f, 0}).size = Vec3(60, 1, 60);
+  Add("brick yard", {0, -0.4f, 20}, MeshKind::Box, {brick}).size = Vec3(30, 0.2f, 30);
+  Add("brick wall", {2, 0, 6}, MeshKind::Box, {brick}).size = Vec3(19, 3, 0.3f);  // just short of wide
+  Gather();
+  std::vector<float> order;
+  for (const Batch* b : list_.OpaqueBatches()) {
+    if (b->key.part != 0) continue;
+    for (const SurfaceInstance& i : b->instances) order.push_back(i.model[3].z);
+  }
+  // The plain batch (its first box nearer than the wall) with the ground at its end, then the
+  // brick one, the yard after the wall; the two wide boxes near to far between themselves.
+  EXPECT_EQ(order, (std::vector<float>{-3, 12, 0, 6, 20}));
 }
 
 TEST_F(DrawListTest, ACharacterIsDrawnFromItsPoseAndAFlatPlaneKeepsAThickness) {

@@ -48,6 +48,20 @@ const Material& MaterialFor(const Renderer& r, int part) {
 
 Vec4 ToVec4(Color c) { return {c.r, c.g, c.b, c.a}; }
 
+// A box wider than this across the ground is drawn after the other opaque surfaces.
+constexpr float kWideMetres = 20;
+constexpr float kAfterTheRest = 1e4f;  // metres added to its order: farther than anything in view
+
+// The opaque order's key: metres from the eye to the box's nearest point, so a wall close by comes
+// before what it hides. A wide box (the ground, a road, a long floor) comes after everything else:
+// its nearest point lies right under the camera while most of its pixels hide behind what stands
+// on it, and drawn first it would have them all shaded before they are covered.
+float OpaqueOrder(const Bounds& box, Vec3 eye) {
+  const float nearest = glm::length(glm::max(glm::abs(eye - box.center) - box.extents, Vec3(0)));
+  const bool wide = 2 * std::max(box.extents.x, box.extents.z) > kWideMetres;
+  return wide ? nearest + kAfterTheRest : nearest;
+}
+
 // The box around a character's joints: its pose, not its renderer's box, says where it is once it
 // has fallen over.
 Bounds PoseBounds(const Pose& pose) {
@@ -114,8 +128,7 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shad
     const bool caster = r.castShadows && shadows.Covers(bounds);
     if (!inView && !caster) return;
     const float distance = glm::length(bounds.center - eye);
-    // To the box's nearest point, for the opaque order: a wall close by comes before what it hides.
-    const float nearest = glm::length(glm::max(glm::abs(eye - bounds.center) - bounds.extents, Vec3(0)));
+    const float nearest = OpaqueOrder(bounds, eye);
 
     const auto add = [&](MeshId mesh, int part, const Mat4& model) {
       const Material& m = MaterialFor(r, part);
@@ -177,6 +190,17 @@ Vec3 CameraFocus(const Camera& camera) {
   const Vec3 f = camera.node().forward();
   if (f.y < -0.05f) return eye + f * (-eye.y / f.y);
   return eye + f * 20.0f;
+}
+
+bool SeesAboveTheHorizon(const Camera& camera) {
+  // Every ray in the view is a blend of the four corner rays: if none of those climbs, none does.
+  const Mat4 inverse = glm::inverse(camera.ProjectionMatrix() * camera.ViewMatrix());
+  for (int i = 0; i < 4; ++i) {
+    const float x = i & 1 ? 1.0f : -1.0f, y = i & 2 ? 1.0f : -1.0f;
+    const Vec4 from = inverse * Vec4(x, y, -1, 1), to = inverse * Vec4(x, y, 1, 1);
+    if (to.y / to.w - from.y / from.w > 0) return true;
+  }
+  return false;
 }
 
 }  // namespace pq::gl

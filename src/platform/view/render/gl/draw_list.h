@@ -40,7 +40,7 @@ struct BatchKey {
 struct Batch {
   BatchKey key;
   std::vector<SurfaceInstance> instances;  // nearest first
-  std::vector<float> distances;            // metres from the eye to each instance's box
+  std::vector<float> distances;            // each instance's place in the opaque order (see Gather)
 };
 
 struct TransparentItem {
@@ -62,7 +62,8 @@ class DrawList {
   void Gather(Scene& scene, const Camera& camera, const ShadowView& shadows);
 
   // Batches with at least one instance, the one with the nearest instance first: drawn in this
-  // order, surfaces behind others mostly fail the depth test before they are shaded.
+  // order, surfaces behind others mostly fail the depth test before they are shaded. Boxes wider
+  // than 20 m across the ground (the ground itself, roads) count as farther than all the rest.
   std::vector<const Batch*> OpaqueBatches() const;
   const std::vector<TransparentItem>& transparent() const { return transparent_; }
   const std::vector<ParticleInstance>& particles() const { return particles_; }
@@ -83,5 +84,9 @@ class DrawList {
 
 // Where the camera's view meets the ground plane y = 0 (or a point 20 m ahead when it looks up).
 Vec3 CameraFocus(const Camera& camera);
+
+// Whether any of the camera's view looks above the horizon. Below it the sky is the horizon's
+// colour, which the picture is cleared to: a view that looks only downwards needs no sky drawn.
+bool SeesAboveTheHorizon(const Camera& camera);
 
 }  // namespace pq::gl

@@ -59,11 +59,6 @@ void UploadPixels(GLuint texture, int width, int height, const uint8_t* rgba, bo
 
 }  // namespace
 
-GpuResources::GpuResources() : white_(MakeTexture()) {
-  const uint8_t white[4] = {255, 255, 255, 255};
-  UploadPixels(white_.id(), 1, 1, white, false);
-}
-
 GpuMesh& GpuResources::Mesh(MeshId id) {
   auto& slot = meshes_[int(id)];
   if (!slot) slot = Upload(Build(id));

@@ -27,19 +27,16 @@ struct GpuTexture {
 
 class GpuResources {
  public:
-  GpuResources();
   // Binds the instance attributes of `mesh`'s VAO to `instances` from `firstInstance` on; the VAO
   // stays bound.
   const GpuMesh& BindMesh(MeshId id, GLuint instances, size_t firstInstance);
   // Null for a name with no painted picture (it is drawn in plain colour).
   const GpuTexture* FindTexture(const std::string& name);
-  GLuint whiteTexture() const { return white_.id(); }
 
  private:
   GpuMesh& Mesh(MeshId id);
   std::map<int, std::unique_ptr<GpuMesh>> meshes_;
   std::map<std::string, std::unique_ptr<GpuTexture>, std::less<>> textures_;
-  Texture white_;
 };
 
 }  // namespace pq::gl

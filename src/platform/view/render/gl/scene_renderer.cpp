@@ -38,7 +38,8 @@ struct LineVertex {
 }  // namespace
 
 struct SceneRenderer::State {
-  Program surface = MakeProgram("surface", shaders::kSurfaceVertex, shaders::kSurfaceFragment);
+  Program surface = MakeProgram("surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(false).c_str());
+  Program texturedSurface = MakeProgram("textured surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(true).c_str());
   Program shadow = MakeProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
   Program particle = MakeProgram("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   Program sky = MakeProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
@@ -65,14 +66,18 @@ struct SceneRenderer::State {
 
   State() {
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    // Linear filtering with compare mode gives each lookup a free 2×2 blend on top of the
-    // shader's four taps.
+    // 16 bits: a couple of hundred metres of depth in steps of a few millimetres, far finer than the
+    // bias, and half the bytes to write and read of a 24-bit map.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    // Linear filtering with compare mode blends each lookup over the 2×2 nearest texels. Past the
+    // map's edges the border, at the farthest depth, is lit.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float farthest[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, farthest);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowTarget.id());
@@ -128,15 +133,16 @@ struct SceneRenderer::State {
     return sum;
   }
 
-  // Draws each batch in `batches` that `want` accepts, instances from `first` on in upload order.
+  // Draws each batch in `batches` that `want` accepts, instances from `first` on in upload order;
+  // `shaded`: with the surface program its texture calls for, else with whatever program is in use.
   template <class Want>
-  int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, const Program* textured,
+  int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, bool shaded,
                   RenderStats& stats, Want&& want) {
     int calls = 0;
     for (size_t i = 0; i < batches.size(); ++i) {
       const Batch& b = *batches[i];
       if (!want(b.key)) continue;
-      if (textured) BindTexture(*textured, b.key.texture);
+      if (shaded) UseSurface(b.key.texture);
       const GpuMesh& mesh = resources.BindMesh(b.key.mesh, instances.id(), first[i]);
       const MeshPart& part = mesh.parts[size_t(b.key.part) < mesh.parts.size() ? size_t(b.key.part) : 0];
       glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
@@ -148,14 +154,23 @@ struct SceneRenderer::State {
     return calls;
   }
 
-  void BindTexture(const Program& program, const std::string& name) {
+  // The plain program for no texture (or a name with no picture), else the textured one with the
+  // texture bound; switches programs only when the kind changes.
+  void UseSurface(const std::string& name) {
     // Unit 0 first: a texture painted on first use is uploaded through whichever unit is active,
     // and unit 1 holds the shadow map.
     glActiveTexture(GL_TEXTURE0);
     const GpuTexture* t = name.empty() ? nullptr : resources.FindTexture(name);
-    glBindTexture(GL_TEXTURE_2D, t ? t->texture.id() : resources.whiteTexture());
-    Set(program, "uMetresPerTile", t ? t->metresPerTile : 0.0f);
+    const Program& program = t ? texturedSurface : surface;
+    if (program.id() != surfaceInUse) {
+      glUseProgram(program.id());
+      surfaceInUse = program.id();
+    }
+    if (!t) return;
+    glBindTexture(GL_TEXTURE_2D, t->texture.id());
+    Set(program, "uMetresPerTile", t->metresPerTile);
   }
+  GLuint surfaceInUse = 0;  // the surface program UseSurface last switched to, 0 after another's use
 };
 
 SceneRenderer::SceneRenderer() : state_(std::make_unique<State>()) {}
@@ -230,12 +245,21 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
     glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
     glViewport(0, 0, kShadowMapSize, kShadowMapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_CULL_FACE);  // thin walls and planes must cast from either side
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(s.shadow.id());
     Set(s.shadow, "uLightViewProjection", fitted.lightViewProjection);
-    stats_.shadowDrawCalls = s.DrawBatches(batches, first, nullptr, stats_, [](const BatchKey& k) { return k.castsShadow; });
+    // A closed mesh's faces turned from the sun lie behind its sunlit ones: only those facing it
+    // are drawn, half the pixels. (The sun's view does not mirror, so they turn counter-clockwise.)
+    // A plane has one face and casts from either side.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    stats_.shadowDrawCalls = s.DrawBatches(batches, first, false, stats_,
+                                           [](const BatchKey& k) { return k.castsShadow && k.mesh != MeshId::Plane; });
+    glDisable(GL_CULL_FACE);
+    stats_.shadowDrawCalls += s.DrawBatches(batches, first, false, stats_,
+                                            [](const BatchKey& k) { return k.castsShadow && k.mesh == MeshId::Plane; });
     stats_.drawCalls += stats_.shadowDrawCalls;
     glDisable(GL_POLYGON_OFFSET_FILL);
     s.shadowDrawn = fitted;
@@ -257,47 +281,52 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   // Opaque surfaces, near to far (the draw list's order), so hidden pixels fail the depth test
   // before they are shaded. (A depth-only pass first measured slower under llvmpipe: the scene has
   // little overdraw, and the pass costs a second trip through every triangle and pixel.)
-  glUseProgram(s.surface.id());
-  Set(s.surface, "uViewProjection", viewProjection);
-  Set(s.surface, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
-  Set(s.surface, "uSunDirection", lighting_.towardsSun);
-  Set(s.surface, "uSunColor", lighting_.sunColor);
-  Set(s.surface, "uSkyAmbient", lighting_.skyAmbient);
-  Set(s.surface, "uGroundAmbient", lighting_.groundAmbient);
-  Set(s.surface, "uEye", camera.node().position());
-  Set(s.surface, "uFogColor", lighting_.horizon);
-  Set(s.surface, "uFogStart", lighting_.fogStart);
-  Set(s.surface, "uFogDensity", lighting_.fogDensity);
-  Set(s.surface, "uShadowTexel", 1.0f / float(kShadowMapSize));
-  Set(s.surface, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
-  Set(s.surface, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
-  Set(s.surface, "uTexture", 0);
-  Set(s.surface, "uShadowMap", 1);
+  for (const Program* p : {&s.surface, &s.texturedSurface}) {
+    glUseProgram(p->id());
+    Set(*p, "uViewProjection", viewProjection);
+    Set(*p, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
+    Set(*p, "uSunDirection", lighting_.towardsSun);
+    Set(*p, "uSunColor", lighting_.sunColor);
+    Set(*p, "uSkyAmbient", lighting_.skyAmbient);
+    Set(*p, "uGroundAmbient", lighting_.groundAmbient);
+    Set(*p, "uEye", camera.node().position());
+    Set(*p, "uFogColor", lighting_.horizon);
+    Set(*p, "uFogStart", lighting_.fogStart);
+    Set(*p, "uFogDensity", lighting_.fogDensity);
+    Set(*p, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
+    Set(*p, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
+    Set(*p, "uShadowMap", 1);
+  }
+  Set(s.texturedSurface, "uTexture", 0);
+  s.surfaceInUse = s.texturedSurface.id();
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
-  stats_.drawCalls += s.DrawBatches(batches, first, &s.surface, stats_, inView);
+  stats_.drawCalls += s.DrawBatches(batches, first, true, stats_, inView);
 
-  // Sky, at the far plane: only the pixels no surface took are shaded.
+  // Sky, at the far plane: only the pixels no surface took are shaded. Looking only downwards, the
+  // picture is cleared to the horizon's colour the sky would show there, and it is left out.
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  glUseProgram(s.sky.id());
-  Set(s.sky, "uInverseViewProjection", glm::inverse(viewProjection));
-  Set(s.sky, "uHorizon", lighting_.horizon);
-  Set(s.sky, "uZenith", lighting_.zenith);
-  glBindVertexArray(s.emptyVao.id());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.drawCalls;
+  if (SeesAboveTheHorizon(camera)) {
+    glUseProgram(s.sky.id());
+    Set(s.sky, "uInverseViewProjection", glm::inverse(viewProjection));
+    Set(s.sky, "uHorizon", lighting_.horizon);
+    Set(s.sky, "uZenith", lighting_.zenith);
+    glBindVertexArray(s.emptyVao.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+  }
 
   // Transparent surfaces, far to near, runs of one key in a single call.
   glEnable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(s.surface.id());
+  s.surfaceInUse = 0;
   const auto& transparent = s.list.transparent();
   for (size_t i = 0; i < transparent.size();) {
     size_t end = i + 1;
     while (end < transparent.size() && transparent[end].key == transparent[i].key) ++end;
-    s.BindTexture(s.surface, transparent[i].key.texture);
+    s.UseSurface(transparent[i].key.texture);
     const GpuMesh& mesh = s.resources.BindMesh(transparent[i].key.mesh, s.instances.id(), firstTransparent + i);
     const MeshPart& part = mesh.parts[size_t(transparent[i].key.part) < mesh.parts.size() ? size_t(transparent[i].key.part) : 0];
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,

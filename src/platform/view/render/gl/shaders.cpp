@@ -1,5 +1,7 @@
 #include "platform/view/render/gl/shaders.h"
 
+#include <string>
+
 namespace pq::gl::shaders {
 
 const char* const kSurfaceVertex = R"(#version 330 core
@@ -13,11 +15,12 @@ uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform float uMetresPerTile;  // 0: the picture is stretched over each face
 uniform float uShadowNormalOffset;  // metres, about a shadow texel and a half
+uniform float uShadowBias;          // in the map's depth units
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
-out vec4 vColor;
-out vec4 vLight;
+flat out vec4 vColor;  // one colour per instance: nothing to interpolate
+out vec3 vLight;  // the shadow map's coordinates and the depth to compare, in [0, 1]
 void main() {
   vec3 scale = vec3(length(iModel[0].xyz), length(iModel[1].xyz), length(iModel[2].xyz));
   vec4 world = iModel * vec4(aPosition, 1.0);
@@ -34,18 +37,25 @@ void main() {
   vUv = uv * iUvTransform.zw + iUvTransform.xy;
   vColor = iColor;
   vWorld = world.xyz;
-  // Pushed out along the normal before the shadow lookup: keeps flat ground free of acne.
-  vLight = uLightViewProjection * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0);
+  // Pushed out along the normal before the shadow lookup: keeps flat ground free of acne. The sun's
+  // projection is orthographic (w stays 1), so the map's coordinates interpolate as they are.
+  vec3 light = (uLightViewProjection * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+  vLight = vec3(light.xy, light.z - uShadowBias);
   gl_Position = uViewProjection * world;
 }
 )";
 
-const char* const kSurfaceFragment = R"(#version 330 core
+namespace {
+
+// One source for both surface programs, after the #version line: the textured one defines
+// TEXTURED. A plain surface skips the texture fetch altogether, which under a software rasterizer is
+// a good part of each pixel's cost.
+const char* const kSurfaceFragmentBody = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
-in vec4 vColor;
-in vec4 vLight;
+flat in vec4 vColor;
+in vec3 vLight;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uSunDirection;  // towards the sun
@@ -56,23 +66,19 @@ uniform vec3 uEye;
 uniform vec3 uFogColor;
 uniform float uFogStart;    // metres
 uniform float uFogDensity;  // per metre
-uniform float uShadowTexel;
-uniform float uShadowBias;  // in the map's depth units
 out vec4 fragColor;
-float Shadow() {
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float lit = 0.0;
-  for (int i = 0; i < 4; ++i) {
-    vec2 o = vec2(float(i % 2) - 0.5, float(i / 2) - 0.5) * uShadowTexel;
-    lit += texture(uShadowMap, vec3(p.xy + o, p.z - uShadowBias));
-  }
-  return lit * 0.25;
-}
 void main() {
+#ifdef TEXTURED
   vec4 base = texture(uTexture, vUv) * vColor;
+#else
+  vec4 base = vColor;
+#endif
   vec3 n = normalize(vNormal);
-  float diffuse = max(dot(n, uSunDirection), 0.0) * Shadow();
+  // One lookup with the map's linear compare: a 2×2 blend of the nearest texels, soft enough for
+  // texels of a few centimetres. Beside the map its border reads as lit; beyond its far end (past
+  // the shadows' reach) the depth to compare would be clamped to the far end and come out dark.
+  float shadow = vLight.z < 1.0 ? texture(uShadowMap, vLight) : 1.0;
+  float diffuse = max(dot(n, uSunDirection), 0.0) * shadow;
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 color = base.rgb * (ambient + uSunColor * diffuse);
   float d = max(distance(vWorld, uEye) - uFogStart, 0.0) * uFogDensity;
@@ -80,6 +86,12 @@ void main() {
   fragColor = vec4(color, base.a);
 }
 )";
+
+}  // namespace
+
+std::string SurfaceFragment(bool textured) {
+  return std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + kSurfaceFragmentBody;
+}
 
 const char* const kShadowVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;

@@ -1,13 +1,15 @@
 #pragma once
 // GLSL 3.30 core sources of the scene renderer's programs.
 
+#include <string>
+
 namespace pq::gl::shaders {
 
-// Lit, textured, fogged and shadowed meshes, one instance per object (or character piece).
-// Instance attributes: the model matrix (locations 3..6), the colour (7) and the texture's offset
-// and scale (8).
+// Lit, fogged and shadowed meshes, one instance per object (or character piece), in plain colour
+// or textured. Instance attributes: the model matrix (locations 3..6), the colour (7) and the
+// texture's offset and scale (8).
 extern const char* const kSurfaceVertex;
-extern const char* const kSurfaceFragment;
+std::string SurfaceFragment(bool textured);
 // Depth only, from the sun.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
