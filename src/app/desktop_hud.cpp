@@ -208,7 +208,7 @@ void HudPainter::PaintSaveNotice(const Frame& f, std::string_view notice) const 
 void HudPainter::Paint(Scene& scene, const HudLayout& layout, const Joystick* joystick, float pointsPerPixel,
                        std::string_view saveNotice) const {
   const Frame f{ImGui::GetBackgroundDrawList(), &layout, pointsPerPixel};
-  ForEachVisibleWidget(scene, [&](UiElement& e) {
+  ForEachDrawnWidget(scene, layout, [&](UiElement& e) {
     if (e.type().IsA(TypeOf<UiImage>())) PaintImage(f, static_cast<const UiImage&>(e));
     else if (e.type().IsA(TypeOf<UiText>())) PaintText(f, static_cast<const UiText&>(e));
     else if (e.type().IsA(TypeOf<UiButton>())) PaintButton(f, static_cast<const UiButton&>(e));

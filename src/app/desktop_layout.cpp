@@ -85,8 +85,42 @@ void ForEachVisibleWidget(Scene& scene, const std::function<void(UiElement&)>& v
   scene.ForEach<Canvas>([&](Canvas& c) {
     if (c.IsLive()) canvases.push_back(&c);
   });
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  // Signs in the world are part of the view, so the HUD always lies over them: a zone's price seen
+  // near the top of the screen must not cover the balance.
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->worldSpace != b->worldSpace) return a->worldSpace;
+    return a->sortOrder < b->sortOrder;
+  });
   for (Canvas* canvas : canvases) VisitSubtree(canvas->node(), *canvas, visit);
+}
+
+namespace {
+bool Overlap(const HudRect& a, const HudRect& b) {
+  const Vec2 d = glm::abs(a.center - b.center);
+  const Vec2 reach = (a.size + b.size) * 0.5f;
+  return d.x < reach.x && d.y < reach.y;
+}
+
+bool ShowsSomething(const UiElement& e) {
+  if (e.type().IsA(TypeOf<UiText>())) return !static_cast<const UiText&>(e).text.empty();
+  return true;
+}
+}  // namespace
+
+void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::function<void(UiElement&)>& visit) {
+  std::vector<HudRect> hud;
+  ForEachVisibleWidget(scene, [&](UiElement& e) {
+    const Anchor anchor = layout.AnchorOf(e);
+    if (anchor != Anchor::World && anchor != Anchor::Stretch && ShowsSomething(e)) hud.push_back(layout.Place(e));
+  });
+  ForEachVisibleWidget(scene, [&](UiElement& e) {
+    if (layout.AnchorOf(e) == Anchor::World) {
+      const HudRect sign = layout.Place(e);
+      for (const HudRect& r : hud)
+        if (Overlap(sign, r)) return;
+    }
+    visit(e);
+  });
 }
 
 }  // namespace pq::app

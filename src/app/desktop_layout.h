@@ -46,9 +46,15 @@ class HudLayout {
   Vec2 window_;
 };
 
-// Every widget that shows, in drawing order: canvases by ascending sortOrder (scene order among
-// equals), and within a canvas its objects depth first, parents before children, each object's
-// widgets in component order. A nested canvas draws its own subtree in its own turn.
+// Every widget that shows, in drawing order: world-space canvases first, then the HUD's, each by
+// ascending sortOrder (scene order among equals), and within a canvas its objects depth first,
+// parents before children, each object's widgets in component order. A nested canvas draws its
+// own subtree in its own turn.
 void ForEachVisibleWidget(Scene& scene, const std::function<void(UiElement&)>& visit);
+
+// ForEachVisibleWidget's widgets less the signs in the world that would fall on a widget of the
+// HUD (a zone's price far up the street, under the balance): text over text reads as neither.
+// Full-screen widgets (a flash) hide no sign.
+void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::function<void(UiElement&)>& visit);
 
 }  // namespace pq::app

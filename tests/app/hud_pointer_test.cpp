@@ -4,6 +4,7 @@
 
 #include "app/desktop_layout.h"
 #include "app/desktop_pointer.h"
+#include "platform/view/camera.h"
 #include "support/game_world.h"
 #include "support/test_world.h"
 
@@ -48,6 +49,46 @@ TEST(HudLayout, AnchorsByThirdsAndScalesByHeight) {
     EXPECT_NEAR(back.x, c.reference.x, 1e-3f);
     EXPECT_NEAR(back.y, c.reference.y, 1e-3f);
   }
+}
+
+TEST(HudLayout, SignsInTheWorldAreDrawnUnderTheHudWhateverTheirSortOrder) {
+  TestWorld world;
+  const auto canvas = [&](const char* name, int sortOrder, bool worldSpace) -> UiText& {
+    SceneObject& o = world.Create(name, {640, 700, 0});
+    Canvas& c = o.AddComponent<Canvas>();
+    c.sortOrder = sortOrder;
+    c.worldSpace = worldSpace;
+    UiText& text = o.AddComponent<UiText>();
+    text.text = name;
+    return text;
+  };
+  canvas("price sign", 5, true);
+  canvas("balance", 0, false);
+  canvas("bill", 2, false);
+  canvas("bar over a head", -1, true);
+  std::vector<std::string> order;
+  app::ForEachVisibleWidget(world.scene(), [&](UiElement& e) { order.push_back(static_cast<UiText&>(e).text); });
+  EXPECT_EQ(order, (std::vector<std::string>{"bar over a head", "price sign", "balance", "bill"}));
+}
+
+TEST(HudLayout, ASignInTheWorldThatWouldFallOnTheHudIsNotDrawn) {
+  TestWorld world;  // 1280×720; the camera at the origin looks down +z, so 10 m ahead is mid-screen
+  world.Create("camera", {0, 0, 0}).AddComponent<Camera>();
+  const auto text = [&](const char* name, Vec3 at, bool worldSpace, Vec2 size = {100, 30}) {
+    SceneObject& o = world.Create(name, at);
+    o.AddComponent<Canvas>().worldSpace = worldSpace;
+    UiText& t = o.AddComponent<UiText>();
+    t.text = name;
+    t.size = size;
+  };
+  text("balance", {640, 360, 0}, false);
+  text("flash", {640, 360, 0}, false, {1280, 720});
+  text("price under the balance", {0, 0, 10}, true);
+  text("price beside it", {3, 0, 10}, true);
+  std::vector<std::string> drawn;
+  app::ForEachDrawnWidget(world.scene(), HudLayout({1280, 720}),
+                          [&](UiElement& e) { drawn.push_back(static_cast<UiText&>(e).text); });
+  EXPECT_EQ(drawn, (std::vector<std::string>{"price beside it", "balance", "flash"}));
 }
 
 TEST(HudLayout, AFullScreenFlashStretchesToTheWindow) {
