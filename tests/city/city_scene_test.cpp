@@ -316,15 +316,22 @@ class ScratchFolder : public testing::Test {
   fs::path folder_;
 };
 
-using CityRun = ScratchFolder;
+class CityRun : public ScratchFolder {
+ protected:
+  // The executable's bot in the city for `seconds` of game time; its summary.
+  nlohmann::json PlayTheCity(int seconds, const std::string& flags = "") {
+    const fs::path summaryFile = folder_ / "summary.json";
+    const int exitCode = Run(std::string(PQ_EXECUTABLE) + " --headless --bot --quiet --seconds " + std::to_string(seconds) +
+                             flags + " --scene " + GameWorld::kCityScene + " --data-dir " + (folder_ / "data").string() +
+                             " --summary " + summaryFile.string());
+    EXPECT_EQ(exitCode, 0) << ReadFile(folder_ / "out.txt");
+    return exitCode == 0 ? nlohmann::json::parse(ReadFile(summaryFile)) : nlohmann::json::object();
+  }
+};
 
 TEST_F(CityRun, TheBotPlaysTheCityForAMinuteWithoutAMissingReferenceOrAWarning) {
-  const fs::path summaryFile = folder_ / "summary.json";
-  const int exitCode = Run(std::string(PQ_EXECUTABLE) + " --headless --bot --quiet --seconds 60 --scene " +
-                           GameWorld::kCityScene + " --data-dir " + (folder_ / "data").string() + " --summary " +
-                           summaryFile.string());
-  ASSERT_EQ(exitCode, 0) << ReadFile(folder_ / "out.txt");
-  const nlohmann::json summary = nlohmann::json::parse(ReadFile(summaryFile));
+  const nlohmann::json summary = PlayTheCity(60);
+  ASSERT_FALSE(summary.empty());
   EXPECT_EQ(summary["missing_references"], 0);
   EXPECT_EQ(summary["warnings"], 0);
   // The roaming population was found room for and kept up round the walking bot.
@@ -334,12 +341,8 @@ TEST_F(CityRun, TheBotPlaysTheCityForAMinuteWithoutAMissingReferenceOrAWarning) 
 
 // Ten minutes of the bot's play reach every step of the loop: the game's own counts say so.
 TEST_F(CityRun, InTenMinutesTheBotRobsDepositsPaysCrossesIsCaughtAndDrowns) {
-  const fs::path summaryFile = folder_ / "summary.json";
-  const int exitCode = Run(std::string(PQ_EXECUTABLE) + " --headless --bot --quiet --seconds 600 --seed 1 --scene " +
-                           GameWorld::kCityScene + " --data-dir " + (folder_ / "data").string() + " --summary " +
-                           summaryFile.string());
-  ASSERT_EQ(exitCode, 0) << ReadFile(folder_ / "out.txt");
-  const nlohmann::json summary = nlohmann::json::parse(ReadFile(summaryFile));
+  const nlohmann::json summary = PlayTheCity(600, " --seed 1");
+  ASSERT_FALSE(summary.empty());
   EXPECT_EQ(summary["missing_references"], 0);
   EXPECT_EQ(summary["warnings"], 0);
   EXPECT_EQ(summary["failed_calls"], 0);

@@ -14,6 +14,7 @@
 #include "platform/services/house_ads.h"
 #include "platform/view/ui.h"
 #include "population/npc.h"
+#include "support/game_steps.h"
 #include "support/game_world.h"
 
 namespace pq::test {
@@ -28,16 +29,9 @@ class LoopCountsTest : public testing::Test {
     w.Advance(0.2);
   }
   int Count(LoopStep step) { return w.hub().loopCounts[step]; }
-  Stacking& stack() { return Required(w.player().object().GetComponentInChildren<Stacking>()); }
+  Stacking& stack() { return PlayerStack(w); }
   SpendCash& zone(const char* name) { return Required(w.Find(name).GetComponent<SpendCash>()); }
-  void Carry(int notes) {
-    for (int i = 0; i < notes; ++i) {
-      SceneObject& n = w.scene().Instantiate(w.hub().CashPref, {12, 0.2f, 0}, kIdentityRotation);
-      w.Step();
-      Required(n.GetComponent<CashObj>()).SpawnedTimestamp -= 1;
-      ASSERT_TRUE(stack().AddStack(Ref<SceneObject>(&n)));
-    }
-  }
+  void Carry(int notes) { CarryNotes(w, notes, [&] { w.Step(); }); }
   void Lean(SpendCash& z, double seconds) {
     for (double t = 0; t < seconds; t += TestWorld::kFrame) {
       z.CanSpendCash();
@@ -48,28 +42,10 @@ class LoopCountsTest : public testing::Test {
   void Deposit(SceneObject& slot) { stack().RemoveStack(Ref<SceneObject>(&slot), Stacking::SpendMoney::Save, {}); }
   // Kills the player (by a cop when `caught`) and runs on until its bill has counted up to 100.
   GameoverScreen& DieAndCountTheBill(bool caught) {
-    Ref<SceneObject> attacker;
-    if (caught) {
-      SceneObject& cop = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), {5, 0.05f, 5},
-                                               kIdentityRotation);
-      Required(cop.GetComponent<Character>()).characterType = Character::CharacterType::Cop;
-      cop.AddComponent<Npc>();
-      attacker = Ref<SceneObject>(&cop);
-      w.Step();
-    }
-    w.playerHealth().ChangeHealth(-1000, attacker);
-    while (w.player().IsDead) w.Step();
-    w.Step();
-    UiManager& ui = *w.hub().uiManager;
-    GameoverScreen* screen = caught ? static_cast<GameoverScreen*>(ui.ArrestedUI->GetComponent<Gameover_Arrested>())
-                                    : ui.DeadUI->GetComponent<Gameover_Hospital>();
+    GameoverScreen& screen = DieAndOpenTheBill(w, caught, [&] { w.Step(); });
     w.Advance(1.6);
-    EXPECT_EQ(Required(screen).Bill, 100);
-    return *screen;
-  }
-  static void Click(UiButton& b) {
-    b.Press();
-    b.Release();
+    EXPECT_EQ(screen.Bill, 100);
+    return screen;
   }
   GameWorld w{[](GameWorld& g) {
     GameWorld::Unpopulated(g);

@@ -15,6 +15,7 @@
 #include "platform/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/camera.h"
+#include "support/game_steps.h"
 #include "support/game_world.h"
 
 namespace pq::test {
@@ -41,17 +42,10 @@ class MoneyTest : public testing::Test {
   void SetUp() override { w.Advance(0.2); }
   Preferences& store() { return w.engine().preferences(); }
   int balance() { return store().GetInt("TotalCash"); }
-  Stacking& stack() { return Required(w.player().object().GetComponentInChildren<Stacking>()); }
+  Stacking& stack() { return PlayerStack(w); }
   SpendCash& zone(const char* name) { return Required(w.Find(name).GetComponent<SpendCash>()); }
   CashMan& cash() { return *w.hub().cashMan; }
-  void Carry(int notes) {
-    for (int i = 0; i < notes; ++i) {
-      SceneObject& n = w.scene().Instantiate(w.hub().CashPref, {12, 0.2f, 0}, kIdentityRotation);
-      w.Step();
-      Required(n.GetComponent<CashObj>()).SpawnedTimestamp -= 1;
-      ASSERT_TRUE(stack().AddStack(Ref<SceneObject>(&n)));
-    }
-  }
+  void Carry(int notes) { CarryNotes(w, notes, [&] { w.Step(); }); }
   // The player leans on the zone for `seconds`, a step every frame, as the controller's touches do.
   void Lean(SpendCash& z, double seconds) {
     for (double t = 0; t < seconds; t += TestWorld::kFrame) {

@@ -21,6 +21,7 @@
 #include "law/gameover_screens.h"
 #include "population/npc.h"
 #include "population/vehicle.h"
+#include "support/game_steps.h"
 #include "support/game_world.h"
 #include "support/money_ledger_check.h"
 
@@ -41,7 +42,7 @@ class LedgerTest : public testing::Test {
   int64_t Lost() { return Ledger().flows.notesLost - base.flows.notesLost; }
   MoneyLedger Ledger() { return TakeMoneyLedger(w.scene()); }
   int balance() { return w.engine().preferences().GetInt("TotalCash"); }
-  Stacking& stack() { return Required(w.player().object().GetComponentInChildren<Stacking>()); }
+  Stacking& stack() { return PlayerStack(w); }
   // Frames for `seconds`, the money checked after each; `each` runs before every frame.
   void Run(double seconds, const std::function<void()>& each = {}) {
     for (double t = 0; t < seconds; t += TestWorld::kFrame) {
@@ -52,40 +53,9 @@ class LedgerTest : public testing::Test {
       ASSERT_TRUE(MoneyAccountedFor(w.scene())) << "at " << w.time().gameTime << " s";
     }
   }
-  SceneObject& Note(Vec3 at) {
-    SceneObject& n = w.scene().Instantiate(w.hub().CashPref, at, kIdentityRotation);
-    return n;
-  }
-  void Carry(int notes) {
-    for (int i = 0; i < notes; ++i) {
-      SceneObject& n = Note({12, 0.2f, 0});
-      Run(TestWorld::kFrame);
-      Required(n.GetComponent<CashObj>()).SpawnedTimestamp -= 1;
-      ASSERT_TRUE(stack().AddStack(Ref<SceneObject>(&n)));
-    }
-  }
+  void Carry(int notes) { CarryNotes(w, notes, [&] { Run(TestWorld::kFrame); }); }
   GameoverScreen& DieAndOpenTheBill(bool caught) {
-    Ref<SceneObject> attacker;
-    if (caught) {
-      SceneObject& cop = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), {5, 0.05f, 5},
-                                               kIdentityRotation);
-      Required(cop.GetComponent<Character>()).characterType = Character::CharacterType::Cop;
-      cop.AddComponent<Npc>();
-      attacker = Ref<SceneObject>(&cop);
-      Run(TestWorld::kFrame);
-    }
-    w.playerHealth().ChangeHealth(-1000, attacker);
-    EXPECT_TRUE(MoneyAccountedFor(w.scene())) << "the carried notes dropped";
-    while (w.player().IsDead) Run(TestWorld::kFrame);
-    Run(TestWorld::kFrame);
-    UiManager& ui = *w.hub().uiManager;
-    GameoverScreen* screen = caught ? static_cast<GameoverScreen*>(ui.ArrestedUI->GetComponent<Gameover_Arrested>())
-                                    : ui.DeadUI->GetComponent<Gameover_Hospital>();
-    return Required(screen);
-  }
-  static void Click(UiButton& b) {
-    b.Press();
-    b.Release();
+    return test::DieAndOpenTheBill(w, caught, [&] { Run(TestWorld::kFrame); });
   }
   MoneyLedger base;
   GameWorld w{[](GameWorld& g) {

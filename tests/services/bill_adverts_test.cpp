@@ -14,6 +14,7 @@
 #include "population/npc.h"
 #include "services/ads_admob.h"
 #include "services/ads_manager.h"
+#include "support/game_steps.h"
 #include "support/game_world.h"
 
 namespace pq::test {
@@ -26,30 +27,8 @@ int Said(GameWorld& w, const std::string& what) {
   return int(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.ends_with(" " + what); }));
 }
 
-// Kills the player (by a cop when `caught`) and runs on until its bill screen has just opened.
 GameoverScreen& DieAndOpenTheBill(GameWorld& w, bool caught) {
-  Ref<SceneObject> attacker;
-  if (caught) {
-    SceneObject& cop = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), {5, 0.05f, 5},
-                                             kIdentityRotation);
-    Required(cop.GetComponent<Character>()).characterType = Character::CharacterType::Cop;
-    cop.AddComponent<Npc>();
-    attacker = Ref<SceneObject>(&cop);
-    w.Step();
-  }
-  w.playerHealth().ChangeHealth(-1000, attacker);
-  while (w.player().IsDead) w.Step();
-  w.Step();
-  UiManager& ui = *w.hub().uiManager;
-  GameoverScreen* screen = caught ? static_cast<GameoverScreen*>(ui.ArrestedUI->GetComponent<Gameover_Arrested>())
-                                  : ui.DeadUI->GetComponent<Gameover_Hospital>();
-  EXPECT_TRUE(Required(screen).object().activeSelf());
-  return *screen;
-}
-
-void Click(UiButton& b) {
-  b.Press();
-  b.Release();
+  return test::DieAndOpenTheBill(w, caught, [&] { w.Step(); });
 }
 
 TEST(BillAdverts, EscapingADeathWithThirtyBringsTheBalanceBackToThirty) {
