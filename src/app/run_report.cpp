@@ -1,5 +1,6 @@
 #include "app/run_report.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -176,6 +177,37 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
 
 // --- the status line -----------------------------------------------------------------------------
 
+namespace {
+bool StartsACharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+size_t Characters(std::string_view text) {
+  return size_t(std::count_if(text.begin(), text.end(), StartsACharacter));
+}
+
+// The first `n` characters of `text`.
+std::string_view Head(std::string_view text, size_t n) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (StartsACharacter(text[i]) && seen++ == n) return text.substr(0, i);
+  }
+  return text;
+}
+
+// The terminal's width, or 0 when it does not say.
+int TerminalColumns() {
+  winsize size{};
+  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+}  // namespace
+
+std::string FitStatusLine(std::string_view line, std::string_view notice, int columns) {
+  // One column stays free: a line that fills the last one makes some terminals wrap.
+  const size_t room = columns > 1 ? size_t(columns - 1) : 0;
+  if (room == 0 || Characters(line) + Characters(notice) <= room) return std::string(line) + std::string(notice);
+  if (Characters(notice) >= room) return std::string(Head(notice, room));
+  return std::string(Head(line, room - Characters(notice))) + std::string(notice);
+}
+
 StatusLine::StatusLine(std::ostream& out, bool enabled) : out_(out), enabled_(enabled), tty_(isatty(STDOUT_FILENO) != 0) {}
 
 void StatusLine::Update(Engine& engine, double frameMilliseconds, double drawMilliseconds, bool last) {
@@ -205,13 +237,13 @@ void StatusLine::Update(Engine& engine, double frameMilliseconds, double drawMil
     std::snprintf(line, sizeof line, " (+%.2f drawing)", drawMs_);
     text += line;
   }
-  text += StatusLineNotice(engine.preferences());
-  // On a terminal the line is rewritten in place (erasing what a longer line left); in a log each
-  // update is a line of its own.
+  const std::string notice = StatusLineNotice(engine.preferences());
+  // On a terminal the line is rewritten in place (erasing what a longer line left), so it must fit
+  // on one row; in a log each update is a line of its own, whole.
   if (tty_) {
-    out_ << '\r' << text << "\x1b[K" << (last ? "\n" : "") << std::flush;
+    out_ << '\r' << FitStatusLine(text, notice, TerminalColumns()) << "\x1b[K" << (last ? "\n" : "") << std::flush;
   } else {
-    out_ << text << '\n';
+    out_ << text << notice << '\n';
   }
 }
 

@@ -109,6 +109,11 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
 
 // The one-line live status of a headless run, rewritten in place on a terminal and a line of its
 // own in a log, once a second of game time (and at the end).
+// The status line cut to `columns` characters of a terminal, keeping the `notice` at its end whole:
+// a line that wraps cannot be rewritten in place, and a warning that progress is not saved must
+// not be what gets cut. Columns count characters, not bytes; a cut never splits one.
+std::string FitStatusLine(std::string_view line, std::string_view notice, int columns);
+
 class StatusLine {
  public:
   StatusLine(std::ostream& out, bool enabled);

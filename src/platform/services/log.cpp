@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace pq {
 
 namespace {
@@ -38,8 +40,11 @@ void Log::Append(LogLevel level, std::string_view line) {
   }
   lines_.push_back(LogLine{level, std::string(line)});
   if (echo_) {
+    // On a terminal a status line may be half written on the current row: clear it first so the
+    // message stands on a row of its own; the status line comes back with its next update.
+    static const bool terminal = isatty(STDERR_FILENO) != 0;
     const std::string_view prefix = Prefix(level);
-    std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(prefix.size()), prefix.data(),
+    std::fprintf(stderr, "%s%.*s%.*s\n", terminal ? "\r\x1b[K" : "", static_cast<int>(prefix.size()), prefix.data(),
                  static_cast<int>(line.size()), line.data());
   }
 }
