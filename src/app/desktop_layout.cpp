@@ -108,19 +108,19 @@ bool ShowsSomething(const UiElement& e) {
 }  // namespace
 
 void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::function<void(UiElement&)>& visit) {
+  std::vector<UiElement*> widgets;
   std::vector<HudRect> hud;
   ForEachVisibleWidget(scene, [&](UiElement& e) {
+    widgets.push_back(&e);
     const Anchor anchor = layout.AnchorOf(e);
     if (anchor != Anchor::World && anchor != Anchor::Stretch && ShowsSomething(e)) hud.push_back(layout.Place(e));
   });
-  ForEachVisibleWidget(scene, [&](UiElement& e) {
-    if (layout.AnchorOf(e) == Anchor::World) {
-      const HudRect sign = layout.Place(e);
-      for (const HudRect& r : hud)
-        if (Overlap(sign, r)) return;
-    }
-    visit(e);
-  });
+  const auto onTheHud = [&](const UiElement& sign) {
+    const HudRect r = layout.Place(sign);
+    return std::any_of(hud.begin(), hud.end(), [&](const HudRect& h) { return Overlap(r, h); });
+  };
+  for (UiElement* e : widgets)
+    if (layout.AnchorOf(*e) != Anchor::World || !onTheHud(*e)) visit(*e);
 }
 
 }  // namespace pq::app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,28 @@ TEST(CapsuleControllerTest, WithCollisionOffItFallsThroughTheFloorAndNothingSees
   EXPECT_EQ(zoneRec.StaysOf("Hero"), 1);
 }
 
+// Where a character that walked `perFrame` (with gravity) for `frames` frames ended up, and
+// whether it touched `touched` and stands; `afterStart` runs once its first frame has passed.
+struct Walk {
+  Vec3 end;
+  int touches = 0;
+  bool grounded = false;
+};
+Walk WalkHero(TestWorld& w, Vec3 start, Vec3 perFrame, int frames, const char* touched,
+              const std::function<void()>& afterStart = [] {}) {
+  CapsuleController& hero = AddCharacter(w, "Hero", start);
+  auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+  w.Step();
+  afterStart();
+  for (int i = 0; i < frames; ++i) {
+    hero.Move(perFrame + Vec3(0, -9.81f * kDt, 0));
+    w.Step();
+  }
+  return {hero.node().position(), rec.TouchesOf(touched), hero.isGrounded()};
+}
+
+std::string Text(const Vec3& v) { return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z); }
+
 // Another character in the way stops and deflects the mover exactly as a solid capsule of the same
 // size standing in the same place does: the mover answers character against character on its own,
 // and must agree with the general sweep it takes for every other shape.
@@ -172,11 +195,6 @@ TEST(CapsuleControllerTest, AnotherCharacterInTheWayActsAsASolidCapsuleOfItsSize
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    struct Run {
-      Vec3 end;
-      int touches = 0;
-      bool grounded = false;
-    };
     const auto run = [&](bool otherIsCharacter) {
       TestWorld w;
       AddGround(w);
@@ -186,22 +204,13 @@ TEST(CapsuleControllerTest, AnotherCharacterInTheWayActsAsASolidCapsuleOfItsSize
       } else {
         other.AddComponent<CapsuleShape>();  // the defaults of both: 0.5 m radius, 2 m tall
       }
-      CapsuleController& hero = AddCharacter(w, "Hero", c.start);
-      auto& rec = hero.object().AddComponent<PhysicsRecorder>();
-      w.Step();
-      for (int i = 0; i < 60; ++i) {
-        hero.Move(c.perFrame + Vec3(0, -9.81f * kDt, 0));
-        w.Step();
-      }
+      const Walk walk = WalkHero(w, c.start, c.perFrame, 60, "Other");
       EXPECT_EQ(other.node().position(), c.other);  // nothing pushes a character
-      return Run{hero.node().position(), rec.TouchesOf("Other"), hero.isGrounded()};
+      return walk;
     };
-    const Run character = run(true), solid = run(false);
-    const auto text = [](const Vec3& v) {
-      return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
-    };
+    const Walk character = run(true), solid = run(false);
     EXPECT_NEAR(glm::distance(character.end, solid.end), 0, 2e-3f)
-        << "character at " << text(character.end) << ", solid at " << text(solid.end);
+        << "character at " << Text(character.end) << ", solid at " << Text(solid.end);
     // Never inside the other, whichever it was: their axes stay two radii apart where they overlap
     // in height, less the push-out's tolerance.
     for (const Vec3& end : {character.end, solid.end}) {
@@ -244,11 +253,6 @@ TEST(CapsuleControllerTest, PlainUprightBoxesActAsTheSameBoxesOnABody) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    struct Run {
-      Vec3 end;
-      int touches = 0;
-      bool grounded = false;
-    };
     const auto run = [&](bool onBodies) {
       TestWorld w;
       std::vector<SceneObject*> made{&AddGround(w)};
@@ -259,22 +263,13 @@ TEST(CapsuleControllerTest, PlainUprightBoxesActAsTheSameBoxesOnABody) {
       }
       if (onBodies)
         for (SceneObject* o : made) o->AddComponent<PhysicsBody>().isKinematic = true;
-      CapsuleController& hero = AddCharacter(w, "Hero", c.start);
-      auto& rec = hero.object().AddComponent<PhysicsRecorder>();
-      w.Step();
-      EXPECT_EQ(w.engine().physics().bodyCount(), onBodies ? int(made.size()) : 0);
-      for (int i = 0; i < c.frames; ++i) {
-        hero.Move(c.perFrame + Vec3(0, -9.81f * kDt, 0));
-        w.Step();
-      }
-      return Run{hero.node().position(), rec.TouchesOf("Obstacle"), hero.isGrounded()};
+      return WalkHero(w, c.start, c.perFrame, c.frames, "Obstacle", [&] {
+        EXPECT_EQ(w.engine().physics().bodyCount(), onBodies ? int(made.size()) : 0);
+      });
     };
-    const Run plain = run(false), held = run(true);
-    const auto text = [](const Vec3& v) {
-      return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
-    };
+    const Walk plain = run(false), held = run(true);
     EXPECT_NEAR(glm::distance(plain.end, held.end), 0, 2e-3f)
-        << "plain box: at " << text(plain.end) << ", held by a body: at " << text(held.end);
+        << "plain box: at " << Text(plain.end) << ", held by a body: at " << Text(held.end);
     EXPECT_EQ(plain.touches > 0, held.touches > 0);
     EXPECT_EQ(plain.grounded, held.grounded);
     EXPECT_GT(plain.touches, 0);
