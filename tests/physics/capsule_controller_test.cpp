@@ -276,5 +276,33 @@ TEST(CapsuleControllerTest, PlainUprightBoxesActAsTheSameBoxesOnABody) {
   }
 }
 
+// A Move looks only at what lies within its reach, and beyond that asks the whole world: a knock
+// of metres in one frame and a start deep inside a wall find the wall as a short walk does.
+TEST(CapsuleControllerTest, AWallStopsKnocksOfMetresAndPushesOutStartsDeepInsideIt) {
+  struct Case {
+    const char* name;
+    Vec3 start;
+    Vec3 move;  // one frame's, gravity added
+  };
+  const Case cases[] = {
+      {"knocked two metres at it", {0, 1.08f, 0}, {2, 2, 0}},
+      {"knocked six metres at it, past its far side", {0, 1.08f, 0}, {6, 0.5f, 0}},
+      {"two centimetres inside it", {1.52f, 1.08f, 0}, {0, 0, 0}},
+      {"forty centimetres inside it", {1.9f, 1.08f, 0}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld w;
+    AddGround(w);
+    AddBox(w, "Wall", Vec3(2.5f, 2, 0), Vec3(1, 4, 40));  // its face at x = 2
+    CapsuleController& hero = AddCharacter(w, "Hero", c.start);
+    auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+    w.Step();
+    hero.Move(c.move + Vec3(0, -9.81f * kDt, 0));
+    EXPECT_LE(hero.node().position().x, 2 - hero.radius + 1e-3f) << Text(hero.node().position());
+    EXPECT_GT(rec.TouchesOf("Wall"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace pq::test

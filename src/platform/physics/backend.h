@@ -96,6 +96,19 @@ struct TouchRecord {
   float moveLength = 0;
 };
 
+// A leaf of Bullet's broadphase a Move may meet: its object and the bounds the broadphase keeps.
+struct NearLeaf {
+  const btCollisionObject* object = nullptr;
+  btDbvtVolume bounds;
+};
+
+// What one Move works with, kept between Moves so that a Move allocates nothing.
+struct MoveScratch {
+  std::vector<TouchRecord> touches;
+  std::vector<NearLeaf> near;
+  std::vector<const btDbvtNode*> walk;
+};
+
 inline ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
 
 // The shape behind a Bullet object, `child` picking a compound's child.
@@ -164,6 +177,7 @@ class Backend {
   // Whether Bullet should look at this pair at all: the layer matrix and the kinds of the two.
   bool PairWanted(const ObjectTag& a, const ObjectTag& b) const;
   btCollisionWorld& collisionWorld() const { return *world_; }
+  const btDbvtBroadphase& broadphase() const { return *broadphase_; }
   Engine& engine() const { return engine_; }
 
  private:
@@ -232,10 +246,10 @@ class Backend {
   std::vector<BeginEvent> swept_;
   std::vector<TriggerEvent> triggers_;
 
-  // The mover's touches, one buffer per nested Move (a touch handler may move another capsule).
-  // A deque: a nested Move may add a buffer while an outer one still reads its own.
-  std::deque<std::vector<TouchRecord>> touchBuffers_;
-  size_t touchDepth_ = 0;
+  // The mover's scratch, one per nested Move (a touch handler may move another capsule).
+  // A deque: a nested Move may add one while an outer one still reads its own.
+  std::deque<MoveScratch> moveScratch_;
+  size_t moveDepth_ = 0;
   // Query scratch: a sphere object for overlaps.
   std::unique_ptr<btSphereShape> querySphere_;
   std::unique_ptr<btCollisionObject> queryObject_;

@@ -215,7 +215,24 @@ struct CapsuleSweep final : btCollisionWorld::ClosestConvexResultCallback {
 struct Penetrations final : btCollisionWorld::ContactResultCallback {
   Penetrations(const Backend& b, const btCollisionObject& self) : backend(b), self(self) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return Solid(backend, self, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return Solid(backend, self, o) && !ClearOf(*o);
+  }
+  // Whether the gap to another character or a plain upright box is plainly open: Bullet's contact
+  // query could only find points outside, which are no push.
+  bool ClearOf(const btCollisionObject& o) const {
+    constexpr float kClear = 0.001f;  // metres: far beyond the error of Bullet's distance
+    if (self.getCollisionShape()->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
+    const UprightCapsule me = CapsuleOf(self);
+    const ObjectKind kind = TagOf(&o)->kind;
+    const int type = o.getCollisionShape()->getShapeType();
+    float gap = 0;
+    btVector3 normal, point;
+    if (kind == ObjectKind::Controller && type == CAPSULE_SHAPE_PROXYTYPE)
+      return CapsuleGap(me, CapsuleOf(o), gap, normal, point) && gap > kClear;
+    if (UprightBox box; kind == ObjectKind::Static && type == BOX_SHAPE_PROXYTYPE && UprightBoxOf(o, box))
+      return BoxGap(me, box, gap, normal, point) && gap > kClear;
+    return false;
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
@@ -247,6 +264,102 @@ struct ProbeRay final : btCollisionWorld::ClosestRayResultCallback {
   const btCollisionObject& self;
 };
 
+// Everything one Move may meet, from one walk of Bullet's broadphase instead of one walk per query.
+//
+// Bullet answers a sweep or a contact query by walking its two trees (moving objects first, then
+// resting ones) depth first in a fixed order, calling back for each leaf whose bounds pass the
+// query's test; a leaf passes only where every node above it does. So the leaves gathered here for
+// a box holding the Move's queries, put one by one to each query's own test, are the leaves
+// Bullet's own query would reach, in the order it would reach them, and the answers are the same,
+// ties between equally near hits included. A query that reaches outside the box asks Bullet.
+class Neighbourhood {
+ public:
+  Neighbourhood(btCollisionWorld& world, const btDbvtBroadphase& broadphase, MoveScratch& scratch)
+      : world_(world), broadphase_(broadphase), scratch_(scratch) {}
+
+  void Gather(const btVector3& lo, const btVector3& hi) {
+    box_ = btDbvtVolume::FromMM(lo, hi);
+    scratch_.near.clear();
+    for (const btDbvt& tree : broadphase_.m_sets) {
+      if (!tree.m_root) continue;
+      std::vector<const btDbvtNode*>& walk = scratch_.walk;
+      walk.assign(1, tree.m_root);
+      while (!walk.empty()) {
+        const btDbvtNode* node = walk.back();
+        walk.pop_back();
+        if (!Intersect(node->volume, box_)) continue;
+        if (node->isinternal()) {
+          walk.push_back(node->childs[0]);
+          walk.push_back(node->childs[1]);
+        } else {
+          const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+          scratch_.near.push_back({static_cast<const btCollisionObject*>(proxy->m_clientObject), node->volume});
+        }
+      }
+    }
+  }
+
+  // Bullet's convexSweepTest of `shape` without turning; false when the sweep leaves the box.
+  bool Sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to,
+             btCollisionWorld::ConvexResultCallback& result) const {
+    btVector3 castLo, castHi;
+    shape.getAabb(btTransform::getIdentity(), castLo, castHi);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    if (!Holds(lo + castLo, hi + castHi)) return false;
+    // The ray the broadphase follows, worked out as Bullet works it out.
+    const btVector3 along = to - from;
+    const btVector3 direction = along.fuzzyZero() ? btVector3(0, 0, 0) : along.normalized();
+    btVector3 inverse;
+    unsigned signs[3];
+    for (int i = 0; i < 3; ++i) {
+      inverse[i] = direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
+      signs[i] = inverse[i] < 0;
+    }
+    const btScalar reach = direction.dot(along);
+    const btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
+    for (const NearLeaf& leaf : scratch_.near) {
+      if (result.m_closestHitFraction == 0) break;  // Bullet asks no further once a hit is at the start
+      const btVector3 bounds[2] = {leaf.bounds.Mins() - castHi, leaf.bounds.Maxs() - castLo};
+      btScalar enter = 1;
+      if (!btRayAabb2(from, inverse, signs, bounds, enter, 0, reach)) continue;
+      auto* o = const_cast<btCollisionObject*>(leaf.object);
+      if (!result.needsCollision(o->getBroadphaseHandle())) continue;
+      btCollisionWorld::objectQuerySingle(&shape, start, end, o, o->getCollisionShape(), o->getWorldTransform(), result, 0);
+    }
+    return true;
+  }
+
+  // Bullet's contactTest of `self` where it stands; false when its bounds leave the box.
+  bool Contacts(btCollisionObject& self, btCollisionWorld::ContactResultCallback& result) const {
+    btVector3 lo, hi;
+    self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
+    if (!Holds(lo, hi)) return false;
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+    for (const NearLeaf& leaf : scratch_.near) {
+      if (leaf.object == &self || !Intersect(leaf.bounds, bounds)) continue;
+      auto* o = const_cast<btCollisionObject*>(leaf.object);
+      if (!result.needsCollision(o->getBroadphaseHandle())) continue;
+      world_.contactPairTest(&self, o, result);
+    }
+    return true;
+  }
+
+ private:
+  // With a centimetre to spare, so that no rounding in Bullet's own tests can reach past the box.
+  bool Holds(const btVector3& lo, const btVector3& hi) const {
+    constexpr btScalar kSpare = 0.01f;
+    const btVector3 spare(kSpare, kSpare, kSpare);
+    return box_.Contain(btDbvtVolume::FromMM(lo - spare, hi + spare));
+  }
+
+  btCollisionWorld& world_;
+  const btDbvtBroadphase& broadphase_;
+  MoveScratch& scratch_;
+  btDbvtVolume box_ = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
+};
+
 struct Hit {
   bool hit = false;
   float distance = 0;  // metres along the sweep
@@ -257,13 +370,30 @@ struct Hit {
 
 class Mover {
  public:
-  Mover(Backend& backend, CapsuleController& c, ShapeProxy& p, std::vector<TouchRecord>& touches)
-      : backend_(backend), self_(*p.object), shape_(static_cast<const btConvexShape&>(*p.bullet)), touches_(touches) {
+  // `start` is the capsule's centre and `displacement` the whole Move: together they bound where
+  // its queries can reach.
+  Mover(Backend& backend, CapsuleController& c, ShapeProxy& p, MoveScratch& scratch, const Vec3& start,
+        const Vec3& displacement)
+      : backend_(backend),
+        self_(*p.object),
+        shape_(static_cast<const btConvexShape&>(*p.bullet)),
+        touches_(scratch.touches),
+        near_(backend.collisionWorld(), backend.broadphase(), scratch) {
     const float scale = UniformScale(c.node().lossyScale());
     skin_ = std::max(c.skinWidth * scale, 1e-4f);
     step_ = std::max(c.stepOffset * scale, 0.0f);
     minWalkableY_ = std::cos(glm::radians(std::clamp(c.slopeLimit, 0.0f, 90.0f))) - 1e-4f;
     scale_ = scale;
+    // Room for the move sideways, a step up and down, the skin on both sides and a shallow push
+    // out; a deeper push out, or any query past this, goes to Bullet's broadphase.
+    constexpr float kPushOutRoom = 0.05f;
+    const float spare = 2 * skin_ + kPushOutRoom;
+    const float across = glm::length(Vec3(displacement.x, 0, displacement.z)) + spare;
+    const float up = std::max(displacement.y, 0.0f) + step_ + spare;
+    const float down = std::max(-displacement.y, 0.0f) + step_ + spare;
+    btVector3 lo, hi;
+    shape_.getAabb(btTransform(btQuaternion::getIdentity(), ToBt(start)), lo, hi);
+    near_.Gather(lo - btVector3(across, down, across), hi + btVector3(across, up, across));
   }
 
   bool grounded() const { return grounded_; }
@@ -272,7 +402,7 @@ class Mover {
     for (int i = 0; i < kRecoverIterations; ++i) {
       Place(pos);
       Penetrations found(backend_, self_);
-      backend_.collisionWorld().contactTest(&self_, found);
+      if (!near_.Contacts(self_, found)) backend_.collisionWorld().contactTest(&self_, found);
       if (!found.shape) break;
       pos += ToVec(found.push) * (-found.deepest + kPushOutSlack);
       Touch({true, 0, ToVec(found.push), ToVec(found.point), found.shape});
@@ -389,8 +519,9 @@ class Mover {
   Hit Sweep(const Vec3& from, const Vec3& delta) const {
     const btVector3 a = ToBt(from), b = ToBt(from + delta);
     CapsuleSweep sweep(backend_, self_, a, b);
-    backend_.collisionWorld().convexSweepTest(&shape_, btTransform(btQuaternion::getIdentity(), a),
-                                              btTransform(btQuaternion::getIdentity(), b), sweep, 0);
+    if (!near_.Sweep(shape_, a, b, sweep))
+      backend_.collisionWorld().convexSweepTest(&shape_, btTransform(btQuaternion::getIdentity(), a),
+                                                btTransform(btQuaternion::getIdentity(), b), sweep, 0);
     if (!sweep.hit) return {};
     return {true, sweep.m_closestHitFraction * glm::length(delta), ToVec(sweep.normal), ToVec(sweep.m_hitPointWorld),
             sweep.hit};
@@ -402,6 +533,7 @@ class Mover {
   btCollisionObject& self_;
   const btConvexShape& shape_;
   std::vector<TouchRecord>& touches_;
+  Neighbourhood near_;
   float skin_ = 0.08f;
   float step_ = 0.3f;
   float minWalkableY_ = 0.7f;
@@ -425,18 +557,20 @@ void Backend::Move(CapsuleController& c, const Vec3& displacement) {
     }
     return;
   }
-  // A buffer of its own for this call, kept for the next: no allocation once the buffers have
+  // Scratch of its own for this call, kept for the next: no allocation once the buffers have
   // grown, and a touch handler that moves another capsule gets the next one.
-  if (touchDepth_ == touchBuffers_.size()) touchBuffers_.emplace_back();
-  std::vector<TouchRecord>& touches = touchBuffers_[touchDepth_];
+  if (moveDepth_ == moveScratch_.size()) moveScratch_.emplace_back();
+  MoveScratch& scratch = moveScratch_[moveDepth_];
+  std::vector<TouchRecord>& touches = scratch.touches;
   touches.clear();
   struct Depth {
     size_t& depth;
     explicit Depth(size_t& d) : depth(d) { ++depth; }
     ~Depth() { --depth; }
-  } depth(touchDepth_);
-  Mover mover(*this, c, *p, touches);
-  Vec3 pos = mover.Recover(node.position() + offset);
+  } depth(moveDepth_);
+  const Vec3 start = node.position() + offset;
+  Mover mover(*this, c, *p, scratch, start, displacement);
+  Vec3 pos = mover.Recover(start);
   const Vec3 lateral(displacement.x, std::max(displacement.y, 0.0f), displacement.z);
   if (glm::length(lateral) > kMinMove) pos = mover.Lateral(pos, lateral);
   if (displacement.y < 0) pos = mover.Slide(pos, Vec3(0, displacement.y, 0), Phase::Down, nullptr);
