@@ -19,6 +19,7 @@
 #include "app/desktop_draw.h"
 #include "platform/engine.h"
 #include "frame_loop.h"
+#include "platform/services/heap_counter.h"
 #include "platform/view/render/gl/gl_api.h"
 #include "scene_benchmarks.h"
 
@@ -70,6 +71,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   // frame, not the bot's choice before it), but run right after a draw.
   app::FrameTimes gameFrames, botFrames;
   double drawCpuMs = 0;
+  double drawAllocs = 0;  // stays 0 in builds that cannot count
   double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
   for (auto _ : state) {
     const auto botStart = FrameTimer::Clock::now();
@@ -80,10 +82,13 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
     botFrames.Add(std::chrono::duration<double, std::milli>(gameStart - botStart).count());
     gameFrames.Add(std::chrono::duration<double, std::milli>(gameEnd - gameStart).count());
     const double cpuStart = cpuMilliseconds();
+    const std::optional<uint64_t> allocsBefore = HeapAllocations();
     timer.Start();
     draw();
     timer.Stop(state);
+    const std::optional<uint64_t> allocsAfter = HeapAllocations();
     drawCpuMs += cpuMilliseconds() - cpuStart;
+    if (allocsBefore && allocsAfter) drawAllocs += double(*allocsAfter - *allocsBefore);
     const gl::RenderStats& s = drawer.renderer().stats();
     drawCalls += s.drawCalls;
     shadowCalls += s.shadowDrawCalls;
@@ -98,6 +103,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   state.counters["fps"] = 1000.0 * frames / std::max(totalMs, 1e-9);
   state.counters["draw_calls"] = drawCalls / frames;
   state.counters["cpu_ms_all_threads"] = drawCpuMs / frames;
+  if (HeapAllocations()) state.counters["draw_allocs/frame"] = drawAllocs / frames;
   state.counters["game_ms_mean"] = gameFrames.mean();
   state.counters["game_ms_median"] = gameFrames.Quantile(0.5);
   state.counters["bot_ms_mean"] = botFrames.mean();
