@@ -3,16 +3,23 @@
 // the play bot plays between frames so the camera, the people and the shadows move as in the demo.
 // llvmpipe reads LP_NUM_THREADS once per process: bench/draw_threads.sh runs one process per count.
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "app/bot_at_the_controls.h"
 #include "app/desktop_draw.h"
 #include "platform/engine.h"
 #include "frame_loop.h"
+#include "platform/services/heap_counter.h"
 #include "platform/view/render/gl/gl_api.h"
 #include "scene_benchmarks.h"
 
@@ -60,20 +67,28 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   for (int i = 0; i < kSettleFrames; ++i) play(), draw();
 
   FrameTimer timer;
-  // The game's own frame between draws, timed apart: the same work as BM_SceneFrame's, but run
-  // right after a draw has filled the caches with the driver's code and pixels.
-  app::FrameTimes gameFrames;
+  // The game's own frame between draws, timed apart: the same work as BM_SceneFrame's (the engine's
+  // frame, not the bot's choice before it), but run right after a draw.
+  app::FrameTimes gameFrames, botFrames;
   double drawCpuMs = 0;
+  double drawAllocs = 0;  // stays 0 in builds that cannot count
   double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
   for (auto _ : state) {
+    const auto botStart = FrameTimer::Clock::now();
+    player.Drive(engine, input);
     const auto gameStart = FrameTimer::Clock::now();
-    play();
-    gameFrames.Add(std::chrono::duration<double, std::milli>(FrameTimer::Clock::now() - gameStart).count());
+    engine.Frame(1 / 60.0f);
+    const auto gameEnd = FrameTimer::Clock::now();
+    botFrames.Add(std::chrono::duration<double, std::milli>(gameStart - botStart).count());
+    gameFrames.Add(std::chrono::duration<double, std::milli>(gameEnd - gameStart).count());
     const double cpuStart = cpuMilliseconds();
+    const std::optional<uint64_t> allocsBefore = HeapAllocations();
     timer.Start();
     draw();
     timer.Stop(state);
+    const std::optional<uint64_t> allocsAfter = HeapAllocations();
     drawCpuMs += cpuMilliseconds() - cpuStart;
+    if (allocsBefore && allocsAfter) drawAllocs += double(*allocsAfter - *allocsBefore);
     const gl::RenderStats& s = drawer.renderer().stats();
     drawCalls += s.drawCalls;
     shadowCalls += s.shadowDrawCalls;
@@ -88,7 +103,10 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   state.counters["fps"] = 1000.0 * frames / std::max(totalMs, 1e-9);
   state.counters["draw_calls"] = drawCalls / frames;
   state.counters["cpu_ms_all_threads"] = drawCpuMs / frames;
+  if (HeapAllocations()) state.counters["draw_allocs/frame"] = drawAllocs / frames;
   state.counters["game_ms_mean"] = gameFrames.mean();
+  state.counters["game_ms_median"] = gameFrames.Quantile(0.5);
+  state.counters["bot_ms_mean"] = botFrames.mean();
   state.counters["shadow_calls"] = shadowCalls / frames;
   state.counters["triangles"] = triangles / frames;
   state.counters["shadow_share"] = shadowMs / std::max(totalMs, 1e-9);
@@ -96,6 +114,120 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   state.counters["shadow_cm_per_texel"] = 100 * texel / frames;
   const char* threads = std::getenv("LP_NUM_THREADS");
   state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+}
+
+// What fills the time between two game frames, for BM_GameFrameBesideDrawing.
+enum class Between : int64_t {
+  Nothing,        // frames back to back, as a headless run plays them
+  DrawnHere,      // the scene drawn on the game's thread, as the window draws it
+  DrawnElsewhere, // drawn on a thread of its own that holds the GL context, the game waiting for it
+  Idle,           // the game's thread asleep for as long as a draw takes, nothing drawn
+};
+
+// Runs `work` on a thread of its own, one call at a time, the caller waiting for each to end.
+class OtherThread {
+ public:
+  explicit OtherThread(std::function<void()> atStart) {
+    thread_ = std::thread([this, atStart = std::move(atStart)] {
+      atStart();
+      std::unique_lock lock(mutex_);
+      for (;;) {
+        changed_.wait(lock, [&] { return work_ || stopping_; });
+        if (stopping_) return;
+        work_();
+        work_ = nullptr;
+        changed_.notify_all();
+      }
+    });
+  }
+  ~OtherThread() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  void Run(std::function<void()> work) {
+    std::unique_lock lock(mutex_);
+    work_ = std::move(work);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !work_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> work_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The game's frame alone (the engine's, not the bot's choice) over the same stretch of play, with
+// something else or nothing between frames, in one process and after the same settling: a fixed
+// number of frames, so every arm measures the same frames. Tells whether the window's slower game
+// frame comes from the driver's work on the game's thread (then drawing elsewhere would mend it)
+// or from the game's thread having been away from its core for a while (then any wait slows it).
+void BM_GameFrameBesideDrawing(benchmark::State& state, const std::string& sceneFile) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  const auto window = sdl::Window::Open({.width = kWidth, .height = kHeight, .offscreen = true}, error);
+  if (!window) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  app::FrameDrawer drawer(*window, PQ_FONT_FILE);
+  EngineSettings settings;
+  auto scripted = std::make_unique<ScriptedInput>();
+  ScriptedInput& input = *scripted;
+  settings.input = std::move(scripted);
+  Engine engine(std::move(settings));
+  engine.screen() = Screen{kWidth, kHeight};
+  engine.LoadScene(sceneFile);
+  app::BotAtTheControls player(7, Vec2(kWidth, kHeight));
+  const auto draw = [&] {
+    drawer.Draw(engine);
+    glFinish();
+  };
+  FrameTimer::Clock::duration drawing{};
+  for (int i = 0; i < kSettleFrames; ++i) {
+    player.Drive(engine, input);
+    engine.Frame(1 / 60.0f);
+    const auto drawStart = FrameTimer::Clock::now();
+    draw();
+    drawing += FrameTimer::Clock::now() - drawStart;
+  }
+  const auto drawLength = std::chrono::duration<double, std::milli>(drawing / kSettleFrames);
+
+  const auto between = Between(state.range(0));
+  std::optional<OtherThread> renderThread;
+  if (between == Between::DrawnElsewhere) {
+    SDL_GL_MakeCurrent(window->handle(), nullptr);
+    renderThread.emplace([&] { SDL_GL_MakeCurrent(window->handle(), window->glContext()); });
+  }
+  FrameTimer timer;
+  for (auto _ : state) {
+    player.Drive(engine, input);
+    timer.Start();
+    engine.Frame(1 / 60.0f);
+    timer.Stop(state);
+    switch (between) {
+      case Between::Nothing: break;
+      case Between::DrawnHere: draw(); break;
+      case Between::DrawnElsewhere: renderThread->Run(draw); break;
+      case Between::Idle: std::this_thread::sleep_for(drawLength); break;
+    }
+  }
+  if (renderThread) {
+    renderThread->Run([&] { SDL_GL_MakeCurrent(window->handle(), nullptr); });
+    renderThread.reset();
+    SDL_GL_MakeCurrent(window->handle(), window->glContext());
+  }
+  timer.Report(state);
+  state.counters["between_ms"] = between == Between::Nothing ? 0 : drawLength.count();
+  static constexpr const char* kLabels[] = {"back to back", "drawn on the game's thread", "drawn on a thread of its own",
+                                            "asleep as long as a draw"};
+  state.SetLabel(kLabels[state.range(0)]);
 }
 
 }  // namespace
@@ -110,6 +242,13 @@ void RegisterDrawBenchmarks(const std::vector<std::string>& scenes) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(3.0);
+    const std::string beside = "BM_GameFrameBesideDrawing/" + std::filesystem::path(scene).stem().string();
+    benchmark::RegisterBenchmark(beside.c_str(), [scene](benchmark::State& state) { BM_GameFrameBesideDrawing(state, scene); })
+        ->ArgName("between")
+        ->DenseRange(0, 3)
+        ->Iterations(600)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
   }
 }
 
