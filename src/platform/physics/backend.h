@@ -96,10 +96,33 @@ struct TouchRecord {
   float moveLength = 0;
 };
 
-// A leaf of Bullet's broadphase a Move may meet: its object and the bounds the broadphase keeps.
+// An upright capsule as the mover's sweep sees it: the segment between its caps' centres, and its
+// radius.
+struct UprightCapsule {
+  btVector3 centre;
+  float halfHeight = 0;
+  float radius = 0;
+};
+
+// A box standing upright (turned about y at most), as the sweep sees it: Bullet keeps a box as a
+// smaller core box with its margin rounded round it.
+struct UprightBox {
+  btTransform pose;
+  btVector3 core;  // half extents of the core
+  float margin = 0;
+};
+
+// A leaf of Bullet's broadphase a Move may meet: its object, the bounds the broadphase keeps, and
+// what the mover makes of it, worked out once per Move.
 struct NearLeaf {
+  // Nothing to meet; another character or an upright box, which the mover answers itself where it
+  // can; or a shape only Bullet answers.
+  enum class Form : uint8_t { Passable, Capsule, Box, General };
   const btCollisionObject* object = nullptr;
   btDbvtVolume bounds;
+  Form form = Form::General;
+  UprightCapsule capsule;  // for Form::Capsule
+  UprightBox box;          // for Form::Box
 };
 
 // What one Move works with, kept between Moves so that a Move allocates nothing.

@@ -28,13 +28,6 @@ bool Solid(const Backend& b, const btCollisionObject& self, const btCollisionObj
   return o != &self && tag && tag->kind != ObjectKind::Trigger && b.PairWanted(*TagOf(&self), *tag);
 }
 
-// An upright capsule as the sweep sees it: the segment between its caps' centres, and its radius.
-struct UprightCapsule {
-  btVector3 centre;
-  float halfHeight = 0;
-  float radius = 0;
-};
-
 UprightCapsule CapsuleOf(const btCollisionObject& o) {
   const auto& shape = static_cast<const btCapsuleShape&>(*o.getCollisionShape());
   return {o.getWorldTransform().getOrigin(), shape.getHalfHeight(), shape.getRadius()};
@@ -65,14 +58,6 @@ bool CapsuleGap(const UprightCapsule& a, const UprightCapsule& b, float& gap, bt
   point = onB + normal * b.radius;
   return true;
 }
-
-// A box standing upright (turned about y at most), as the sweep sees it: Bullet keeps a box as a
-// smaller core box with its margin rounded round it.
-struct UprightBox {
-  btTransform pose;
-  btVector3 core;  // half extents of the core
-  float margin = 0;
-};
 
 // Whether Bullet's box can be read as an upright box; tilted ones go to the general sweep.
 bool UprightBoxOf(const btCollisionObject& o, UprightBox& box) {
@@ -110,6 +95,23 @@ bool BoxGap(const UprightCapsule& a, const UprightBox& b, float& gap, btVector3&
   gap = length - a.radius - b.margin;
   point = b.pose(onB + local * b.margin);
   return true;
+}
+
+using Form = NearLeaf::Form;
+
+// What `self` (the moving capsule) makes of `o`, with the capsule or box it reads it as.
+Form FormOf(const Backend& b, const btCollisionObject& self, const btCollisionObject& o, UprightCapsule& capsule,
+            UprightBox& box) {
+  if (!Solid(b, self, &o)) return Form::Passable;
+  if (self.getCollisionShape()->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return Form::General;
+  const ObjectKind kind = TagOf(&o)->kind;
+  const int type = o.getCollisionShape()->getShapeType();
+  if (kind == ObjectKind::Controller && type == CAPSULE_SHAPE_PROXYTYPE) {
+    capsule = CapsuleOf(o);
+    return Form::Capsule;
+  }
+  if (kind == ObjectKind::Static && type == BOX_SHAPE_PROXYTYPE && UprightBoxOf(o, box)) return Form::Box;
+  return Form::General;
 }
 
 // What Bullet's continuous sweep finds for an upright capsule against another upright capsule or
@@ -156,33 +158,33 @@ struct CapsuleSweep final : btCollisionWorld::ClosestConvexResultCallback {
       capsule = CapsuleOf(self);
       capsule.centre = from;
       motion = to - from;
-      upright = true;
     }
   }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (!Solid(backend, self, o)) return false;
-    if (!upright) return true;
-    // Another character or a plain upright box: answered here, in the order Bullet meets it, as
-    // Bullet would answer it.
-    const ObjectKind kind = TagOf(o)->kind;
-    const int type = o->getCollisionShape()->getShapeType();
+    UprightCapsule other;
+    UprightBox box;
+    const Form form = FormOf(backend, self, *o, other, box);
+    return form != Form::Passable && !const_cast<CapsuleSweep*>(this)->Answered(*o, form, other, box);
+  }
+  // Another character or a plain upright box, answered here in the order Bullet meets it, as
+  // Bullet would answer it; false when only Bullet can answer.
+  bool Answered(const btCollisionObject& o, Form form, const UprightCapsule& other, const UprightBox& box) {
     float fraction = 1;
     btVector3 n, point;
     bool decided = false, found = false;
-    if (kind == ObjectKind::Controller && type == CAPSULE_SHAPE_PROXYTYPE) {
-      const UprightCapsule other = CapsuleOf(*o);
+    if (form == Form::Capsule) {
       found = Advance(
           capsule, motion, [&](const UprightCapsule& at, float& g, btVector3& nn, btVector3& c) { return CapsuleGap(at, other, g, nn, c); },
           fraction, n, point, decided);
-    } else if (UprightBox box; kind == ObjectKind::Static && type == BOX_SHAPE_PROXYTYPE && UprightBoxOf(*o, box)) {
+    } else if (form == Form::Box) {
       found = Advance(
           capsule, motion, [&](const UprightCapsule& at, float& g, btVector3& nn, btVector3& c) { return BoxGap(at, box, g, nn, c); },
           fraction, n, point, decided);
     }
-    if (!decided) return true;
-    if (found && fraction < m_closestHitFraction) const_cast<CapsuleSweep*>(this)->Take(o, TagOf(o)->shape, n, point, fraction);
-    return false;
+    if (!decided) return false;
+    if (found && fraction < m_closestHitFraction) Take(&o, TagOf(&o)->shape, n, point, fraction);
+    return true;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     ShapeProxy* p = ShapeOf(r.m_hitCollisionObject, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
@@ -209,29 +211,25 @@ struct CapsuleSweep final : btCollisionWorld::ClosestConvexResultCallback {
   btVector3 normal{0, 1, 0};
   UprightCapsule capsule;
   btVector3 motion{0, 0, 0};
-  bool upright = false;
 };
 
 struct Penetrations final : btCollisionWorld::ContactResultCallback {
   Penetrations(const Backend& b, const btCollisionObject& self) : backend(b), self(self) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return Solid(backend, self, o) && !ClearOf(*o);
+    UprightCapsule other;
+    UprightBox box;
+    const Form form = FormOf(backend, self, *o, other, box);
+    return form != Form::Passable && !ClearOf(form, other, box);
   }
   // Whether the gap to another character or a plain upright box is plainly open: Bullet's contact
   // query could only find points outside, which are no push.
-  bool ClearOf(const btCollisionObject& o) const {
+  bool ClearOf(Form form, const UprightCapsule& other, const UprightBox& box) const {
     constexpr float kClear = 0.001f;  // metres: far beyond the error of Bullet's distance
-    if (self.getCollisionShape()->getShapeType() != CAPSULE_SHAPE_PROXYTYPE) return false;
-    const UprightCapsule me = CapsuleOf(self);
-    const ObjectKind kind = TagOf(&o)->kind;
-    const int type = o.getCollisionShape()->getShapeType();
     float gap = 0;
     btVector3 normal, point;
-    if (kind == ObjectKind::Controller && type == CAPSULE_SHAPE_PROXYTYPE)
-      return CapsuleGap(me, CapsuleOf(o), gap, normal, point) && gap > kClear;
-    if (UprightBox box; kind == ObjectKind::Static && type == BOX_SHAPE_PROXYTYPE && UprightBoxOf(o, box))
-      return BoxGap(me, box, gap, normal, point) && gap > kClear;
+    if (form == Form::Capsule) return CapsuleGap(CapsuleOf(self), other, gap, normal, point) && gap > kClear;
+    if (form == Form::Box) return BoxGap(CapsuleOf(self), box, gap, normal, point) && gap > kClear;
     return false;
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
@@ -274,13 +272,13 @@ struct ProbeRay final : btCollisionWorld::ClosestRayResultCallback {
 // ties between equally near hits included. A query that reaches outside the box asks Bullet.
 class Neighbourhood {
  public:
-  Neighbourhood(btCollisionWorld& world, const btDbvtBroadphase& broadphase, MoveScratch& scratch)
-      : world_(world), broadphase_(broadphase), scratch_(scratch) {}
+  Neighbourhood(const Backend& backend, const btCollisionObject& self, MoveScratch& scratch)
+      : backend_(backend), self_(self), scratch_(scratch) {}
 
   void Gather(const btVector3& lo, const btVector3& hi) {
     box_ = btDbvtVolume::FromMM(lo, hi);
     scratch_.near.clear();
-    for (const btDbvt& tree : broadphase_.m_sets) {
+    for (const btDbvt& tree : backend_.broadphase().m_sets) {
       if (!tree.m_root) continue;
       std::vector<const btDbvtNode*>& walk = scratch_.walk;
       walk.assign(1, tree.m_root);
@@ -293,15 +291,17 @@ class Neighbourhood {
           walk.push_back(node->childs[1]);
         } else {
           const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
-          scratch_.near.push_back({static_cast<const btCollisionObject*>(proxy->m_clientObject), node->volume});
+          NearLeaf& leaf = scratch_.near.emplace_back();
+          leaf.object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+          leaf.bounds = node->volume;
+          leaf.form = FormOf(backend_, self_, *leaf.object, leaf.capsule, leaf.box);
         }
       }
     }
   }
 
   // Bullet's convexSweepTest of `shape` without turning; false when the sweep leaves the box.
-  bool Sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to,
-             btCollisionWorld::ConvexResultCallback& result) const {
+  bool Sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to, CapsuleSweep& result) const {
     btVector3 castLo, castHi;
     shape.getAabb(btTransform::getIdentity(), castLo, castHi);
     btVector3 lo = from, hi = from;
@@ -321,27 +321,27 @@ class Neighbourhood {
     const btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
     for (const NearLeaf& leaf : scratch_.near) {
       if (result.m_closestHitFraction == 0) break;  // Bullet asks no further once a hit is at the start
+      if (leaf.form == Form::Passable) continue;
       const btVector3 bounds[2] = {leaf.bounds.Mins() - castHi, leaf.bounds.Maxs() - castLo};
       btScalar enter = 1;
       if (!btRayAabb2(from, inverse, signs, bounds, enter, 0, reach)) continue;
+      if (result.Answered(*leaf.object, leaf.form, leaf.capsule, leaf.box)) continue;
       auto* o = const_cast<btCollisionObject*>(leaf.object);
-      if (!result.needsCollision(o->getBroadphaseHandle())) continue;
       btCollisionWorld::objectQuerySingle(&shape, start, end, o, o->getCollisionShape(), o->getWorldTransform(), result, 0);
     }
     return true;
   }
 
   // Bullet's contactTest of `self` where it stands; false when its bounds leave the box.
-  bool Contacts(btCollisionObject& self, btCollisionWorld::ContactResultCallback& result) const {
+  bool Contacts(btCollisionObject& self, Penetrations& result) const {
     btVector3 lo, hi;
     self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
     if (!Holds(lo, hi)) return false;
     const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
     for (const NearLeaf& leaf : scratch_.near) {
-      if (leaf.object == &self || !Intersect(leaf.bounds, bounds)) continue;
-      auto* o = const_cast<btCollisionObject*>(leaf.object);
-      if (!result.needsCollision(o->getBroadphaseHandle())) continue;
-      world_.contactPairTest(&self, o, result);
+      if (leaf.form == Form::Passable || !Intersect(leaf.bounds, bounds)) continue;
+      if (result.ClearOf(leaf.form, leaf.capsule, leaf.box)) continue;
+      backend_.collisionWorld().contactPairTest(&self, const_cast<btCollisionObject*>(leaf.object), result);
     }
     return true;
   }
@@ -354,8 +354,8 @@ class Neighbourhood {
     return box_.Contain(btDbvtVolume::FromMM(lo - spare, hi + spare));
   }
 
-  btCollisionWorld& world_;
-  const btDbvtBroadphase& broadphase_;
+  const Backend& backend_;
+  const btCollisionObject& self_;
   MoveScratch& scratch_;
   btDbvtVolume box_ = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
 };
@@ -378,7 +378,7 @@ class Mover {
         self_(*p.object),
         shape_(static_cast<const btConvexShape&>(*p.bullet)),
         touches_(scratch.touches),
-        near_(backend.collisionWorld(), backend.broadphase(), scratch) {
+        near_(backend, *p.object, scratch) {
     const float scale = UniformScale(c.node().lossyScale());
     skin_ = std::max(c.skinWidth * scale, 1e-4f);
     step_ = std::max(c.stepOffset * scale, 0.0f);
