@@ -33,10 +33,13 @@ TEST(ContactTest, KinematicBoxIntoACapsuleBeginsOnceOnBothUntilTheyPartAndMeetAg
   EXPECT_EQ(doorRec.BeginsWith("Hero"), 2);
 }
 
-TEST(ContactTest, AKinematicBodyMeetsBodiesAndCapsulesButNoStaticShape) {
+TEST(ContactTest, AKinematicBodyMeetsBodiesAndCapsulesButNoStaticShapeNorKinematicBody) {
   TestWorld w;
   SceneObject& wall = AddBox(w, "Wall", Vec3(-2, 1, 0), Vec3(1, 2, 1));
   auto& wallRec = wall.AddComponent<PhysicsRecorder>();
+  SceneObject& parked = AddBox(w, "Parked", Vec3(0, 1, 2), Vec3(1, 2, 1));
+  parked.AddComponent<PhysicsBody>().isKinematic = true;
+  auto& parkedRec = parked.AddComponent<PhysicsRecorder>();
   SceneObject& crate = AddBox(w, "Crate", Vec3(2, 1, 0), Vec3(1, 2, 1));
   crate.AddComponent<PhysicsBody>().useGravity = false;
   SceneObject& car = AddBox(w, "Car", Vec3(0, 1, 0), Vec3(1, 2, 1));
@@ -52,6 +55,13 @@ TEST(ContactTest, AKinematicBodyMeetsBodiesAndCapsulesButNoStaticShape) {
   slideTo(-1.3f);  // 0.3 m into the wall
   EXPECT_EQ(carRec.BeginsWith("Wall"), 0);
   EXPECT_EQ(wallRec.BeginsWith("Car"), 0);
+  for (int i = 0; i < 10; ++i) {  // and through the parked car, which no contact moves
+    parked.node().SetPosition(Vec3(-1.3f, 1, 2 - 0.2f * float(i + 1)));
+    StepFixed(w);
+  }
+  EXPECT_EQ(carRec.BeginsWith("Parked"), 0);
+  EXPECT_EQ(parkedRec.BeginsWith("Car"), 0);
+  parked.node().SetPosition(Vec3(0, 1, 4));
   slideTo(1.3f);  // and into the crate, which it pushes
   EXPECT_EQ(carRec.BeginsWith("Crate"), 1);
   EXPECT_GT(crate.node().position().x, 2.0f);

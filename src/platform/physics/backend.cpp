@@ -158,10 +158,12 @@ bool Backend::Filter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphase
   const ObjectTag* tb = TagOf(static_cast<btCollisionObject*>(b->m_clientObject));
   if (!ta || !tb) return true;
   if (ta->body && ta->body == tb->body) return false;  // a trigger riding its own body
-  // A kinematic body and a static shape push nothing and nobody listens to them meeting (the
-  // world's own ground under every car): the pair is left out of each step.
+  // A kinematic body and a static shape, or two kinematic bodies, push nothing and nobody listens
+  // to them meeting (the world's own ground under every car, cars queueing nose to tail): the pair
+  // is left out of each step.
   const auto kinematic = [](const ObjectTag& t) { return t.kind == ObjectKind::Body && t.body && t.body->kinematic; };
-  if ((kinematic(*ta) && tb->kind == ObjectKind::Static) || (kinematic(*tb) && ta->kind == ObjectKind::Static)) return false;
+  const auto immovable = [&](const ObjectTag& t) { return t.kind == ObjectKind::Static || kinematic(t); };
+  if ((kinematic(*ta) && immovable(*tb)) || (kinematic(*tb) && immovable(*ta))) return false;
   return backend.PairWanted(*ta, *tb);
 }
 
