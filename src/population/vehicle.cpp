@@ -73,9 +73,12 @@ void Vehicle::OnFrame() {
 }
 
 const Renderer& Vehicle::Shown() {
-  if (!shown_ || !shown_->object().activeInHierarchy())
-    shown_ = Ref<Renderer>(GetComponentInChildren<Renderer>());
-  return Required(shown_.get());
+  Renderer* shown = shown_.get();
+  if (!shown || !shown->object().activeInHierarchy()) {
+    shown = GetComponentInChildren<Renderer>();
+    shown_ = Ref<Renderer>(shown);
+  }
+  return Required(shown);
 }
 
 void Vehicle::LookAtTarget(Ref<Node> Target, bool) {
