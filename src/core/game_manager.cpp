@@ -155,9 +155,12 @@ void GameManager::SpawnCash(Vec3 Pos, int Count) {
 }
 
 bool GameManager::CheckIsVisible(Ref<SceneObject> Which) {
+  return CheckIsVisible(Required(Which->GetComponentInChildren<Renderer>()));
+}
+
+bool GameManager::CheckIsVisible(const Renderer& shown) {
   const Camera& camera = Required(Camera::Main(scene()));
-  const Renderer& renderer = Required(Which->GetComponentInChildren<Renderer>());
-  return TestPlanesAABB(camera.FrustumPlanes(), renderer.bounds());
+  return TestPlanesAABB(camera.FrustumPlanes(), shown.bounds());
 }
 
 }  // namespace pq

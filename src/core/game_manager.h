@@ -16,6 +16,7 @@ class Character;
 class GameAnalytics_Man;
 class HealthMan;
 class HospitalMan;
+class Renderer;
 class Joystick;
 class PathMan;
 class PoliceStationMan;
@@ -70,6 +71,8 @@ class GameManager : public Component {
   void SpawnCash(Vec3 Pos, int Count);
   // Whether the object's renderer (its own or the first below it) can be in the main camera's view.
   bool CheckIsVisible(Ref<SceneObject> Which);
+  // The same for a renderer already found.
+  bool CheckIsVisible(const Renderer& shown);
 
   // The hub of a scene: the GameManager on the object tagged "GameController", or null.
   static GameManager* Find(Scene& scene);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/character.h"
 #include "core/game_manager.h"
 #include "economy/cash_man.h"
 #include "platform/physics.h"
@@ -33,11 +34,20 @@ void CashObj::OnStart() {
   StartRoutine(Delete());
 }
 
+bool CashObj::IsLoose() const {
+  // Carried (parented), in flight (kinematic) or in a vault (both) is not.
+  return !node().parent() && !Required(GetComponent<PhysicsBody>()).isKinematic;
+}
+
+void CashObj::OnFrame() {
+  // Nothing alive reaches that deep: whoever follows it there drowns first. Booked as lost, as it
+  // would have been when its time ran out.
+  if (node().position().y < Character::kFallHeight && IsLoose()) scene().Destroy(object());
+}
+
 Routine CashObj::Delete() {
   co_await Wait(kLooseLifetime);
-  // Carried (parented), in flight (kinematic) or in a vault (both) survives the check.
-  const bool loose = !node().parent() && !Required(GetComponent<PhysicsBody>()).isKinematic;
-  if (loose) scene().Destroy(object());
+  if (IsLoose()) scene().Destroy(object());
 }
 
 void CashObj::Collect(Vec3 CollectPos) {

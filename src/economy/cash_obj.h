@@ -25,6 +25,9 @@ class CashObj : public Component {
   void OnCreate() override;
   void OnDestroy() override;
   void OnStart() override;
+  // A loose note that has sunk below the height at which people drown is out of everyone's reach
+  // for good: it goes at once instead of falling on through the sea for the rest of its life.
+  void OnFrame() override;
   bool CanCollect() const { return time().Now() >= SpawnedTimestamp + kPickUpDelay; }
   // Takes the note over: kinematic, box shape off, square to its parent, gliding to CollectPos.
   void Collect(Vec3 CollectPos);
@@ -38,6 +41,8 @@ class CashObj : public Component {
 
  private:
   Routine Delete();
+  // Lying in the world on its own, under physics: neither carried, nor in flight, nor in a vault.
+  bool IsLoose() const;
 
   Ref<CashMan> cashMan_;
   bool booked_ = false;

@@ -1,5 +1,7 @@
 #include "population/path_man.h"
 
+#include <algorithm>
+
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "platform/physics.h"
@@ -200,7 +202,8 @@ PathMan::Spot PathMan::ChooseVehicleSpot(int pathIndex, bool pathFound, bool For
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
   bool found = false;
   int chosen = 0;
-  float best = kVehicleFarthest;
+  const Vec3 player = ThePos();
+  reachable_.clear();
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
     SceneObject* point = path.WaypointObjs[size_t(j)].get();
     if (!point || !FreeUp(*point)) continue;
@@ -209,12 +212,18 @@ PathMan::Spot PathMan::ChooseVehicleSpot(int pathIndex, bool pathFound, bool For
       found = true;
       continue;
     }
-    const float d = glm::distance(point->node().position(), ThePos());
-    if (d > kVehicleNearest && d < best && CheckObstacle(Ref<Node>(&point->node()))) {
-      chosen = j;
-      best = d;
-      found = true;
-    }
+    const float d = glm::distance(point->node().position(), player);
+    if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j});
+  }
+  // The nearest free waypoint that passes the probe, the earlier one on equal distances: probed
+  // nearest first, the rays of those farther than the first to pass are never cast.
+  std::sort(reachable_.begin(), reachable_.end(),
+            [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
+  for (const Reachable& r : reachable_) {
+    if (!CheckObstacle(Ref<Node>(&path.WaypointObjs[size_t(r.index)]->node()))) continue;
+    chosen = r.index;
+    found = true;
+    break;
   }
   if (!found || !(pathFound || ForceRelocate)) return {};
   return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};

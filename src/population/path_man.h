@@ -89,6 +89,11 @@ class PathMan : public Component {
   static bool FreeUp(SceneObject& point);
 
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
+  struct Reachable {
+    float distance;
+    int index;
+  };
+  std::vector<Reachable> reachable_;  // kept between placements, so a placement allocates nothing
 };
 
 }  // namespace pq

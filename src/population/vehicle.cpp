@@ -48,7 +48,7 @@ void Vehicle::OnFrame() {
   if (IsDead) return;
   GameManager& hub = *TheMan;
   if (glm::distance(node().position(), hub.TheP->node().position()) > kLeftBehind &&
-      !hub.CheckIsVisible(Ref<SceneObject>(&object())))
+      !hub.CheckIsVisible(Shown()))
     hub.pathMan->RelocateVehicle(Ref<Node>(&node()), false);
   if (!ThePath) return;
   X = 0;
@@ -70,6 +70,15 @@ void Vehicle::OnFrame() {
   TheRot = Vec3(0, LookHelper->node().eulerAngles().y, 0);
   node().SetRotation(glm::slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f)));
   LookAtTarget(Target, false);
+}
+
+const Renderer& Vehicle::Shown() {
+  Renderer* shown = shown_.get();
+  if (!shown || !shown->object().activeInHierarchy()) {
+    shown = GetComponentInChildren<Renderer>();
+    shown_ = Ref<Renderer>(shown);
+  }
+  return Required(shown);
 }
 
 void Vehicle::LookAtTarget(Ref<Node> Target, bool) {

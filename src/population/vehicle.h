@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/view/renderer.h"
 
 namespace pq {
 
@@ -54,6 +55,13 @@ class Vehicle : public Component {
   void DieAction();
 
   static void Reflect(TypeBuilder<Vehicle>& t);
+
+ private:
+  // The renderer whose view decides the recycling: the first live one in the subtree, which is
+  // the body model switched on at start. Looked for again only once it is gone or switched off.
+  const Renderer& Shown();
+
+  Ref<Renderer> shown_;
 };
 
 }  // namespace pq

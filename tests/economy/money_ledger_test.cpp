@@ -119,12 +119,13 @@ TEST_F(LedgerTest, ZonePaymentsFromNotesAndFromTheBalanceIncludingChangeAndADebt
 
 TEST_F(LedgerTest, ABillTakesTheBalanceBelowZeroAndARefundGivesItBack) {
   Carry(3);  // dropped where the player dies, and left to vanish
+  Run(1.1);  // on the back, no longer gliding there
   GameoverScreen& bill = DieAndOpenTheBill(false);
   Run(1.6);
   EXPECT_EQ(balance(), -50);
   MoneyLedger l = Ledger();
   EXPECT_EQ(l.flows.billed, 100);
-  EXPECT_EQ(l.loose, 30);
+  EXPECT_EQ(l.loose, 30) << l.Describe();
   Click(*bill.EscapeBtn);
   Run(AdService::kRewardSeconds + 2.5);
   l = Ledger();
@@ -166,6 +167,56 @@ TEST_F(LedgerTest, TheDeadAndTheWrecksDropNotesThatArePickedUpOrLost) {
   EXPECT_EQ(l.carried, 20);
   EXPECT_EQ(l.loose, 0);
   EXPECT_EQ(Lost(), 130);
+}
+
+// The sea is no place to keep money: a loose note that sinks below the height at which people
+// drown is lost in that frame, and none that is still within reach, or held, goes with it.
+TEST_F(LedgerTest, ANoteThatSinksBelowTheDrowningHeightIsLostAtOnceAndNoOtherIs) {
+  struct Case {
+    const char* what;
+    Vec3 at;
+    bool held;  // kinematic, as a note on its way into a machine is
+    bool lost;
+  };
+  const float deep = Character::kFallHeight;
+  const Case cases[] = {
+      {"loose, just below the line", {5, deep - 0.01f, 5}, false, true},
+      {"loose, far below", {5, deep - 500, 5}, false, true},
+      {"loose, a hand's breadth above the line", {5, deep + 0.05f, 5}, false, false},
+      {"loose, in the water above the line", {5, deep + 0.5f, 5}, false, false},
+      {"loose, on the street", {5, 0.3f, 5}, false, false},
+      {"held, below the line", {5, deep - 1, 5}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t lostBefore = Lost();
+    w.hub().SpawnCash(c.at, 1);
+    const std::vector<CashObj*> made = w.scene().FindAll<CashObj>();
+    ASSERT_EQ(made.size(), 1u);
+    Ref<SceneObject> note(&made.front()->object());
+    Required(note->GetComponent<PhysicsBody>()).isKinematic = c.held;
+    // One frame of a free fall from rest takes a note well under a centimetre further down.
+    Run(TestWorld::kFrame);
+    EXPECT_EQ(!note, c.lost);
+    EXPECT_EQ(Lost() - lostBefore, c.lost ? CashObj::kValue : 0);
+    if (note) w.scene().Destroy(*note);
+    Run(TestWorld::kFrame);
+  }
+}
+
+// Someone who drowns drops the notes of any death, above the body; they sink after it, are lost
+// one by one as they pass the line, and none is left lying out its time in the deep.
+TEST_F(LedgerTest, TheNotesOfSomeoneWhoDrownedAreLostAsTheySink) {
+  SceneObject& body = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), {40, -11, 40},
+                                            kIdentityRotation);
+  Required(body.GetComponent<Character>()).characterType = Character::CharacterType::Npc;
+  body.AddComponent<Npc>();
+  Run(0.1);
+  EXPECT_TRUE(Required(body.GetComponent<Character>()).IsDead);
+  EXPECT_EQ(Created(), 50);
+  Run(2);
+  EXPECT_EQ(Lost(), 50);
+  EXPECT_TRUE(w.scene().FindAll<CashObj>().empty());
 }
 
 TEST_F(LedgerTest, AVaultStocksNotesThatCountAsHeldUntilTakenAndDeposited) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/view/animator.h"
 #include "support/test_world.h"
 
@@ -206,6 +209,57 @@ class Reacher : public Component {
   }
 };
 const TypeRegistration<Reacher> kReacherType;
+
+// The pose is the one of the moment it changed, however late it is first looked at: what the node,
+// the parameters or the goals do afterwards shows only once the animator moves on (or, for goals,
+// its limbs are solved again), and a state played shows at once.
+TEST(Animator, APoseLookedAtLateIsTheOneOfTheMomentItChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(Animator&)> after;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"nothing", [](Animator&) {}, false},
+      {"the node moved", [](Animator& a) { a.node().SetPosition({3, 1, -2}); }, false},
+      {"the node turned", [](Animator& a) { a.node().SetEulerAngles({0, 120, 0}); }, false},
+      {"the node scaled", [](Animator& a) { a.node().SetLocalScale(Vec3(2)); }, false},
+      {"a faster stride asked for", [](Animator& a) { a.SetFloat("V", 5); }, false},
+      {"a hand given a goal", [](Animator& a) {
+         a.SetIkPosition(AvatarIkGoal::RightHand, a.node().position() + Vec3(0.3f, 1.4f, 0.5f));
+         a.SetIkPositionWeight(AvatarIkGoal::RightHand, 1);
+       }, false},
+      {"a hand given a goal and solved", [](Animator& a) {
+         a.SetIkPosition(AvatarIkGoal::RightHand, a.node().position() + Vec3(0.3f, 1.4f, 0.5f));
+         a.SetIkPositionWeight(AvatarIkGoal::RightHand, 1);
+         a.RefreshIk();
+       }, true},
+      {"the fall played", [](Animator& a) { a.Play("DeadBackFly"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWorld w;
+    Animator& late = MakeAnimator(w, {1, 0, 1}, 30);
+    Animator& seen = MakeAnimator(w, {1, 0, 1}, 30);
+    late.SetFloat("V", 1.5f);
+    seen.SetFloat("V", 1.5f);
+    w.Step(20);
+    const Pose then = seen.pose();  // looked at straight away; `late` not at all so far
+    c.after(late);
+    const Pose& now = late.pose();
+    float apart = 0;
+    for (size_t j = 0; j < then.joints.size(); ++j) {
+      const Quat d = now.joints[j].rotation - then.joints[j].rotation;
+      apart = std::max({apart, glm::distance(now.joints[j].position, then.joints[j].position),
+                        std::abs(d.x) + std::abs(d.y) + std::abs(d.z) + std::abs(d.w)});
+    }
+    if (c.changes) {
+      EXPECT_GT(apart, 1e-3f);
+    } else {
+      EXPECT_EQ(apart, 0);
+    }
+  }
+}
 
 TEST(Animator, TheIkPassRunsBesideAnimatorsAfterTheyAdvanced) {
   TestWorld w;

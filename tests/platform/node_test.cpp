@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/expect_near.h"
 #include "support/test_world.h"
 
@@ -67,6 +69,54 @@ TEST(Node, ChildrenFollowAndReparentingKeepsTheWorldPose) {
 
   child.SetParent(&parent, false);  // keeps the local pose instead
   ExpectNear(child.localPosition(), {2, 5, 0}, 1e-5f, "local kept");
+}
+
+// Whatever order poses are set and read in, every node's world pose is that of its chain, and its
+// pose version moves on exactly when its own pose or an ancestor's was set, also when it was
+// already waiting to be brought up to date, or its version was taken without its pose being read.
+TEST(Node, AChainsWorldPosesAndVersionsFollowEveryChangeInAnyOrder) {
+  TestWorld w;
+  Node& root = w.Create("root").node();
+  Node& a = w.Create("a", Vec3(0), &root).node();
+  Node& b = w.Create("b", Vec3(0), &a).node();
+  Node& c = w.Create("c", Vec3(0), &b).node();
+  Node* const chain[] = {&root, &a, &b, &c};
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    unsigned moved;  // which of root, a, b, c (bits 0 to 3) have their world pose changed
+    bool read;       // the poses read afterwards, which brings them all up to date
+  };
+  const Step steps[] = {
+      {"every pose read", [&] { for (Node* n : chain) n->position(); }, 0, true},
+      {"the middle moved", [&] { b.SetLocalPosition({0, 2, 0}); }, 0b1100, false},
+      {"above it, unread since", [&] { a.SetLocalPosition({1, 0, 0}); }, 0b1110, true},
+      {"the root moved", [&] { root.SetLocalPosition({0, 0, 5}); }, 0b1111, false},
+      {"all but the leaf read", [&] { b.position(); }, 0, false},
+      {"the middle moved again", [&] { b.SetLocalPosition({0, 3, 0}); }, 0b1100, true},
+      {"the root moved and the leaf", [&] {
+         root.SetLocalPosition({0, 0, 6});
+         c.SetLocalPosition({4, 0, 0});
+       }, 0b1111, true},
+      {"the leaf hung from the root", [&] { c.SetParent(&root, true); }, 0b1000, true},
+      {"the middle moved, the leaf no longer below it", [&] { b.SetLocalPosition({0, 7, 0}); }, 0b0100, false},
+      {"the root turned", [&] { root.SetLocalEulerAngles({0, 90, 0}); }, 0b1111, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    uint64_t before[4];
+    for (int i = 0; i < 4; ++i) before[i] = chain[i]->poseVersion();  // taken, the poses not read
+    step.act();
+    for (int i = 0; i < 4; ++i) {
+      const Node& n = *chain[i];
+      EXPECT_EQ(n.poseVersion() != before[i], ((step.moved >> i) & 1) != 0) << n.object().name();
+      if (!step.read) continue;
+      // From the chain's local poses, the slow way.
+      Vec3 at = n.localPosition();
+      for (const Node* p = n.parent(); p; p = p->parent()) at = p->localRotation() * at + p->localPosition();
+      ExpectNear(n.position(), at, 1e-5f, n.object().name().c_str());
+    }
+  }
 }
 
 TEST(Node, PointAndDirectionTransformsAreInverses) {

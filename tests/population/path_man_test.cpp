@@ -338,6 +338,53 @@ TEST_F(Placement, AnUnforcedVehicleNeedsAFreeWaypointBeyondFifteenMetresWhosePro
   EXPECT_FALSE(another.ThePath);
 }
 
+TEST_F(Placement, AnUnforcedVehicleTakesTheNearestFreeWaypointWhoseProbePassesTheEarlierOnATie) {
+  struct Point {
+    Vec3 offset;  // from the player
+    bool body;    // a parked car 4 m to its north, which its first ray meets
+    bool taken;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Point> points;
+    int chosen;  // -1: none
+  };
+  const Case cases[] = {
+      {"the nearer ones fail the probe or are on the bound",
+       {{{50, 0, 0}, true, false}, {{15, 0, 0}, true, false}, {{20, 0, 0}, false, false}, {{30, 0, 0}, true, false}}, 3},
+      {"equally far, the earlier", {{{-25, 0, 0}, false, false}, {{0, 0, -30}, true, false}, {{30, 0, 0}, true, false}}, 1},
+      {"the nearest passing one taken", {{{30, 0, 0}, true, true}, {{60, 0, 0}, true, false}, {{-70, 0, 0}, true, false}}, 1},
+      {"beyond the farthest reach", {{{1000, 0, 0}, true, false}, {{-999, 0, 0}, false, false}}, -1},
+      {"none passes", {{{20, 0, 0}, false, false}, {{40, 0, 0}, false, false}}, -1},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Over the water, away from the block and from every other case.
+    const Vec3 here{300 + 3000 * float(round++), 0.05f, 300};
+    man().VehPaths.clear();
+    std::vector<Vec3> points;
+    for (const Point& p : c.points) points.push_back(here + p.offset);
+    PathBuilder& road = Path(PathBuilder::Type::vehicles, points, here);
+    Path(PathBuilder::Type::vehicles, {here + Vec3(0, 0, 500)}, here + Vec3(0, 0, 500));  // never near
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      if (c.points[i].body) Body(points[i] + Vec3(0, 0.7f, 4));
+      if (c.points[i].taken) Occupy(road, int(i));
+    }
+    w.Step();
+    w.player().node().SetPosition(here);
+    man().PrevRelocate = 1;
+    Vehicle& car = Car(here + Vec3(0, 0, -300));
+    const bool placed = man().RelocateVehicle(Ref<Node>(&car.node()), false);
+    EXPECT_EQ(placed, c.chosen >= 0);
+    if (placed) {
+      EXPECT_EQ(car.ThePath.get(), &road);
+      EXPECT_EQ(car.WhichWaypoint, c.chosen);
+    }
+    w.scene().Destroy(car.object());
+  }
+}
+
 TEST_F(Placement, WithOneVehiclePathUnforcedPlacementsFailOnceItWasUsedAndForcedOnesStillTakeIt) {
   PathBuilder& road = PathAt(PathBuilder::Type::vehicles, {20, 30, 40, 50}, {30, 0, 0});
   for (float x : {20.0f, 30.0f, 40.0f, 50.0f}) Body({x, 0.7f, 5});

@@ -140,6 +140,38 @@ TEST_F(VehicleTest, AFarVehicleIsPlacedAgainOnlyWhenTheCameraCannotSeeIt) {
   EXPECT_EQ(w.engine().missingReferenceCount(), 0);
 }
 
+// What the camera sees of a vehicle is its body model switched on: when another is switched on in
+// its place, that one decides, however often the first was looked at before.
+TEST_F(VehicleTest, TheBodyModelNowSwitchedOnDecidesWhetherTheCameraSeesTheVehicle) {
+  w.player().node().SetPosition({0, 0.05f, -25});
+  w.Advance(1);
+  PathBuilder& bay = Road({{20, 0.1f, -25}}, true);
+  Road({{-28, 0.1f, 28}}, true);
+  SceneObject& parked = w.Create("parked", {20, 0.8f, -22});
+  parked.AddComponent<PhysicsBody>().isKinematic = true;
+  parked.AddComponent<BoxShape>().size = {1.8f, 1.4f, 4};
+  PathBuilder& loop = Road({{0, 0.1f, 5}, {0.5f, 0.1f, 5}});
+  Vehicle& car = Car("Vehicles/Vehicle", {0, 0.1f, 5});
+  Drive(car, loop, 0);
+  man().PrevRelocate = 1;
+  w.Step(5);
+  ASSERT_EQ(car.ThePath.get(), &loop) << "in view, it stays";
+
+  // The model shown now lies far behind the camera, out of its view: the vehicle is placed again.
+  SceneObject* shown = nullptr;
+  for (const Ref<SceneObject>& model : car.CarModels)
+    if (model->activeSelf()) shown = model.get();
+  ASSERT_NE(shown, nullptr);
+  SceneObject& other = *(shown == car.CarModels.front().get() ? car.CarModels.back() : car.CarModels.front());
+  shown->SetActive(false);
+  other.node().SetLocalPosition({0, 0, -500});
+  other.SetActive(true);
+  man().PrevRelocate = 1;
+  w.Step();
+  EXPECT_EQ(car.ThePath.get(), &bay);
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
+}
+
 TEST_F(VehicleTest, ADestroyedVehicleDropsTenNotesTwoMetresUpAndOneExplosionOnce) {
   Vehicle& car = Car("Vehicles/Vehicle", {10, 0.1f, -20});
   const Ref<SceneObject> ref(&car.object());

@@ -495,8 +495,9 @@ void Backend::SyncBody(BodyProxy& b) {
     return;
   }
   const Node& n = c.node();
-  if (n.poseVersion() == b.seenPose) return;
-  b.seenPose = n.poseVersion();
+  const uint64_t version = n.poseVersion();
+  if (version == b.seenPose) return;
+  b.seenPose = version;
   const btTransform pose = NodePose(n);
   b.rigid->setWorldTransform(pose);
   // A kinematic body keeps its last pose as the interpolation pose: Bullet takes its velocity
@@ -512,14 +513,15 @@ void Backend::SyncShape(ShapeProxy& p) {
   CollisionShape& s = *p.shape;
   const Node& n = s.node();
   const ShapeGeometry unscaled = s.geometry();
-  if (n.poseVersion() != p.scaledAtPose || unscaled != p.scaledFor) {
+  const uint64_t pose = n.poseVersion();  // a walk up the ancestors: read once
+  if (pose != p.scaledAtPose || unscaled != p.scaledFor) {
     p.scaled = Scaled(unscaled, n.lossyScale());
     p.scaledFor = unscaled;
-    p.scaledAtPose = n.poseVersion();
+    p.scaledAtPose = pose;
   }
   const ShapeGeometry g = p.scaled;
   const bool trigger = s.isTrigger && !p.controller;
-  const bool moved = n.poseVersion() != p.seenPose;
+  const bool moved = pose != p.seenPose;
   const bool rehome = trigger != p.trigger || (moved && !p.controller && NearestBody(s) != p.body);
   if (g != p.built) {
     // A new Bullet shape; the old one goes only after nothing refers to it.
@@ -544,7 +546,7 @@ void Backend::SyncShape(ShapeProxy& p) {
     }
   }
   if (!moved) return;
-  p.seenPose = n.poseVersion();
+  p.seenPose = pose;
   if (p.object) {
     p.object->setWorldTransform(WorldPoseOf(s, p.controller));
     if (p.inBulletWorld) world_->updateSingleAabb(p.object.get());

@@ -38,12 +38,12 @@ struct ShapeProxy {
   std::unique_ptr<btCollisionObject> object;  // own object; null for solid children of a body
   ObjectTag tag;
   btTransform local = btTransform::getIdentity();  // solid children: pose in the body's frame
-  uint32_t seenPose = ~0u;
+  uint64_t seenPose = ~uint64_t(0);
   // The last scaled geometry worked out at each step, for the unscaled one at a pose version: the
   // world scale changes only with the pose version, so most steps need not work it out again.
   ShapeGeometry scaledFor;
   ShapeGeometry scaled;
-  uint32_t scaledAtPose = ~0u;
+  uint64_t scaledAtPose = ~uint64_t(0);
   size_t slot = 0;  // place in Backend::shapes_
   bool inBulletWorld = false;
   bool controller = false;
@@ -61,7 +61,7 @@ struct BodyProxy {
   // the motion of fast bodies only when their shape is convex.
   bool direct = false;
   std::vector<ShapeProxy*> riders;    // triggers moved along with the body
-  uint32_t seenPose = ~0u;
+  uint64_t seenPose = ~uint64_t(0);
   size_t slot = 0;
   float smallestExtent = 0;  // metres, over the solid children, for the fast-body sweep
   // Field values the Bullet body was last set up with.

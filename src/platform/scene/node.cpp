@@ -1,6 +1,7 @@
 #include "platform/scene/node.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/engine.h"
 #include "platform/scene/scene.h"
@@ -12,11 +13,29 @@ Node* NodeOfObject(EngineObject* object) { return &static_cast<SceneObject*>(obj
 Handle HandleOfNode(const Node* node) { return node->object().handle(); }
 }  // namespace detail
 
+namespace {
+// One count for every node of every scene: a stamp taken from it is newer than any taken before,
+// so the newest stamp along a chain of ancestors moves on whenever any of them changes.
+std::atomic<uint64_t> poseChanges{0};
+}  // namespace
+
 void Node::MarkWorldDirty() {
-  // Descendants are walked even when already dirty: their versions must move on too.
-  ++poseVersion_;
+  poseStamp_ = poseChanges.fetch_add(1, std::memory_order_relaxed) + 1;
+  MarkSubtreeDirty();
+}
+
+void Node::MarkSubtreeDirty() {
+  // A child already dirty has its whole subtree dirty: the walk stops there. A skin's bones, each
+  // set in turn by its animator, thus cost one walk of the skeleton rather than one per bone.
   worldDirty_ = true;
-  for (Node* c : children_) c->MarkWorldDirty();
+  for (Node* c : children_)
+    if (!c->worldDirty_) c->MarkSubtreeDirty();
+}
+
+uint64_t Node::poseVersion() const {
+  uint64_t newest = poseStamp_;
+  for (const Node* n = parent_; n; n = n->parent_) newest = std::max(newest, n->poseStamp_);
+  return newest;
 }
 
 void Node::UpdateWorld() const {

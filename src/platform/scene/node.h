@@ -76,13 +76,15 @@ class Node {
   Node* Find(std::string_view path) const;
   Node& root();
 
-  // Changes whenever the world pose may have changed, including through an ancestor.
-  uint32_t poseVersion() const { return poseVersion_; }
+  // Changes whenever the world pose may have changed, including through an ancestor; never takes
+  // a value it had before.
+  uint64_t poseVersion() const;
 
  private:
   friend class SceneObject;
   friend class Scene;
   void MarkWorldDirty();
+  void MarkSubtreeDirty();
   void UpdateWorld() const;
   std::vector<Node*>* Siblings() const;
 
@@ -95,8 +97,10 @@ class Node {
   mutable Vec3 worldPosition_{0};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1};
+  // A dirty node's descendants are all dirty too: only cleaning makes a node clean, and it cleans
+  // the ancestors first.
   mutable bool worldDirty_ = false;
-  uint32_t poseVersion_ = 0;
+  uint64_t poseStamp_ = 0;  // the engine-wide count of pose changes when this node's last came
 };
 
 }  // namespace pq

@@ -257,10 +257,32 @@ void Animator::RefreshIk() {
 }
 
 void Animator::BuildBasePose() {
+  const Node& n = node();
+  baseInputs_ = {state_ == kDeadBackFlyState, stateTime_, clock_, gaitV_, gaitPhase_, n.position(), n.rotation(),
+                 n.lossyScale()};
+  baseMade_ = false;
+  poseMade_ = false;
+}
+
+void Animator::SolveIk() {
+  ikInputs_ = {ik_, node().rotation()};
+  ikChanged_ = false;
+  poseMade_ = false;
+}
+
+const Pose& Animator::pose() const {
+  if (!baseMade_) MakeBasePose();
+  if (!poseMade_) MakeIk();
+  return pose_;
+}
+
+void Animator::MakeBasePose() const {
+  const BaseInputs& in = baseInputs_;
+  baseMade_ = true;
   BodyAngles a;
-  a.breath = std::sin(2 * kPi * clock_ / kBreathSeconds);
-  const bool dead = state_ == kDeadBackFlyState;
-  const float fall = dead ? std::min(stateTime_ / kFallSeconds, 1.0f) : 0.0f;
+  a.breath = std::sin(2 * kPi * in.clock / kBreathSeconds);
+  const bool dead = in.dead;
+  const float fall = dead ? std::min(in.stateTime / kFallSeconds, 1.0f) : 0.0f;
   if (dead) {
     // Thrown back: the arms fly up over the head and the knees give.
     a.armSwing[0] = a.armSwing[1] = 2.8f * fall;
@@ -268,8 +290,8 @@ void Animator::BuildBasePose() {
     a.knee[0] = a.knee[1] = 0.4f * fall;
     a.breath = 0;
   } else {
-    const GaitKey g = GaitAt(gaitV_);
-    const float phi = 2 * kPi * gaitPhase_;
+    const GaitKey g = GaitAt(in.gaitV);
+    const float phi = 2 * kPi * in.gaitPhase;
     const float s = std::sin(phi);
     const float c = std::cos(phi);
     a.lean = g.lean;
@@ -295,18 +317,19 @@ void Animator::BuildBasePose() {
     for (JointPose& j : body.joints) j = {tip * j.position + shift, tip * j.rotation};
   }
 
-  const Node& n = node();
-  const Quat world = n.rotation();
+  // As the node would place them: its position, then its rotation of its scaled space.
+  const Quat world = in.rotation;
   for (size_t i = 0; i < body.joints.size(); ++i)
-    base_.joints[i] = {n.TransformPoint(body.joints[i].position), glm::normalize(world * body.joints[i].rotation)};
+    base_.joints[i] = {in.position + world * (in.scale * body.joints[i].position),
+                       glm::normalize(world * body.joints[i].rotation)};
 }
 
-void Animator::SolveIk() {
+void Animator::MakeIk() const {
+  poseMade_ = true;
   pose_ = base_;
-  ikChanged_ = false;
-  const Quat world = node().rotation();
+  const Quat world = ikInputs_.rotation;
   for (int g = 0; g < kIkGoalCount; ++g) {
-    const IkGoal& goal = ik_[size_t(g)];
+    const IkGoal& goal = ikInputs_.goals[size_t(g)];
     const Chain& chain = kChains[g];
     if (goal.positionWeight > 0) {
       const Vec3 animated = pose_[chain.end].position;

@@ -88,7 +88,9 @@ class Animator : public Component {
   // solve, from the same base pose.
   void RefreshIk();
 
-  const Pose& pose() const { return pose_; }
+  // Worked out when first asked for after a change, from what the animator and its node were at
+  // that change: the same pose as if it had been made then, and none made for a frame nobody draws.
+  const Pose& pose() const;
   // Where the stride cycle is, in cycles [0, 1): 0 and 0.5 are the legs passing each other.
   float gaitPhase() const { return gaitPhase_; }
 
@@ -104,9 +106,27 @@ class Animator : public Component {
     float positionWeight = 0;
     float rotationWeight = 0;
   };
+  // What a pose is made from, taken when the pose would change.
+  struct BaseInputs {
+    bool dead = false;
+    float stateTime = 0;
+    float clock = 0;
+    float gaitV = 0;
+    float gaitPhase = 0;
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 scale{1};
+  };
+  struct IkInputs {
+    std::array<IkGoal, kIkGoalCount> goals{};
+    Quat rotation{1, 0, 0, 0};  // the node's, when the limbs were to be solved
+  };
   void Enter(std::string_view state);
+  // Takes the inputs of a new base pose, and of the limbs on it.
   void BuildBasePose();
   void SolveIk();
+  void MakeBasePose() const;
+  void MakeIk() const;
 
   std::string state_{kMoveState};
   float stateTime_ = 0;
@@ -116,8 +136,12 @@ class Animator : public Component {
   std::map<std::string, float, std::less<>> floats_;
   std::array<IkGoal, kIkGoalCount> ik_{};
   bool ikChanged_ = false;
-  Pose base_;  // before IK
-  Pose pose_;  // what is drawn
+  BaseInputs baseInputs_;
+  IkInputs ikInputs_;
+  mutable bool baseMade_ = true;  // base_ is made from baseInputs_
+  mutable bool poseMade_ = true;  // pose_ is made from base_ and ikInputs_
+  mutable Pose base_;  // before IK
+  mutable Pose pose_;  // what is drawn
 };
 
 }  // namespace pq
