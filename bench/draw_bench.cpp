@@ -30,33 +30,57 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kSettleFrames = 120;  // the follow camera settles and the bot is under way
 
-void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  std::string error;
-  const auto window = sdl::Window::Open({.width = kWidth, .height = kHeight, .offscreen = true}, error);
-  if (!window) {
-    state.SkipWithError(error.c_str());
-    return;
+// A window, its drawer, and the game the bot plays in it, as the drawing benchmarks set them up.
+// Null, with the benchmark skipped, when no window opens.
+struct DrawnGame {
+  static std::unique_ptr<DrawnGame> Open(benchmark::State& state, const std::string& sceneFile) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    std::string error;
+    auto window = sdl::Window::Open({.width = kWidth, .height = kHeight, .offscreen = true}, error);
+    if (!window) {
+      state.SkipWithError(error.c_str());
+      return nullptr;
+    }
+    return std::unique_ptr<DrawnGame>(new DrawnGame(std::move(window), sceneFile));
   }
-  app::FrameDrawer drawer(*window, PQ_FONT_FILE);
-  drawer.renderer().SetTimePasses(true);
-  drawer.renderer().SetRenderScale(float(state.range(0)) / 100);
-  EngineSettings settings;
-  auto scripted = std::make_unique<ScriptedInput>();
-  ScriptedInput& input = *scripted;
-  settings.input = std::move(scripted);
-  Engine engine(std::move(settings));
-  engine.screen() = Screen{kWidth, kHeight};
-  engine.LoadScene(sceneFile);
-  app::BotAtTheControls player(7, Vec2(kWidth, kHeight));
-  const auto play = [&] {
+  // The bot's choice, then the engine's frame.
+  void Play() {
     player.Drive(engine, input);
     engine.Frame(1 / 60.0f);
-  };
-  const auto draw = [&] {
+  }
+  void Draw() {
     drawer.Draw(engine);
     glFinish();
-  };
+  }
+
+  std::unique_ptr<sdl::Window> window;
+  app::FrameDrawer drawer;
+  ScriptedInput& input;
+  Engine engine;
+  app::BotAtTheControls player{7, Vec2(kWidth, kHeight)};
+
+ private:
+  // The engine owns the scripted input; the bot writes to it.
+  DrawnGame(std::unique_ptr<sdl::Window> w, const std::string& sceneFile,
+            std::unique_ptr<ScriptedInput> scripted = std::make_unique<ScriptedInput>())
+      : window(std::move(w)), drawer(*window, PQ_FONT_FILE), input(*scripted), engine(Settings(std::move(scripted))) {
+    engine.screen() = Screen{kWidth, kHeight};
+    engine.LoadScene(sceneFile);
+  }
+  static EngineSettings Settings(std::unique_ptr<ScriptedInput> input) {
+    EngineSettings settings;
+    settings.input = std::move(input);
+    return settings;
+  }
+};
+
+void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
+  const auto game = DrawnGame::Open(state, sceneFile);
+  if (!game) return;
+  app::FrameDrawer& drawer = game->drawer;
+  Engine& engine = game->engine;
+  drawer.renderer().SetTimePasses(true);
+  drawer.renderer().SetRenderScale(float(state.range(0)) / 100);
   // The process's CPU time over all its threads, llvmpipe's included: the work a frame costs,
   // which other load on the machine disturbs less than the time it takes.
   const auto cpuMilliseconds = [] {
@@ -64,7 +88,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
   };
-  for (int i = 0; i < kSettleFrames; ++i) play(), draw();
+  for (int i = 0; i < kSettleFrames; ++i) game->Play(), game->Draw();
 
   FrameTimer timer;
   // The game's own frame between draws, timed apart: the same work as BM_SceneFrame's (the engine's
@@ -75,7 +99,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
   for (auto _ : state) {
     const auto botStart = FrameTimer::Clock::now();
-    player.Drive(engine, input);
+    game->player.Drive(engine, game->input);
     const auto gameStart = FrameTimer::Clock::now();
     engine.Frame(1 / 60.0f);
     const auto gameEnd = FrameTimer::Clock::now();
@@ -84,7 +108,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
     const double cpuStart = cpuMilliseconds();
     const std::optional<uint64_t> allocsBefore = HeapAllocations();
     timer.Start();
-    draw();
+    game->Draw();
     timer.Stop(state);
     const std::optional<uint64_t> allocsAfter = HeapAllocations();
     drawCpuMs += cpuMilliseconds() - cpuStart;
@@ -169,30 +193,13 @@ class OtherThread {
 // frame comes from the driver's work on the game's thread (then drawing elsewhere would mend it)
 // or from the game's thread having been away from its core for a while (then any wait slows it).
 void BM_GameFrameBesideDrawing(benchmark::State& state, const std::string& sceneFile) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  std::string error;
-  const auto window = sdl::Window::Open({.width = kWidth, .height = kHeight, .offscreen = true}, error);
-  if (!window) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  app::FrameDrawer drawer(*window, PQ_FONT_FILE);
-  EngineSettings settings;
-  auto scripted = std::make_unique<ScriptedInput>();
-  ScriptedInput& input = *scripted;
-  settings.input = std::move(scripted);
-  Engine engine(std::move(settings));
-  engine.screen() = Screen{kWidth, kHeight};
-  engine.LoadScene(sceneFile);
-  app::BotAtTheControls player(7, Vec2(kWidth, kHeight));
-  const auto draw = [&] {
-    drawer.Draw(engine);
-    glFinish();
-  };
+  const auto game = DrawnGame::Open(state, sceneFile);
+  if (!game) return;
+  sdl::Window& window = *game->window;
+  const auto draw = [&] { game->Draw(); };
   FrameTimer::Clock::duration drawing{};
   for (int i = 0; i < kSettleFrames; ++i) {
-    player.Drive(engine, input);
-    engine.Frame(1 / 60.0f);
+    game->Play();
     const auto drawStart = FrameTimer::Clock::now();
     draw();
     drawing += FrameTimer::Clock::now() - drawStart;
@@ -202,14 +209,14 @@ void BM_GameFrameBesideDrawing(benchmark::State& state, const std::string& scene
   const auto between = Between(state.range(0));
   std::optional<OtherThread> renderThread;
   if (between == Between::DrawnElsewhere) {
-    SDL_GL_MakeCurrent(window->handle(), nullptr);
-    renderThread.emplace([&] { SDL_GL_MakeCurrent(window->handle(), window->glContext()); });
+    SDL_GL_MakeCurrent(window.handle(), nullptr);
+    renderThread.emplace([&] { SDL_GL_MakeCurrent(window.handle(), window.glContext()); });
   }
   FrameTimer timer;
   for (auto _ : state) {
-    player.Drive(engine, input);
+    game->player.Drive(game->engine, game->input);
     timer.Start();
-    engine.Frame(1 / 60.0f);
+    game->engine.Frame(1 / 60.0f);
     timer.Stop(state);
     switch (between) {
       case Between::Nothing: break;
@@ -219,9 +226,9 @@ void BM_GameFrameBesideDrawing(benchmark::State& state, const std::string& scene
     }
   }
   if (renderThread) {
-    renderThread->Run([&] { SDL_GL_MakeCurrent(window->handle(), nullptr); });
+    renderThread->Run([&] { SDL_GL_MakeCurrent(window.handle(), nullptr); });
     renderThread.reset();
-    SDL_GL_MakeCurrent(window->handle(), window->glContext());
+    SDL_GL_MakeCurrent(window.handle(), window.glContext());
   }
   timer.Report(state);
   state.counters["between_ms"] = between == Between::Nothing ? 0 : drawLength.count();

@@ -46,6 +46,22 @@ class VehicleTest : public testing::Test {
     car.WhichWaypoint = waypoint;
     car.Target = Ref<Node>(&road.WaypointObjs[size_t(waypoint)]->node());
   }
+  // The player 25 m down the road, a listed bay beyond 15 m of it with a parked car for the
+  // placement's probe to meet, another listed road far off, and an unlisted loop near the camera.
+  struct Roads {
+    PathBuilder& bay;
+    PathBuilder& loop;
+  };
+  Roads BayAndLoop() {
+    w.player().node().SetPosition({0, 0.05f, -25});
+    w.Advance(1);  // the camera has caught up
+    PathBuilder& bay = Road({{20, 0.1f, -25}}, true);
+    Road({{-28, 0.1f, 28}}, true);
+    SceneObject& parked = w.Create("parked", {20, 0.8f, -22});
+    parked.AddComponent<PhysicsBody>().isKinematic = true;
+    parked.AddComponent<BoxShape>().size = {1.8f, 1.4f, 4};
+    return {bay, Road({{0, 0.1f, 5}, {0.5f, 0.1f, 5}})};
+  }
   int ExplosionsPlaying() {
     int n = 0;
     for (const auto& e : w.hub().poolMan->SpawnedExplosion) n += e->activeSelf();
@@ -111,15 +127,7 @@ TEST_F(VehicleTest, ItsHeadingFollowsTheLevelAimOfItsLookHelperWithALag) {
 }
 
 TEST_F(VehicleTest, AFarVehicleIsPlacedAgainOnlyWhenTheCameraCannotSeeIt) {
-  w.player().node().SetPosition({0, 0.05f, -25});
-  w.Advance(1);  // the camera has caught up
-  // Where a placement may put a vehicle: beyond 15 m, with a parked body for the probe to meet.
-  PathBuilder& bay = Road({{20, 0.1f, -25}}, true);
-  Road({{-28, 0.1f, 28}}, true);
-  SceneObject& parked = w.Create("parked", {20, 0.8f, -22});
-  parked.AddComponent<PhysicsBody>().isKinematic = true;
-  parked.AddComponent<BoxShape>().size = {1.8f, 1.4f, 4};
-  PathBuilder& loop = Road({{0, 0.1f, 5}, {0.5f, 0.1f, 5}});
+  const auto [bay, loop] = BayAndLoop();
 
   Vehicle& seen = Car("Vehicles/Vehicle", {0, 0.1f, 5});
   Drive(seen, loop, 0);
@@ -143,14 +151,7 @@ TEST_F(VehicleTest, AFarVehicleIsPlacedAgainOnlyWhenTheCameraCannotSeeIt) {
 // What the camera sees of a vehicle is its body model switched on: when another is switched on in
 // its place, that one decides, however often the first was looked at before.
 TEST_F(VehicleTest, TheBodyModelNowSwitchedOnDecidesWhetherTheCameraSeesTheVehicle) {
-  w.player().node().SetPosition({0, 0.05f, -25});
-  w.Advance(1);
-  PathBuilder& bay = Road({{20, 0.1f, -25}}, true);
-  Road({{-28, 0.1f, 28}}, true);
-  SceneObject& parked = w.Create("parked", {20, 0.8f, -22});
-  parked.AddComponent<PhysicsBody>().isKinematic = true;
-  parked.AddComponent<BoxShape>().size = {1.8f, 1.4f, 4};
-  PathBuilder& loop = Road({{0, 0.1f, 5}, {0.5f, 0.1f, 5}});
+  const auto [bay, loop] = BayAndLoop();
   Vehicle& car = Car("Vehicles/Vehicle", {0, 0.1f, 5});
   Drive(car, loop, 0);
   man().PrevRelocate = 1;
