@@ -119,6 +119,26 @@ void BM_AMinuteInTheBank(benchmark::State& state) {
 }
 BENCHMARK(BM_AMinuteInTheBank)->Unit(benchmark::kMicrosecond);
 
+// People going below the height where the sea takes them, each counted once per fall: the crowd's
+// cost is only honest while its people stay in the city.
+class FallWatch {
+ public:
+  void Look(Engine& engine) {
+    below_.swap(wasBelow_);
+    below_.clear();
+    engine.scene().ForEach<Character>([&](Character& c) {
+      if (c.IsPlayer() || !(c.node().position().y < Character::kFallHeight)) return;
+      below_.push_back(&c);
+      if (std::find(wasBelow_.begin(), wasBelow_.end(), &c) == wasBelow_.end()) ++falls_;
+    });
+  }
+  int falls() const { return falls_; }
+
+ private:
+  std::vector<const Character*> below_, wasBelow_;
+  int falls_ = 0;
+};
+
 // A scene as a headless run plays it: the roaming population (the default 10 + 3 + 5 + 2, or that
 // times the argument) walks, drives and is recycled round a player who stands still. Reports the
 // frame's mean, median and 99th percentile, how many times faster than real time a 60 Hz run goes,
@@ -144,15 +164,20 @@ void BM_Populated(benchmark::State& state, const std::string& sceneFile) {
   // Everyone placed and settled; the crowd of the largest population settles in fewer frames than
   // it would take to wait for, and its first frames are what a player of it would see anyway.
   const int settle = times >= 100 ? 10 : 120;
-  for (int i = 0; i < settle; ++i) engine.Frame(1 / 60.0f);
+  FallWatch falls;
+  for (int i = 0; i < settle; ++i) {
+    engine.Frame(1 / 60.0f);
+    falls.Look(engine);
+  }
   FrameTimer timer;
-  const AllocationWindow allocations;
+  AllocationWindow allocations;
   int64_t frames = 0;
   for (auto _ : state) {
     timer.Start();
     engine.Frame(1 / 60.0f);
     timer.Stop(state);
     ++frames;
+    allocations.Outside([&] { falls.Look(engine); });
   }
   allocations.Report(state, frames);
   timer.Report(state);
@@ -163,6 +188,7 @@ void BM_Populated(benchmark::State& state, const std::string& sceneFile) {
   engine.scene().ForEach<Vehicle>([&](Vehicle&) { ++vehicles; });
   state.counters["people"] = people;
   state.counters["vehicles"] = vehicles;
+  state.counters["falls"] = falls.falls();
 }
 
 // What a player waits for at the start: a new engine reads the scene and every template it names,

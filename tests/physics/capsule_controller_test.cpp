@@ -189,7 +189,7 @@ TEST(CapsuleControllerTest, AnotherCharacterInTheWayActsAsASolidCapsuleOfItsSize
       {"head on, from further", {-1, 1.08f, 0}, {3, 1.08f, 0}, {5 * kDt, 0, 0}},
       {"glancing, slides round it", {0, 1.08f, 0}, {3, 1.08f, 0.6f}, {4 * kDt, 0, 0}},
       {"at an angle", {0, 1.08f, 0}, {2, 1.08f, 2.5f}, {3 * kDt, 0, 4 * kDt}},
-      {"backing away from an overlap", {0, 1.08f, 0}, {0.7f, 1.08f, 0}, {-4 * kDt, 0, 0}},
+      {"backing away from one it stands beside", {0, 1.08f, 0}, {1.02f, 1.08f, 0}, {-4 * kDt, 0, 0}},
       {"dropping onto its head", {0.2f, 4, 0}, {0, 1.08f, 0}, {0, 0, 0}},
       {"dropping beside it, onto the ground", {1.3f, 4, 0}, {0, 1.08f, 0}, {0, 0, 0}},
   };
@@ -301,6 +301,56 @@ TEST(CapsuleControllerTest, AWallStopsKnocksOfMetresAndPushesOutStartsDeepInside
     hero.Move(c.move + Vec3(0, -9.81f * kDt, 0));
     EXPECT_LE(hero.node().position().x, 2 - hero.radius + 1e-3f) << Text(hero.node().position());
     EXPECT_GT(rec.TouchesOf("Wall"), 0);
+  }
+}
+
+// People put down on top of each other (a crowd placed on one waypoint) step apart a little each
+// frame, each its own way, and stay where they were put: pushed out of the whole crowd at once, each
+// landed in the next one and the crowd flew off together, into the sea.
+TEST(CapsuleControllerTest, PeoplePutDownOnOneSpotStepApartAroundItOverAFewFrames) {
+  struct Case {
+    const char* name;
+    std::vector<Vec3> people;
+  };
+  const Vec3 spot(0, 1.08f, 0);
+  const Case cases[] = {
+      {"two on one spot", {spot, spot}},
+      {"two overlapping by forty centimetres", {spot, spot + Vec3(0.6f, 0, 0)}},
+      {"twelve on one spot", std::vector<Vec3>(12, spot)},
+  };
+  constexpr float kMostPerFrame = 0.1f;  // metres a push out of other people moves anyone
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld w;
+    AddGround(w);
+    std::vector<CapsuleController*> crowd;
+    for (size_t i = 0; i < c.people.size(); ++i)
+      crowd.push_back(&AddCharacter(w, "Person " + std::to_string(i), c.people[i]));
+    w.Step();
+    for (int frame = 0; frame < 90; ++frame) {
+      for (CapsuleController* person : crowd) {
+        const Vec3 before = person->node().position();
+        person->Move(Vec3(0, -9.81f * kDt, 0));
+        const Vec3 after = person->node().position();
+        ASSERT_LE(glm::distance(Vec2(before.x, before.z), Vec2(after.x, after.z)), kMostPerFrame + 1e-3f)
+            << person->object().name() << ", frame " << frame;
+      }
+      w.Step();
+    }
+    Vec2 middle(0);
+    for (const CapsuleController* person : crowd) {
+      const Vec3 at = person->node().position();
+      EXPECT_TRUE(person->isGrounded()) << person->object().name();
+      EXPECT_LT(glm::length(Vec2(at.x, at.z)), 3) << person->object().name() << " at " << Text(at);
+      middle += Vec2(at.x, at.z) / float(crowd.size());
+      for (const CapsuleController* other : crowd) {
+        if (other == person) continue;
+        const Vec3 there = other->node().position();
+        EXPECT_GE(glm::distance(Vec2(at.x, at.z), Vec2(there.x, there.z)), 1 - 2e-3f)
+            << person->object().name() << " still inside " << other->object().name();
+      }
+    }
+    EXPECT_LT(glm::length(middle), 1) << "the crowd went off one way";
   }
 }
 

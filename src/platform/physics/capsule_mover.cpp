@@ -20,6 +20,10 @@ constexpr int kRecoverIterations = 4;
 constexpr float kMinMove = 1e-5f;     // metres; shorter moves are not swept
 constexpr float kGrazing = 1e-3f;     // hits this close to parallel to the motion do not block
 constexpr float kPushOutSlack = 1e-3f;  // metres beyond the contact a push-out goes
+// Metres one Move may push a character out of other characters. Walls and floors push out at once;
+// people put down on top of each other step apart over a few frames, since pushing each at once
+// out of the whole crowd sends it into the next one and the crowd flies off together.
+constexpr float kCrowdPushPerMove = 0.1f;
 
 enum class Phase { Lateral, Up, Down };
 
@@ -213,24 +217,52 @@ struct CapsuleSweep final : btCollisionWorld::ClosestConvexResultCallback {
   btVector3 motion{0, 0, 0};
 };
 
+// Where a person standing on the very spot of another goes: no direction is the nearest one, so each
+// takes its own, turned by the golden angle from the last one made. A crowd put down on one point
+// spreads out round it instead of leaving all one way.
+btVector3 SpreadDirection(const btCollisionObject& self) {
+  constexpr float kGoldenAngle = 2.39996323f;  // radians
+  const float angle = kGoldenAngle * float(self.getBroadphaseHandle()->m_uniqueId % 4096);
+  return btVector3(std::cos(angle), 0, std::sin(angle));
+}
+
 struct Penetrations final : btCollisionWorld::ContactResultCallback {
-  Penetrations(const Backend& b, const btCollisionObject& self) : backend(b), self(self) {}
+  Penetrations(const Backend& b, const btCollisionObject& self, bool people) : backend(b), self(self), people(people) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     UprightCapsule other;
     UprightBox box;
     const Form form = FormOf(backend, self, *o, other, box);
-    return form != Form::Passable && !ClearOf(form, other, box);
+    if (form == Form::Capsule) const_cast<Penetrations*>(this)->Meet(*o, other);
+    return form != Form::Passable && form != Form::Capsule && !ClearOf(form, box);
   }
-  // Whether the gap to another character or a plain upright box is plainly open: Bullet's contact
-  // query could only find points outside, which are no push.
-  bool ClearOf(Form form, const UprightCapsule& other, const UprightBox& box) const {
+  // Another character, answered here: how deep the two upright capsules overlap is a few lines of
+  // arithmetic, and two on one spot need a direction of their own.
+  void Meet(const btCollisionObject& o, const UprightCapsule& other) {
+    if (!people) return;
+    const UprightCapsule me = CapsuleOf(self);
+    float gap = 0;
+    btVector3 normal, at;
+    if (!CapsuleGap(me, other, gap, normal, at)) {
+      normal = SpreadDirection(self);
+      gap = -me.radius - other.radius;
+      at = other.centre + normal * other.radius;
+    }
+    ShapeProxy* p = TagOf(&o)->shape;
+    if (!p || gap >= deepest) return;
+    deepest = gap;
+    push = normal;
+    point = at;
+    shape = p;
+    person = true;
+  }
+  // Whether the gap to a plain upright box is plainly open: Bullet's contact query could only find
+  // points outside, which are no push.
+  bool ClearOf(Form form, const UprightBox& box) const {
     constexpr float kClear = 0.001f;  // metres: far beyond the error of Bullet's distance
     float gap = 0;
-    btVector3 normal, point;
-    if (form == Form::Capsule) return CapsuleGap(CapsuleOf(self), other, gap, normal, point) && gap > kClear;
-    if (form == Form::Box) return BoxGap(CapsuleOf(self), box, gap, normal, point) && gap > kClear;
-    return false;
+    btVector3 normal, at;
+    return form == Form::Box && BoxGap(CapsuleOf(self), box, gap, normal, at) && gap > kClear;
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
                            const btCollisionObjectWrapper* w1, int, int) override {
@@ -242,14 +274,17 @@ struct Penetrations final : btCollisionWorld::ContactResultCallback {
     push = selfIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
     point = selfIsA ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
     shape = p;
+    person = false;
     return 0;
   }
   const Backend& backend;
   const btCollisionObject& self;
+  bool people;  // whether other characters count; when not, they are passed through
   float deepest = -1e-4f;  // shallower overlaps are left to the skin
   btVector3 push{0, 0, 0};
   btVector3 point{0, 0, 0};
   ShapeProxy* shape = nullptr;
+  bool person = false;  // the deepest overlap is with another character
 };
 
 struct ProbeRay final : btCollisionWorld::ClosestRayResultCallback {
@@ -340,7 +375,11 @@ class Neighbourhood {
     const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
     for (const NearLeaf& leaf : scratch_.near) {
       if (leaf.form == Form::Passable || !Intersect(leaf.bounds, bounds)) continue;
-      if (result.ClearOf(leaf.form, leaf.capsule, leaf.box)) continue;
+      if (leaf.form == Form::Capsule) {
+        result.Meet(*leaf.object, leaf.capsule);
+        continue;
+      }
+      if (result.ClearOf(leaf.form, leaf.box)) continue;
       backend_.collisionWorld().contactPairTest(&self, const_cast<btCollisionObject*>(leaf.object), result);
     }
     return true;
@@ -401,10 +440,15 @@ class Mover {
   Vec3 Recover(Vec3 pos) {
     for (int i = 0; i < kRecoverIterations; ++i) {
       Place(pos);
-      Penetrations found(backend_, self_);
+      Penetrations found(backend_, self_, crowdPush_ > 0);
       if (!near_.Contacts(self_, found)) backend_.collisionWorld().contactTest(&self_, found);
       if (!found.shape) break;
-      pos += ToVec(found.push) * (-found.deepest + kPushOutSlack);
+      float depth = -found.deepest + kPushOutSlack;
+      if (found.person) {
+        depth = std::min(depth, crowdPush_);
+        crowdPush_ -= depth;
+      }
+      pos += ToVec(found.push) * depth;
       Touch({true, 0, ToVec(found.push), ToVec(found.point), found.shape});
     }
     return pos;
@@ -539,6 +583,7 @@ class Mover {
   float minWalkableY_ = 0.7f;
   float scale_ = 1;
   float travelled_ = 0;
+  float crowdPush_ = kCrowdPushPerMove;
   bool grounded_ = false;
 };
 
