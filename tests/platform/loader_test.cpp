@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/services/heap_counter.h"
 #include "probe_components.h"
 #include "support/test_world.h"
 
@@ -325,10 +326,36 @@ TEST(Events, NotificationsRunInOrderAndRemoveOneMatchingEntry) {
   EXPECT_EQ(cashChange.size(), 1u);
 }
 
+// A listener may add or remove listeners, itself included: the call under way still runs the list
+// as it began, and the change counts from the next call. Running the list copies nothing.
+TEST(Events, ListenersAddedOrRemovedWhileANotificationRunsCountFromTheNextCall) {
+  std::vector<std::string> heard;
+  Notification<int> n;
+  int keys[4] = {};
+  n.Add(&keys[0], [&](int) {
+    heard.push_back("first, leaving");
+    n.Remove(&keys[0]);
+    n.Remove(&keys[2]);
+    n.Add(&keys[3], [&](int) { heard.push_back("newcomer"); });
+  });
+  n.Add(&keys[1], [&](int) { heard.push_back("second"); });
+  n.Add(&keys[2], [&](int) { heard.push_back("third"); });
+  n.Invoke(1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"first, leaving", "second", "third"}));
+  heard.clear();
+  const std::optional<uint64_t> before = HeapAllocations();
+  n.Invoke(2);
+  const std::optional<uint64_t> after = HeapAllocations();
+  EXPECT_EQ(heard, (std::vector<std::string>{"second", "newcomer"}));
+  if (before && after) {
+    EXPECT_EQ(*after - *before, 0u);
+  }
+}
+
 TEST(Events, ANotificationListenerThatThrowsLetsTheOthersRunOnceFirst) {
   std::vector<int> heard;
   Notification<int> n;
-  int keys[3];
+  int keys[3] = {};
   n.Add(&keys[0], [&heard](int v) { heard.push_back(v); });
   n.Add(&keys[1], [](int) { throw MissingReference("gone"); });
   n.Add(&keys[2], [&heard](int v) { heard.push_back(v + 1); });

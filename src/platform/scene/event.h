@@ -2,8 +2,11 @@
 // Events whose listeners the scene binds (a button's press, a zone's completion), and ordered
 // multicast notifications that code subscribes to.
 
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,29 +55,19 @@ class Notification {
  public:
   template <class T>
   void Add(T* target, void (T::*method)(Args...)) {
-    entries_.push_back(MakeEntry(target, method));
+    Edit([&](std::vector<Entry>& entries) { entries.push_back(MakeEntry(target, method)); });
   }
   template <class T>
   void Remove(T* target, void (T::*method)(Args...)) {
     const Entry probe = MakeEntry(target, method);
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-      if (it->target == probe.target && it->key == probe.key) {
-        entries_.erase(std::next(it).base());
-        return;
-      }
-    }
+    RemoveLast([&](const Entry& e) { return e.target == probe.target && e.key == probe.key; });
   }
   // A free listener identified by `key` (any stable address the caller owns).
   void Add(const void* key, std::function<void(Args...)> callback) {
-    entries_.push_back({key, {}, std::move(callback)});
+    Edit([&](std::vector<Entry>& entries) { entries.push_back({key, {}, std::move(callback)}); });
   }
   void Remove(const void* key) {
-    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-      if (it->target == key && it->key.empty()) {
-        entries_.erase(std::next(it).base());
-        return;
-      }
-    }
+    RemoveLast([&](const Entry& e) { return e.target == key && e.key.empty(); });
   }
 
   // Listeners added or removed while the notification runs take effect from the next call. Each
@@ -82,9 +75,10 @@ class Notification {
   // reference ends alone inside its engine's net, like an event listener. Any other listener that
   // throws is let through only after the rest have run, so the caller still sees it.
   void Invoke(Args... args) const {
-    const auto snapshot = entries_;
+    if (!entries_) return;
+    const std::shared_ptr<const std::vector<Entry>> running = entries_;
     std::exception_ptr first;
-    for (const Entry& e : snapshot) {
+    for (const Entry& e : *running) {
       try {
         e.call(args...);
       } catch (...) {
@@ -93,7 +87,7 @@ class Notification {
     }
     if (first) std::rethrow_exception(first);
   }
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return entries_ ? entries_->size() : 0; }
 
  private:
   struct Entry {
@@ -108,13 +102,34 @@ class Notification {
       // A destroyed component is not called; its entry stays until removed.
       Ref<T> ref(target);
       return {target, key, [ref, method](Args... a) {
-                if (T* t = ref.get()) GuardListener(*t, [&] { (t->*method)(a...); });
+                if (T* t = ref.get()) {
+                  const auto call = [&] { (t->*method)(a...); };
+                  GuardListener(*t, std::cref(call));  // held by reference: nothing to allocate
+                }
               }};
     } else {
       return {target, key, [target, method](Args... a) { (target->*method)(a...); }};
     }
   }
-  std::vector<Entry> entries_;
+  // A change makes a new list and leaves the old one to the calls still running through it.
+  template <class Change>
+  void Edit(Change&& change) {
+    auto next = entries_ ? std::make_shared<std::vector<Entry>>(*entries_) : std::make_shared<std::vector<Entry>>();
+    change(*next);
+    entries_ = std::move(next);
+  }
+  template <class Match>
+  void RemoveLast(Match&& match) {
+    if (!entries_) return;
+    const auto it = std::find_if(entries_->rbegin(), entries_->rend(), match);
+    if (it == entries_->rend()) return;
+    const auto index = std::distance(entries_->begin(), std::next(it).base());
+    Edit([&](std::vector<Entry>& entries) { entries.erase(entries.begin() + index); });
+  }
+
+  // Never changed in place, so that a call under way runs through the list as it began without
+  // copying it: calls far outnumber changes.
+  std::shared_ptr<const std::vector<Entry>> entries_;
 };
 
 }  // namespace pq
