@@ -9,10 +9,14 @@
 #include "app/bot_at_the_controls.h"
 #include "core/character.h"
 #include "core/game_manager.h"
+#include "combat/item.h"
 #include "core/health.h"
 #include "frame_loop.h"
+#include "platform/physics.h"
 #include "platform/engine.h"
+#include "platform/scene/resources.h"
 #include "platform/services/preferences.h"
+#include "population/npc.h"
 #include "population/path_man.h"
 #include "population/vehicle.h"
 #include "scene_benchmarks.h"
@@ -190,6 +194,77 @@ void BM_Populated(benchmark::State& state, const std::string& sceneFile) {
   state.counters["vehicles"] = vehicles;
   state.counters["falls"] = falls.falls();
 }
+
+// Cops standing in a row and firing as attacking cops do, every 0.5 s: half of them at a wall a
+// few metres ahead, the other half over it into the sky, where their bullets run out their 3 s.
+// The block without its roaming population, so the shots are all that happens. Reports the heap
+// allocations per frame while they hold fire and while they shoot, and what each shot costs on top.
+void BM_CopsFiring(benchmark::State& state) {
+  constexpr int kCops = 8;
+  constexpr int kIdleFrames = 120;
+  EngineSettings settings;
+  settings.input = std::make_unique<ScriptedInput>();
+  Engine engine(std::move(settings));
+  engine.LoadScene(PQ_ASSETS_DIR "/scenes/block.json");
+  engine.scene().ForEach<PathMan>([](PathMan& man) { man.MaxNpc = man.MaxCops = man.MaxVehs = man.MaxCopVehs = 0; });
+  SceneObject& wall = engine.scene().CreateObject("wall");
+  wall.node().SetPosition({0, 1.5f, 9});
+  wall.AddComponent<BoxShape>().size = {24, 3, 0.5f};
+  std::vector<Character*> cops;
+  const TemplateRef person = engine.resources().Load("Characters/Character");
+  for (int i = 0; i < kCops; ++i) {
+    SceneObject& cop = engine.scene().Instantiate(person, {-7 + 2.0f * i, 0.05f, 3}, kIdentityRotation);
+    Character& c = Required(cop.GetComponent<Character>());
+    c.characterType = Character::CharacterType::Cop;
+    cop.AddComponent<Npc>();
+    cops.push_back(&c);
+  }
+  // Fires as an attacking cop does; returns how many shots left a gun.
+  const auto fire = [&] {
+    int fired = 0;
+    for (size_t i = 0; i < cops.size(); ++i) {
+      Item& gun = Required(cops[i]->ActiveItem->GetComponent<Item>());
+      const Vec3 at = gun.Muzzle->position();
+      gun.Muzzle->LookAt(i % 2 ? at + Vec3(0, 20, 2) : Vec3(at.x, at.y, 9));
+      gun.FireRate = 0.5f;
+      const float stamp = gun.ShootTimestamp;
+      cops[i]->UseItem();
+      fired += gun.ShootTimestamp != stamp;
+    }
+    return fired;
+  };
+  const auto allocationsOf = [](auto&& work) {
+    const std::optional<uint64_t> before = HeapAllocations();
+    work();
+    const std::optional<uint64_t> after = HeapAllocations();
+    return before && after ? double(*after - *before) : 0.0;
+  };
+  for (int i = 0; i < 60; ++i) engine.Frame(1 / 60.0f);
+  const double idle = allocationsOf([&] {
+    for (int i = 0; i < kIdleFrames; ++i) engine.Frame(1 / 60.0f);
+  }) / kIdleFrames;
+  // Long enough for the first bullets into the sky to have run out and been replaced.
+  for (int i = 0; i < 5 * 60; ++i) fire(), engine.Frame(1 / 60.0f);
+  FrameTimer timer;
+  int64_t fired = 0, frames = 0;
+  // The shots are part of the measured frame: firing is what allocated.
+  const double firing = allocationsOf([&] {
+    for (auto _ : state) {
+      timer.Start();
+      fired += fire();
+      engine.Frame(1 / 60.0f);
+      timer.Stop(state);
+      ++frames;
+    }
+  });
+  timer.Report(state);
+  state.counters["shots/frame"] = double(fired) / double(frames);
+  if (!HeapAllocations()) return;
+  state.counters["idle_allocs/frame"] = idle;
+  state.counters["allocs/frame"] = firing / double(frames);
+  if (fired > 0) state.counters["allocs/shot"] = (firing - idle * double(frames)) / double(fired);
+}
+BENCHMARK(BM_CopsFiring)->Iterations(1200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // What a player waits for at the start: a new engine reads the scene and every template it names,
 // then runs the first frame, whose start hooks set the game up.

@@ -36,7 +36,8 @@ void Item::Shoot() {
   ShootTimestamp = now + FireRate;
 
   const Node& muzzle = *Muzzle;
-  SceneObject& bullet = scene().Instantiate(BulletPref, muzzle.position(), muzzle.rotation());
+  // Pooled: a spent bullet of this template comes back instead of a new one being built.
+  SceneObject& bullet = scene().InstantiatePooled(BulletPref, muzzle.position(), muzzle.rotation());
   Required(bullet.GetComponent<PhysicsBody>()).AddForce(muzzle.forward() * kShotForce, ForceMode::Force);
 
   const Character& holder = Required(GetComponentInParent<Character>());

@@ -216,6 +216,8 @@ class PhysicsBody : public Component {
   void OnEnable() override;
   // When it stops being live: its shapes fall back to static (or to an outer body).
   void OnDisable() override;
+  // A pooled copy starts its new life at rest, as a fresh copy does.
+  void OnReuse() override;
 
  private:
   friend class physics_detail::Backend;

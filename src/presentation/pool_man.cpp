@@ -88,7 +88,8 @@ void PoolMan::MarkBusy(SceneObject& element, float now) {
 }
 
 float PoolMan::PlayingTime(const SceneObject& element) {
-  std::vector<ParticleEffect*> effects;
+  std::vector<ParticleEffect*>& effects = effectsKept_;
+  effects.clear();
   element.GetComponentsInChildren<ParticleEffect>(effects);
   // An effect plays for its duration or until its last particle dies, whichever is later; the
   // particles all leave at the start.

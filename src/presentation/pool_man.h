@@ -9,6 +9,8 @@
 
 namespace pq {
 
+class ParticleEffect;
+
 class PoolMan : public Component {
  public:
   static constexpr std::string_view kTypeName = "PoolMan";
@@ -43,9 +45,11 @@ class PoolMan : public Component {
  private:
   Elements SpawnElements(const TemplateRef& effect);
   static bool IsFree(const Ref<SceneObject>& element, float now);
-  static void MarkBusy(SceneObject& element, float now);
+  void MarkBusy(SceneObject& element, float now);
   // Game seconds from a restart until the element's effects have played out.
-  static float PlayingTime(const SceneObject& element);
+  float PlayingTime(const SceneObject& element);
+
+  std::vector<ParticleEffect*> effectsKept_;  // PlayingTime's list, kept so an impact allocates nothing
 };
 
 }  // namespace pq

@@ -187,9 +187,48 @@ BodyProxy* Backend::NearestBody(const CollisionShape& shape) const {
   return nullptr;
 }
 
+namespace {
+// Enough for every bullet of a fight and a wave of recycled people; beyond it proxies are freed.
+constexpr size_t kSparesKept = 256;
+}  // namespace
+
+std::unique_ptr<ShapeProxy> Backend::NewShapeProxy() {
+  if (spareShapes_.empty()) return std::make_unique<ShapeProxy>();
+  std::unique_ptr<ShapeProxy> p = std::move(spareShapes_.back());
+  spareShapes_.pop_back();
+  return p;
+}
+
+std::unique_ptr<BodyProxy> Backend::NewBodyProxy() {
+  if (spareBodies_.empty()) return std::make_unique<BodyProxy>();
+  std::unique_ptr<BodyProxy> b = std::move(spareBodies_.back());
+  spareBodies_.pop_back();
+  return b;
+}
+
+void Backend::KeepSpare(std::unique_ptr<ShapeProxy> p) {
+  if (spareShapes_.size() >= kSparesKept) return;
+  p->object.reset();  // before the shape it refers to
+  *p = ShapeProxy{};  // its Bullet shape and object go back to Bullet's kept blocks
+  spareShapes_.push_back(std::move(p));
+}
+
+void Backend::KeepSpare(std::unique_ptr<BodyProxy> b) {
+  if (spareBodies_.size() >= kSparesKept) return;
+  b->rigid.reset();  // before the shapes it refers to
+  std::vector<ShapeProxy*> children = std::move(b->children);
+  std::vector<ShapeProxy*> riders = std::move(b->riders);
+  children.clear();
+  riders.clear();
+  *b = BodyProxy{};
+  b->children = std::move(children);
+  b->riders = std::move(riders);
+  spareBodies_.push_back(std::move(b));
+}
+
 void Backend::AddShape(CollisionShape& shape) {
   if (shape.proxy_) return;
-  auto owned = std::make_unique<ShapeProxy>();
+  std::unique_ptr<ShapeProxy> owned = NewShapeProxy();
   ShapeProxy& p = *owned;
   p.shape = &shape;
   p.controller = shape.type().IsA(TypeOf<CapsuleController>());
@@ -212,6 +251,7 @@ void Backend::RemoveShape(CollisionShape& shape) {
     std::swap(shapes_[slot], shapes_.back());
     shapes_[slot]->slot = slot;
   }
+  KeepSpare(std::move(shapes_.back()));
   shapes_.pop_back();
 }
 
@@ -289,7 +329,7 @@ void Backend::SetControllerCollision(CapsuleController& c, bool enabled) {
 
 void Backend::AddBody(PhysicsBody& body) {
   if (body.proxy_) return;
-  auto owned = std::make_unique<BodyProxy>();
+  std::unique_ptr<BodyProxy> owned = NewBodyProxy();
   BodyProxy& b = *owned;
   b.body = &body;
   b.slot = bodies_.size();
@@ -303,7 +343,8 @@ void Backend::AddBody(PhysicsBody& body) {
   b.rigid->setLinearVelocity(ToBt(body.velocity_));
   b.rigid->setAngularVelocity(ToBt(body.angularVelocity_));
   // Shapes already in the world below this body that have no nearer body now belong to it.
-  std::vector<CollisionShape*> below;
+  std::vector<CollisionShape*> below = std::move(shapesBelowKept_);
+  below.clear();
   body.object().GetComponentsInChildren(below);
   for (CollisionShape* s : below) {
     ShapeProxy* p = s->proxy_;
@@ -311,6 +352,7 @@ void Backend::AddBody(PhysicsBody& body) {
     DetachShape(*p);
     AttachShape(*p);
   }
+  shapesBelowKept_ = std::move(below);
   RebuildBody(b);
 }
 
@@ -340,6 +382,7 @@ void Backend::RemoveBody(PhysicsBody& body) {
     AttachShape(*p);
   }
   orphansKept_ = std::move(orphans);
+  KeepSpare(std::move(owned));
 }
 
 void Backend::RemoveRigid(BodyProxy& b) {

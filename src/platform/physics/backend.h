@@ -235,6 +235,10 @@ class Backend {
   void RebuildBody(BodyProxy& b);
   void ApplyBodySettings(BodyProxy& b);
   void RemoveRigid(BodyProxy& b);
+  std::unique_ptr<ShapeProxy> NewShapeProxy();
+  std::unique_ptr<BodyProxy> NewBodyProxy();
+  void KeepSpare(std::unique_ptr<ShapeProxy> p);
+  void KeepSpare(std::unique_ptr<BodyProxy> b);
 
   // Step phases.
   void SyncFromNodes();
@@ -260,6 +264,11 @@ class Backend {
   // finds it taken and makes its own.
   std::vector<ShapeProxy*> orphansKept_;
   std::vector<BodyProxy*> rebuilds_;
+  // Proxies of shapes and bodies that left the world, kept for the next to join, so that a pooled
+  // object coming back into the world allocates nothing; their lists keep what they had grown to.
+  std::vector<std::unique_ptr<ShapeProxy>> spareShapes_;
+  std::vector<std::unique_ptr<BodyProxy>> spareBodies_;
+  std::vector<CollisionShape*> shapesBelowKept_;  // AddBody's look below the new body
 
   // Contact state and the buffers events go through, reused from step to step.
   std::vector<PairKey> touching_;      // pairs touching after the last step, sorted

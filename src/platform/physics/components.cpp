@@ -64,6 +64,11 @@ ShapeGeometry CapsuleShape::geometry() const {
 void PhysicsBody::OnEnable() { engine().physics().backend().AddBody(*this); }
 void PhysicsBody::OnDisable() { engine().physics().backend().RemoveBody(*this); }
 
+void PhysicsBody::OnReuse() {
+  velocity_ = Vec3(0);
+  angularVelocity_ = Vec3(0);
+}
+
 Vec3 PhysicsBody::velocity() const { return proxy_ ? engine().physics().backend().Velocity(*this) : velocity_; }
 
 void PhysicsBody::SetVelocity(const Vec3& v) {

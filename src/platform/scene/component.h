@@ -58,6 +58,11 @@ class Component : public EngineObject {
   // place, live or not: settle what must not be lost with the scene (money on its way). No frame
   // follows it, so routines and delayed work will not run again.
   virtual void OnSceneEnd() {}
+  // When a pooled copy comes back from the pool for a new life (Scene::InstantiatePooled): its
+  // fields hold the template's values again and its object is still inactive and out of the world.
+  // Clears what the last life left that no field holds. OnCreate and OnStart do not run again;
+  // OnEnable follows as the copy is switched on.
+  virtual void OnReuse() {}
   // Just before the component is freed; Refs to it still resolve here.
   virtual void OnDestroy() {}
 

@@ -214,6 +214,138 @@ SceneObject& Scene::Instantiate(const TemplateRef& source, const Vec3& position,
 
 SceneObject& Scene::Instantiate(const TemplateRef& source, Node* parent) { return Instantiate(Target(source), parent); }
 
+SceneObject& Scene::InstantiatePooled(const TemplateRef& source, const Vec3& position, const Quat& rotation) {
+  const Template& from = Target(source);
+  if (SceneObject* copy = TakeParked(from)) {
+    Revive(*copy, from.root(), position, rotation);
+    return *copy;
+  }
+  SceneObject& copy = Instantiate(from, position, rotation);
+  copy.pooledFrom_ = &from;
+  return copy;
+}
+
+// --- pooled copies between lives -----------------------------------------------------------------
+
+bool Scene::SameParts(const SceneObject& copy, const SceneObject& source) {
+  const auto& mine = copy.components_;
+  const auto& theirs = source.components_;
+  if (mine.size() != theirs.size()) return false;
+  for (size_t i = 0; i < mine.size(); ++i)
+    if (&mine[i]->type() != &theirs[i]->type() || mine[i]->destroying_) return false;
+  const auto& myChildren = copy.node_.children();
+  const auto& theirChildren = source.node_.children();
+  if (myChildren.size() != theirChildren.size()) return false;
+  for (size_t i = 0; i < myChildren.size(); ++i)
+    if (!SameParts(myChildren[i]->object(), theirChildren[i]->object())) return false;
+  return true;
+}
+
+void Scene::DestroyOrPark(SceneObject& object) {
+  // Only a whole pooled copy, still a root, goes back; a pooled part reparented elsewhere is freed
+  // like anything else.
+  const bool poolable = object.pooledFrom_ && !object.node_.parent_ && !object.parked_ && !object.destroying_;
+  if (poolable)
+    Park(object);
+  else
+    DestroyNow(object);
+}
+
+void Scene::Park(SceneObject& object) {
+  // Switched off as any deactivation does it: hooks told, routines stopped, shapes out of the world.
+  object.SetActive(false);
+  std::erase(roots_, &object.node_);
+  MarkParked(object, true);
+  // As a freed object's would, every Ref to the last life reads as unset from here on: delayed
+  // destructions, contact pairs and the game's own references cannot reach the next life.
+  RenewHandles(object);
+  parked_[object.pooledFrom_].push_back(Ref<SceneObject>(&object));
+}
+
+SceneObject* Scene::TakeParked(const Template& source) {
+  const auto it = parked_.find(&source);
+  if (it == parked_.end()) return nullptr;
+  std::vector<Ref<SceneObject>>& copies = it->second;
+  while (!copies.empty()) {
+    SceneObject* copy = copies.back().get();
+    copies.pop_back();
+    if (!copy) continue;
+    if (SameParts(*copy, source.root())) return copy;
+    DestroyNow(*copy);
+  }
+  return nullptr;
+}
+
+void Scene::Revive(SceneObject& copy, const SceneObject& source, const Vec3& position, const Quat& rotation) {
+  reviveMap_.Clear();
+  const auto map = [this](auto& self, const SceneObject& from, const SceneObject& to) -> void {
+    reviveMap_.Map(from.handle(), to.handle());
+    for (size_t i = 0; i < from.components_.size(); ++i)
+      reviveMap_.Map(from.components_[i]->handle(), to.components_[i]->handle());
+    for (size_t i = 0; i < from.node_.children().size(); ++i)
+      self(self, from.node_.children()[i]->object(), to.node_.children()[i]->object());
+  };
+  map(map, source, copy);
+  // The whole copy is inactive, so flags set here change no liveness until the root is switched on.
+  const auto refill = [this, &copy](auto& self, const SceneObject& from, SceneObject& to) -> void {
+    to.name_ = from.name_;
+    to.tag_ = from.tag_;
+    to.layer_ = from.layer_;
+    if (&to != &copy) {
+      to.activeSelf_ = from.activeSelf_;
+      to.node_.SetLocalPosition(from.node_.localPosition());
+      to.node_.SetLocalRotation(from.node_.localRotation());
+    }
+    to.node_.SetLocalScale(from.node_.localScale());
+    for (size_t i = 0; i < from.components_.size(); ++i) {
+      const Component& src = *from.components_[i];
+      Component& dst = *to.components_[i];
+      dst.enabled_ = src.enabled_;
+      src.type().ForEachField([&](const FieldInfo& f) { f.Copy(dst, src, reviveMap_); });
+    }
+    for (size_t i = 0; i < from.node_.children().size(); ++i)
+      self(self, from.node_.children()[i]->object(), to.node_.children()[i]->object());
+  };
+  refill(refill, source, copy);
+  const auto reuse = [this](auto& self, SceneObject& o) -> void {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+      Component& c = *o.components_[i];
+      engine_.Guarded(c, "OnReuse", [&c] { c.OnReuse(); });
+    }
+    for (Node* child : o.node_.children()) self(self, child->object());
+  };
+  reuse(reuse, copy);
+  MarkParked(copy, false);
+  roots_.push_back(&copy.node_);
+  copy.node_.SetPosition(position);
+  copy.node_.SetRotation(rotation);
+  copy.SetActive(source.activeSelf_);
+}
+
+void Scene::MarkParked(SceneObject& object, bool parked) {
+  if (object.parked_ != parked) {
+    object.parked_ = parked;
+    if (parked)
+      ++parkedCount_;
+    else
+      --parkedCount_;
+  }
+  for (Node* child : object.node_.children()) MarkParked(child->object(), parked);
+}
+
+void Scene::RenewHandles(SceneObject& object) {
+  ObjectRegistry& registry = engine_.registry();
+  for (auto& c : object.components_) {
+    registry.Unregister(*c);
+    registry.Register(*c);
+    // A start queued under the old handle is dropped with it; a revived copy queues its own.
+    c->pendingStart_ = false;
+  }
+  registry.Unregister(object);
+  registry.Register(object);
+  for (Node* child : object.node_.children()) RenewHandles(child->object());
+}
+
 // --- finding -------------------------------------------------------------------------------------
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
@@ -271,7 +403,7 @@ void Scene::RunIkHooks() {
 
 void Scene::RunSceneEndHooks() {
   sceneEndList_.ForEach([this](Component& c) {
-    if (!c.destroying_) engine_.Guarded(c, "OnSceneEnd", [&c] { c.OnSceneEnd(); });
+    if (!c.destroying_ && !c.object().parked_) engine_.Guarded(c, "OnSceneEnd", [&c] { c.OnSceneEnd(); });
   });
 }
 
@@ -291,7 +423,7 @@ void Scene::RunEndOfFrame(double gameTime) {
     }
     std::swap(destroyBatch_, destroyQueue_);
     for (const Ref<SceneObject>& ref : destroyBatch_)
-      if (SceneObject* o = ref.get()) DestroyNow(*o);
+      if (SceneObject* o = ref.get()) DestroyOrPark(*o);
     destroyBatch_.clear();
   }
 }
@@ -368,6 +500,7 @@ void Scene::DestroyNow(SceneObject& object) {
 
 void Scene::ReleaseObject(SceneObject& object) {
   for (auto& c : object.components_) FreeComponent(*c);
+  if (object.parked_) --parkedCount_;
   const uint32_t slot = object.sceneSlot_;
   std::unique_ptr<SceneObject> owned = std::move(objects_[slot]);
   if (slot + 1 != objects_.size()) {
@@ -381,6 +514,12 @@ void Scene::ReleaseObject(SceneObject& object) {
 
 void Scene::Clear() {
   while (!roots_.empty()) DestroyNow(roots_.back()->object());
+  // Taken out first: an OnDestroy may make pooled copies of its own.
+  const auto parked = std::move(parked_);
+  parked_.clear();
+  for (const auto& [source, copies] : parked)
+    for (const Ref<SceneObject>& ref : copies)
+      if (SceneObject* copy = ref.get()) DestroyNow(*copy);
   pendingStart_.clear();
   destroyQueue_.clear();
   removeQueue_.clear();

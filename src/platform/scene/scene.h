@@ -71,6 +71,14 @@ class Scene {
   SceneObject& Instantiate(const TemplateRef& source, const Vec3& position, const Quat& rotation,
                            Node* parent = nullptr);
   SceneObject& Instantiate(const TemplateRef& source, Node* parent = nullptr);
+  // A copy of the template at that pose with no parent, as Instantiate makes it, but pooled: when
+  // it is destroyed (Destroy, at the end of the frame or later) it is parked instead of freed —
+  // inactive, out of the hierarchy, every Ref to it or its components unset as for a destroyed
+  // object — and a later call for the same template brings it back with the template's fields,
+  // flags and poses. Its components then get OnReuse and OnEnable, not OnCreate and OnStart again,
+  // so only templates whose components keep nothing of a life outside their fields belong here.
+  // A copy whose parts changed (components or children added or removed) is freed, not reused.
+  SceneObject& InstantiatePooled(const TemplateRef& source, const Vec3& position, const Quat& rotation);
 
   // Destruction takes effect at the end of the frame (or `seconds` of game time later); Refs stay
   // set until then. DestroyNow is for editing commands.
@@ -97,7 +105,9 @@ class Scene {
   }
 
   const std::vector<Node*>& roots() const { return roots_; }
-  size_t objectCount() const { return objects_.size(); }
+  // Parked pooled copies are not counted: to the game they are gone.
+  size_t objectCount() const { return objects_.size() - parkedCount_; }
+  size_t parkedCount() const { return parkedCount_; }
   // Destroys every object at once (scene unload).
   void Clear();
 
@@ -128,6 +138,14 @@ class Scene {
   void QueueStart(Component& c);
   void FreeComponent(Component& c);
   void ReleaseObject(SceneObject& object);
+  // Pooled copies between lives.
+  static bool SameParts(const SceneObject& copy, const SceneObject& source);
+  void DestroyOrPark(SceneObject& object);
+  void Park(SceneObject& object);
+  SceneObject* TakeParked(const Template& source);
+  void Revive(SceneObject& copy, const SceneObject& source, const Vec3& position, const Quat& rotation);
+  void MarkParked(SceneObject& object, bool parked);
+  void RenewHandles(SceneObject& object);
 
   Engine& engine_;
   std::vector<std::unique_ptr<SceneObject>> objects_;  // every object in the scene, flat
@@ -149,6 +167,10 @@ class Scene {
   };
   std::vector<DelayedDestroy> delayed_;
   std::vector<Ref<SceneObject>> destroyBatch_;
+  // Parked pooled copies by the template they came from, taken last in, first out.
+  std::unordered_map<const Template*, std::vector<Ref<SceneObject>>> parked_;
+  size_t parkedCount_ = 0;
+  CopyContext reviveMap_;  // kept, so that bringing a copy back allocates nothing
   uint64_t nextSerial_ = 1;
 };
 

@@ -12,6 +12,7 @@ namespace pq {
 
 class Engine;
 class Scene;
+class Template;
 
 class SceneObject final : public EngineObject {
  public:
@@ -95,6 +96,10 @@ class SceneObject final : public EngineObject {
   bool activeInHierarchy_ = true;
   bool inScene_ = false;
   bool destroying_ = false;
+  // Kept out of the hierarchy between two lives of a pooled copy (the whole subtree is marked).
+  bool parked_ = false;
+  // The template a pooled copy's root came from; destroying such a root parks it for the next copy.
+  const Template* pooledFrom_ = nullptr;
   Node node_;
   std::vector<std::unique_ptr<Component>> components_;
   uint32_t sceneSlot_ = 0;  // place in the scene's object list

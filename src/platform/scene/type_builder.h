@@ -3,6 +3,7 @@
 // strings, enums, vectors, colours, Refs to objects, nodes and components, template references,
 // events and arrays of these.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -65,19 +66,37 @@ class ReadContext {
   std::vector<std::string> path_;
 };
 
-// The mapping from objects and components of a copied tree to their copies.
+// The mapping from objects and components of a copied tree to their copies. A flat list, sorted on
+// the first lookup after a change: one kept across copies allocates nothing once it has grown.
 class CopyContext {
  public:
-  void Map(const Handle& from, const Handle& to) { map_[Key(from)] = to; }
+  void Map(const Handle& from, const Handle& to) {
+    entries_.push_back({Key(from), to});
+    sorted_ = false;
+  }
   // References into the copied tree lead to the copy; all others stay as they are.
   Handle Remap(const Handle& h) const {
-    auto it = map_.find(Key(h));
-    return it == map_.end() ? h : it->second;
+    if (!sorted_) {
+      std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+      sorted_ = true;
+    }
+    const uint64_t key = Key(h);
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key, [](const Entry& e, uint64_t k) { return e.key < k; });
+    return it != entries_.end() && it->key == key ? it->to : h;
+  }
+  void Clear() {
+    entries_.clear();
+    sorted_ = true;
   }
 
  private:
+  struct Entry {
+    uint64_t key;
+    Handle to;
+  };
   static uint64_t Key(const Handle& h) { return (uint64_t(h.index) << 32) | h.generation; }
-  std::unordered_map<uint64_t, Handle> map_;
+  mutable std::vector<Entry> entries_;
+  mutable bool sorted_ = true;
 };
 
 // --- value types ---------------------------------------------------------------------------------
