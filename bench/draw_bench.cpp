@@ -146,6 +146,7 @@ enum class Between : int64_t {
   DrawnHere,      // the scene drawn on the game's thread, as the window draws it
   DrawnElsewhere, // drawn on a thread of its own that holds the GL context, the game waiting for it
   Idle,           // the game's thread asleep for as long as a draw takes, nothing drawn
+  Spinning,       // the game's thread awake and waiting on the clock for as long, nothing drawn
 };
 
 // Runs `work` on a thread of its own, one call at a time, the caller waiting for each to end.
@@ -223,6 +224,12 @@ void BM_GameFrameBesideDrawing(benchmark::State& state, const std::string& scene
       case Between::DrawnHere: draw(); break;
       case Between::DrawnElsewhere: renderThread->Run(draw); break;
       case Between::Idle: std::this_thread::sleep_for(drawLength); break;
+      case Between::Spinning: {
+        const auto until = FrameTimer::Clock::now() + std::chrono::duration_cast<FrameTimer::Clock::duration>(drawLength);
+        while (FrameTimer::Clock::now() < until) {
+        }
+        break;
+      }
     }
   }
   if (renderThread) {
@@ -233,7 +240,7 @@ void BM_GameFrameBesideDrawing(benchmark::State& state, const std::string& scene
   timer.Report(state);
   state.counters["between_ms"] = between == Between::Nothing ? 0 : drawLength.count();
   static constexpr const char* kLabels[] = {"back to back", "drawn on the game's thread", "drawn on a thread of its own",
-                                            "asleep as long as a draw"};
+                                            "asleep as long as a draw", "awake on the clock as long as a draw"};
   state.SetLabel(kLabels[state.range(0)]);
 }
 
@@ -252,7 +259,7 @@ void RegisterDrawBenchmarks(const std::vector<std::string>& scenes) {
     const std::string beside = "BM_GameFrameBesideDrawing/" + std::filesystem::path(scene).stem().string();
     benchmark::RegisterBenchmark(beside.c_str(), [scene](benchmark::State& state) { BM_GameFrameBesideDrawing(state, scene); })
         ->ArgName("between")
-        ->DenseRange(0, 3)
+        ->DenseRange(0, 4)
         ->Iterations(600)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
