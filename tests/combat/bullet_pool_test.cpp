@@ -5,20 +5,11 @@
 #include "combat/bullet.h"
 #include "combat/item.h"
 #include "population/npc.h"
+#include "support/combat_steps.h"
 #include "support/game_world.h"
 
 namespace pq::test {
 namespace {
-
-Item& GunOf(Character& c) { return Required(c.ActiveItem->GetComponent<Item>()); }
-std::vector<Bullet*> Bullets(GameWorld& w) { return w.scene().FindAll<Bullet>(); }
-
-SceneObject& Person(GameWorld& w, Character::CharacterType type, Vec3 at) {
-  SceneObject& p = w.scene().Instantiate(w.engine().resources().Load("Characters/Character"), at, kIdentityRotation);
-  Required(p.GetComponent<Character>()).characterType = type;
-  p.AddComponent<Npc>();
-  return p;
-}
 
 // A shooter at the origin facing +z and a pedestrian to be shot six metres ahead.
 struct Range {
