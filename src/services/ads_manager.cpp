@@ -12,7 +12,8 @@ void Ads_Manager::Reflect(TypeBuilder<Ads_Manager>& t) {
       .Field("_Which", &Ads_Manager::_Which)
       .Field("gameManager", &Ads_Manager::gameManager)
       .Method("ShowBannerAd", &Ads_Manager::ShowBannerAd)
-      .Method("DestroyBannerAd", &Ads_Manager::DestroyBannerAd);
+      .Method("DestroyBannerAd", &Ads_Manager::DestroyBannerAd)
+      .Method("ShowRewardedAd", &Ads_Manager::ShowRewardedAd);
 }
 
 const TypeRegistration<Ads_Manager> kAdsManagerType;

@@ -303,6 +303,30 @@ TEST(Events, SceneBoundListenersCallMethodsWithTheirArguments) {
       "onClick": [{"target": "t/Probe", "method": "Explode"}]}]}]})"), LoadError);
 }
 
+TEST(Events, MethodsTakingOneNumberAreBoundWithTheValueWrittenInTheBinding) {
+  TestWorld w;
+  w.Load(R"({"objects": [
+    {"id": "target", "components": [{"type": "Probe"}]},
+    {"id": "button", "components": [{"type": "TestButton", "onClick": [
+        {"target": "target/Probe", "method": "Add", "argument": 40},
+        {"target": "target/Probe", "method": "Add", "argument": -2},
+        {"target": "target/Probe", "method": "SetSpeed", "argument": 0.25}]}]}
+  ]})");
+  Probe& target = *w.scene().FindAll<Probe>()[0];
+  w.scene().FindAll<Button>()[0]->onClick.Invoke();
+  EXPECT_EQ(target.value, 38);
+  EXPECT_EQ(target.speed, 0.25f);
+
+  // An int takes whole numbers in its range only; either number must be there and be a number.
+  for (const char* argument : {R"("method": "Add", "argument": 1.5)", R"("method": "Add", "argument": 3000000000)",
+                               R"("method": "Add", "argument": "7")", R"("method": "Add")",
+                               R"("method": "SetSpeed", "argument": "fast")", R"("method": "SetSpeed")"}) {
+    const std::string text = std::string(R"({"objects": [{"id": "t", "components": [{"type": "Probe"}, {"type": "TestButton",
+        "onClick": [{"target": "t/Probe", )") + argument + "}]}]}]}";
+    EXPECT_THROW(w.Load(text), LoadError) << argument;
+  }
+}
+
 TEST(Events, NotificationsRunInOrderAndRemoveOneMatchingEntry) {
   struct Listener {
     std::vector<int>* log;

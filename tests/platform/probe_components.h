@@ -41,6 +41,8 @@ class Probe : public Component {
 
   void Poke() { ++value; }
   void SetLabel(std::string text) { label = std::move(text); }
+  void Add(int amount) { value += amount; }
+  void SetSpeed(float metresPerSecond) { speed = metresPerSecond; }
 
   static void Reflect(TypeBuilder<Probe>& t) {
     t.Field("value", &Probe::value)
@@ -53,7 +55,9 @@ class Probe : public Component {
         .Field("tint", &Probe::tint)
         .Field("mode", &Probe::mode)
         .Method("Poke", &Probe::Poke)
-        .Method("SetLabel", &Probe::SetLabel);
+        .Method("SetLabel", &Probe::SetLabel)
+        .Method("Add", &Probe::Add)
+        .Method("SetSpeed", &Probe::SetSpeed);
   }
 };
 

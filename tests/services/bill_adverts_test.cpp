@@ -199,5 +199,29 @@ TEST(BillAdverts, TheBannerShowsOnlyAfterABannerWasRequestedAndLoaded) {
   EXPECT_EQ(w.engine().ads().shownBanner(), 0u);
 }
 
+// The one advert call a scene may bind with a number: the amount is written in the binding and
+// changes nothing; the advert shows when it is loaded, and the purpose of a reward stays as it was.
+TEST(BillAdverts, AButtonBoundToShowRewardedAdWithAnAmountShowsTheLoadedAdvert) {
+  TestWorld w;
+  w.Load(R"({"objects": [
+    {"id": "admob", "components": [{"type": "Ads_Admob", "_NetworkPart": {"Latency": 0.5, "FillRate": 1}}]},
+    {"id": "ads", "components": [{"type": "Ads_Manager", "AdmobAds": "admob/Ads_Admob", "_Which": 1}]},
+    {"id": "button", "components": [{"type": "UiButton", "onClick": [
+        {"target": "ads/Ads_Manager", "method": "ShowRewardedAd", "argument": 100}]}]}
+  ]})");
+  UiButton& button = *w.scene().FindAll<UiButton>()[0];
+  const Ads_Manager& ads = *w.scene().FindAll<Ads_Manager>()[0];
+  w.Step();
+  Click(button);  // nothing loaded yet: nothing shows
+  w.Step();
+  EXPECT_EQ(w.engine().ads().shown(), nullptr);
+  w.Advance(1);
+  Click(button);
+  w.Step();  // the network answers the show at the start of the next frame
+  ASSERT_NE(w.engine().ads().shown(), nullptr);
+  EXPECT_EQ(w.engine().ads().shown()->format, AdFormat::Rewarded);
+  EXPECT_EQ(ads._Which, Ads_Manager::RewardedType(1));
+}
+
 }  // namespace
 }  // namespace pq::test

@@ -104,6 +104,16 @@ void FieldTraits<Event>::Read(Event& v, const nlohmann::json& j, ReadContext& c)
         listener.argument = {EventArgument::Kind::Object, {},
                              Ref<SceneObject>::FromHandle(c.ResolveReference(*arg, nullptr))};
         break;
+      case EventArgument::Kind::Int:
+        if (arg == l.end()) c.Fail("\"" + method + "\" takes an integer argument");
+        listener.argument.kind = EventArgument::Kind::Int;
+        FieldTraits<int>::Read(listener.argument.integer, *arg, c);
+        break;
+      case EventArgument::Kind::Float:
+        if (arg == l.end()) c.Fail("\"" + method + "\" takes a number argument");
+        listener.argument.kind = EventArgument::Kind::Float;
+        FieldTraits<float>::Read(listener.argument.number, *arg, c);
+        break;
     }
     c.Pop();
     v.AddListener(std::move(listener));

@@ -35,10 +35,12 @@ struct TypeInfo;
 
 // What an event passes to a bound method: nothing, a string or a scene object.
 struct EventArgument {
-  enum class Kind { None, String, Object };
+  enum class Kind { None, String, Object, Int, Float };
   Kind kind = Kind::None;
   std::string text;
   Ref<SceneObject> object;
+  int integer = 0;
+  float number = 0;
 };
 
 class FieldInfo {

@@ -397,6 +397,36 @@ class RangedIntField final : public FieldInfo {
   IntRange range_;
 };
 
+// The values a float field may take, for a quantity whose arithmetic stops being exact beyond a
+// bound (a price paid down in whole steps) or that sizes something.
+struct FloatRange {
+  float min, max;
+};
+
+template <class C>
+class RangedFloatField final : public FieldInfo {
+ public:
+  RangedFloatField(std::string name, float C::*member, FloatRange range)
+      : FieldInfo(std::move(name)), member_(member), range_(range) {}
+
+  void Read(Component& target, const nlohmann::json& value, ReadContext& context) const override {
+    if (!value.is_number()) detail::WrongType(context, "a number", value);
+    const double v = value.get<double>();
+    if (!(v >= range_.min && v <= range_.max))
+      context.Fail("the value " + value.dump() + " is outside " + nlohmann::json(range_.min).dump() + ".." +
+                   nlohmann::json(range_.max).dump());
+    static_cast<C&>(target).*member_ = float(v);
+  }
+  void Copy(Component& target, const Component& source, const CopyContext&) const override {
+    static_cast<C&>(target).*member_ = static_cast<const C&>(source).*member_;
+  }
+  nlohmann::json Write(const Component& source) const override { return static_cast<const C&>(source).*member_; }
+
+ private:
+  float C::*member_;
+  FloatRange range_;
+};
+
 template <class T>
 class TypeBuilder {
  public:
@@ -414,8 +444,15 @@ class TypeBuilder {
     info_.fields.push_back(std::make_unique<RangedIntField<C>>(std::move(name), member, range));
     return *this;
   }
+  template <class C>
+    requires std::is_base_of_v<C, T>
+  TypeBuilder& Field(std::string name, float C::*member, FloatRange range) {
+    info_.fields.push_back(std::make_unique<RangedFloatField<C>>(std::move(name), member, range));
+    return *this;
+  }
 
-  // Methods the scene may bind to events: no argument, one string, or one scene object.
+  // Methods the scene may bind to events: no argument, one string, one scene object, or one number
+  // (an int or a float, the value written in the binding).
   template <class C>
   TypeBuilder& Method(std::string name, void (C::*m)()) {
     info_.methods.push_back({std::move(name), EventArgument::Kind::None,
@@ -432,6 +469,18 @@ class TypeBuilder {
   TypeBuilder& Method(std::string name, void (C::*m)(Ref<SceneObject>)) {
     info_.methods.push_back({std::move(name), EventArgument::Kind::Object,
                              [m](Component& c, const EventArgument& a) { (static_cast<T&>(c).*m)(a.object); }});
+    return *this;
+  }
+  template <class C>
+  TypeBuilder& Method(std::string name, void (C::*m)(int)) {
+    info_.methods.push_back({std::move(name), EventArgument::Kind::Int,
+                             [m](Component& c, const EventArgument& a) { (static_cast<T&>(c).*m)(a.integer); }});
+    return *this;
+  }
+  template <class C>
+  TypeBuilder& Method(std::string name, void (C::*m)(float)) {
+    info_.methods.push_back({std::move(name), EventArgument::Kind::Float,
+                             [m](Component& c, const EventArgument& a) { (static_cast<T&>(c).*m)(a.number); }});
     return *this;
   }
 
