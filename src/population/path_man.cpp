@@ -34,13 +34,14 @@ const TypeRegistration<PathMan> kPathManType;
 
 namespace {
 
-// The paths below `root` that are switched on (as far as the tree says; a detached tree checked at
-// load has no scene to ask), in hierarchy order.
+// The paths on active objects below `root` (as far as the tree says; a detached tree checked at
+// load has no scene to ask), in hierarchy order. Whether the path component itself is enabled does
+// not count: every path switches itself off in its first frame, and a manager that starts after
+// that must still find them all.
 std::vector<PathBuilder*> ActivePathsBelow(const SceneObject& root) {
   std::vector<PathBuilder*> all;
   root.GetComponentsInChildren<PathBuilder>(all, true);
   std::erase_if(all, [&](PathBuilder* p) {
-    if (!p->enabled()) return true;
     for (const Node* n = &p->node(); n; n = n->parent()) {
       if (!n->object().activeSelf()) return true;
       if (n == &root.node()) break;

@@ -57,6 +57,23 @@ TEST(Population, StartFillsTheBlockWithTenPeopleThreeCopsFiveCarsAndTwoPoliceCar
   EXPECT_EQ(w.engine().missingReferenceCount(), 0);
 }
 
+// Every path turns itself off in its first frame; a manager made a frame later still finds them all.
+TEST(Population, AManagerThatStartsAfterItsPathsFindsEveryOneOfThem) {
+  GameWorld w;
+  PathMan& first = *w.hub().pathMan;
+  ASSERT_FALSE(first.Paths.empty());
+  w.Step();
+  for (const Ref<PathBuilder>& path : first.Paths) ASSERT_FALSE(path->enabled());
+
+  PathMan& late = first.object().AddComponent<PathMan>();
+  late.MaxNpc = late.MaxCops = late.MaxVehs = late.MaxCopVehs = 0;
+  w.Step();
+  ASSERT_EQ(late.Paths.size(), first.Paths.size());
+  for (size_t i = 0; i < late.Paths.size(); ++i) EXPECT_EQ(late.Paths[i].get(), first.Paths[i].get()) << i;
+  EXPECT_EQ(late.NpcPaths.size(), first.NpcPaths.size());
+  EXPECT_EQ(late.VehPaths.size(), first.VehPaths.size());
+}
+
 TEST(Population, TheTopUpReplacesAtMostOneOfEachKindPerFrameAndLeavesBuildingOccupantsOut) {
   GameWorld w;
   // An occupant of a building: a pedestrian that the manager neither counts nor replaces.
