@@ -22,7 +22,13 @@ const TypeRegistration<Sea> kSeaType;
 const TypeRegistration<TabController> kTabControllerType;
 
 void TextureMove::OnFrame() {
-  Material& own = Required(GetComponent<Renderer>()).material();
+  Renderer* renderer = GetComponent<Renderer>();
+  if (!renderer) {
+    if (!toldNoRenderer_) engine().log().Warn("TextureMove on \"" + object().name() + "\" has no renderer to scroll");
+    toldNoRenderer_ = true;
+    return;
+  }
+  Material& own = renderer->material();
   const float t = float(time().timeSinceSceneLoad);
   own.SetTextureOffset(Material::kMainTexture, Vec2(DIr.x * -t * Speed, DIr.y * -t * Speed));
 }

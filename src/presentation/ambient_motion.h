@@ -34,6 +34,11 @@ class TextureMove : public Component {
   void OnFrame() override;
 
   static void Reflect(TypeBuilder<TextureMove>& t);
+
+ private:
+  // A scroller put on an object without a renderer has nothing to move; saying so every frame
+  // would bury every other line of the log, so it is said once.
+  bool toldNoRenderer_ = false;
 };
 
 // Shows the phone's sea on every device: the desktop version is never shown.

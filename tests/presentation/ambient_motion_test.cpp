@@ -67,6 +67,24 @@ TEST(AmbientMotion, SeaShowsThePhoneVersionOnEveryDevice) {
   }
 }
 
+// Put on a bare object (no renderer, no sea versions), each says what it lacks at most once, not
+// every frame, and goes on doing nothing.
+TEST(AmbientMotion, AComponentMissingWhatItMovesSaysSoOnceNotEveryFrame) {
+  struct Case {
+    const char* type;
+    int64_t warnings;  // over five seconds
+  };
+  for (auto [type, warnings] : {Case{"Rotate", 0}, Case{"TextureMove", 1}, Case{"Sea", 2}}) {
+    TestWorld w;
+    SceneObject& bare = w.Create("Bare");
+    if (std::string_view(type) == "Rotate") bare.AddComponent<Rotate>();
+    if (std::string_view(type) == "TextureMove") bare.AddComponent<TextureMove>();
+    if (std::string_view(type) == "Sea") bare.AddComponent<Sea>();  // one line for each version it lacks
+    w.Advance(5);
+    EXPECT_EQ(w.engine().log().WarningCount(), warnings) << type;
+  }
+}
+
 TEST(AmbientMotion, SetTabFrontMovesTheTabToTabCount) {
   TestWorld w;
   SceneObject& panel = w.Create("Panel");
