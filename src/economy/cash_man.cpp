@@ -29,10 +29,11 @@ const TypeRegistration<Atm> kAtmType;
 
 int Balance(const Preferences& store) { return store.GetInt(CashMan::kBalanceKey); }
 
-void AddToBalance(Preferences& store, int amount) {
+int64_t AddToBalance(Preferences& store, int amount) {
   const int64_t sum = int64_t(Balance(store)) + amount;
   const int64_t saturated = std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   store.SetInt(CashMan::kBalanceKey, int(saturated));
+  return sum - saturated;
 }
 
 // --- the indicator -------------------------------------------------------------------------------
@@ -46,7 +47,12 @@ void CashUi::SetUp(int amount, Vec3 target, Ref<CashMan> cashMan, int batch) {
 
 void CashUi::Settle() {
   settled_ = true;
-  if (Amount > 0) AddToBalance(engine().preferences(), Amount);
+  if (Amount <= 0) return;
+  if (CashMan* cash = cashMan1.get()) {
+    cash->AddToBalance(Amount);
+  } else {
+    (void)pq::AddToBalance(engine().preferences(), Amount);  // no cash manager: no economy to book in
+  }
 }
 
 void CashUi::OnFrame() {
@@ -75,7 +81,7 @@ void CashUi::OnSceneEnd() {
 
 int CashMan::Balance() const { return pq::Balance(engine().preferences()); }
 
-void CashMan::AddToBalance(int amount) { pq::AddToBalance(engine().preferences(), amount); }
+void CashMan::AddToBalance(int amount) { flows.refusedAtLimit += pq::AddToBalance(engine().preferences(), amount); }
 
 void CashMan::cashMan() { CashText->text = FormatN0(Balance(), engine().device().numberCulture()); }
 

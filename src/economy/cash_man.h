@@ -18,7 +18,9 @@ inline constexpr int kNoCashBatch = -1;
 // The stored balance: read and written back at once, so two arrivals in one frame each add their
 // own amount. It saturates at the int range instead of wrapping.
 int Balance(const Preferences& store);
-void AddToBalance(Preferences& store, int amount);
+// Saturates at the int range; returns what the balance could not take (0 almost always), which a
+// caller with an economy books in CashFlows::refusedAtLimit.
+[[nodiscard]] int64_t AddToBalance(Preferences& store, int amount);
 
 // A flying HUD element that settles one signed amount when it arrives.
 class CashUi : public Component {

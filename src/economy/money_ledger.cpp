@@ -59,7 +59,8 @@ std::string MoneyLedger::Describe() const {
          term("refunded", flows.refunded) + " = " + std::to_string(Sources()) + "; " + term("balance", balance) +
          " + " + term("carried", carried) + " + " + term("loose", loose) + " + " + term("in vaults", inVaults) +
          " + " + term("in flight", inFlight) + " + " + term("paid into zones", flows.paidIntoZones) + " + " +
-         term("billed", flows.billed) + " + " + term("notes lost", flows.notesLost) + " = " +
+         term("billed", flows.billed) + " + " + term("notes lost", flows.notesLost) + " + " +
+         term("refused at the limit", flows.refusedAtLimit) + " = " +
          std::to_string(Destinations()) + (Balances() ? "" : " (does not balance)");
 }
 

@@ -16,7 +16,7 @@ namespace pq {
 
 void SpendCash::Reflect(TypeBuilder<SpendCash>& t) {
   t.Field("AmountText", &SpendCash::AmountText)
-      .Field("Amount", &SpendCash::Amount)
+      .Field("Amount", &SpendCash::Amount, FloatRange{0, kMaxPrice})
       .Field("FillImg", &SpendCash::FillImg)
       .Field("gameManager", &SpendCash::gameManager)
       .Field("StartAmount", &SpendCash::StartAmount)
@@ -124,7 +124,7 @@ void SpendCash::Spend(int _Amount) {
     if (cash) {
       cash->SpawnCashUI(ScreenPoint(), change);
     } else {
-      AddToBalance(engine().preferences(), change);
+      (void)AddToBalance(engine().preferences(), change);  // no cash manager: no economy to book in
     }
   }
   // What the zone kept of the note, fractions of a price included.

@@ -18,6 +18,10 @@ class SpendCash : public Component {
   using Base = Component;
   static constexpr float kStepSeconds = 0.1f;
   static constexpr int kStep = 10;
+  // The prices a zone may ask. Up to 2^24 every whole number is exact in a float, so a price paid
+  // down in steps and notes of 10 reaches 0; beyond it a step of 10 may not change the remainder
+  // at all and the zone could never be paid off.
+  static constexpr float kMaxPrice = 16'777'216;
 
   Ref<UiText> AmountText;
   float Amount = 1000;  // remaining; the designer's price until start

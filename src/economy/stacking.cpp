@@ -101,7 +101,11 @@ void Stacking::Settle(const SentNote& sent, bool flying) {
   const Camera* camera = Camera::Main(scene());
   const SceneObject* note = sent.note.get();
   if (!flying || !cash || !camera || !note) {
-    AddToBalance(engine().preferences(), CashObj::kValue);
+    if (cash) {
+      cash->AddToBalance(CashObj::kValue);
+    } else {
+      (void)AddToBalance(engine().preferences(), CashObj::kValue);  // no cash manager: no economy to book in
+    }
     return;
   }
   cash->SpawnCashUI(camera->WorldToScreenPoint(note->node().position()), CashObj::kValue);

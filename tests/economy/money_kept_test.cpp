@@ -246,8 +246,9 @@ TEST_F(MoneyTest, TheBalanceStopsAtTheEndsOfTheIntRange) {
   for (auto [start, amount, expected] :
        {Case{kMax - 5, 10, kMax}, Case{kMax, 1, kMax}, Case{kMin + 5, -10, kMin}, Case{kMin, -10, kMin}, Case{-5, 10, 5}}) {
     store().SetInt("TotalCash", start);
-    AddToBalance(store(), amount);
+    const int64_t refused = AddToBalance(store(), amount);
     EXPECT_EQ(balance(), expected) << start << " + " << amount;
+    EXPECT_EQ(int64_t(start) + amount, int64_t(balance()) + refused) << start << " + " << amount;
   }
 }
 

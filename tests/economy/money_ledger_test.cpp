@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "app/desktop_draw.h"
@@ -28,8 +29,9 @@
 namespace pq::test {
 namespace {
 
-// The block with the stack driven by hand and nobody roaming, starting with 50 in the store.
-class LedgerTest : public testing::Test {
+// The block with the stack driven by hand and nobody roaming, starting with kStart in the store.
+template <int kStart>
+class LedgerAt : public testing::Test {
  protected:
   // The notes the block lies about with go first (as lost), so each case starts with none.
   void SetUp() override {
@@ -61,18 +63,21 @@ class LedgerTest : public testing::Test {
   GameWorld w{[](GameWorld& g) {
     GameWorld::Unpopulated(g);
     g.Find("PathChecker").SetActive(false);
-    g.engine().preferences().SetInt("TotalCash", 50);
+    g.engine().preferences().SetInt("TotalCash", kStart);
   }};
 };
+using LedgerTest = LedgerAt<50>;
+// A balance a few notes short of the top of the int range, where the store's balance saturates.
+using SaturatedLedgerTest = LedgerAt<2'147'483'600>;
 
 TEST_F(LedgerTest, ItNoticesMoneyFromNowhereAndMoneyGoneWithoutATrace) {
   ASSERT_TRUE(MoneyAccountedFor(w.scene()));
   EXPECT_EQ(Ledger().flows.startingBalance, 50);
-  AddToBalance(w.engine().preferences(), 10);  // a credit nothing paid for
+  (void)AddToBalance(w.engine().preferences(), 10);  // a credit nothing paid for
   EXPECT_FALSE(MoneyAccountedFor(w.scene()));
-  AddToBalance(w.engine().preferences(), -20);  // a debit nothing received
+  (void)AddToBalance(w.engine().preferences(), -20);  // a debit nothing received
   EXPECT_FALSE(MoneyAccountedFor(w.scene()));
-  AddToBalance(w.engine().preferences(), 10);
+  (void)AddToBalance(w.engine().preferences(), 10);
   EXPECT_TRUE(MoneyAccountedFor(w.scene()));
 }
 
@@ -90,6 +95,18 @@ TEST_F(LedgerTest, ADepositMovesNotesFromTheBackThroughTheAirToTheBalance) {
   l = Ledger();
   EXPECT_EQ(l.inFlight, 0);
   EXPECT_EQ(l.balance, 100);
+  EXPECT_EQ(Lost(), 0);
+}
+
+TEST_F(SaturatedLedgerTest, ADepositBeyondTheTopOfTheBalanceIsBookedAsRefusedNotLost) {
+  Carry(30);
+  SceneObject& slot = Required(w.Find("CashMachine").GetComponent<Atm>()).CollectPos->object();
+  Run(0.6, [&] { stack().RemoveStack(Ref<SceneObject>(&slot), Stacking::SpendMoney::Save, {}); });  // a note a frame
+  Run(6);  // every note has glided in and every credit landed; the money checked each frame
+  const MoneyLedger l = Ledger();
+  EXPECT_EQ(l.carried + l.inFlight, 0);
+  EXPECT_EQ(balance(), std::numeric_limits<int>::max());
+  EXPECT_EQ(l.flows.refusedAtLimit, 2'147'483'600LL + 300 - std::numeric_limits<int>::max()) << l.Describe();
   EXPECT_EQ(Lost(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "economy/spend_cash.h"
 #include "economy/stacking.h"
 #include "platform/view/ui.h"
+#include "platform/scene/json_file.h"
 #include "support/game_world.h"
 
 namespace pq::test {
@@ -77,6 +78,39 @@ TEST(SpendCash, NotesComeBeforeTheBalanceAndNotesInFlightStillBook) {
   EXPECT_EQ(zone.Amount, 0);
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(zone.object().activeSelf());
+}
+
+// A price is one whose steps of 10 always change what is left: the file is refused beyond that,
+// naming the field; the top of the range is taken.
+TEST(SpendCash, PricesOutsideTheirRangeAreRefusedWhereTheSceneIsRead) {
+  const auto zoneAt = [](const std::string& price) {
+    return R"({"objects": [{"id": "zone", "components": [{"type": "SpendCash", "Amount": )" + price + "}]}]}";
+  };
+  for (const char* price : {"16777217", "1e30", "-10"}) {
+    TestWorld w;
+    try {
+      w.Load(zoneAt(price), "zones.json");
+      ADD_FAILURE() << price << " was taken";
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("zones.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Amount"), std::string::npos) << e.what();
+    }
+  }
+  TestWorld w;
+  w.Load(zoneAt("16777216"));
+  EXPECT_EQ(w.scene().FindAll<SpendCash>()[0]->Amount, SpendCash::kMaxPrice);
+}
+
+// Near the top of the range a zone still comes down by a whole step and completes.
+TEST(SpendCash, AZoneAtTheTopOfThePriceRangeIsPaidDownStepByStep) {
+  GameWorld w([](GameWorld& g) { g.engine().preferences().SetInt("TotalCash", 1'000'000'000); });
+  SpendCash& zone = Zone(w, "HealthZone");
+  zone.Amount = SpendCash::kMaxPrice;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(zone.CanSpendCash());
+    EXPECT_EQ(zone.Amount, SpendCash::kMaxPrice - 10.0f * float(i));
+    w.Advance(0.11);
+  }
 }
 
 TEST(SpendCash, TheRemainingAmountSurvivesARestartAndAStoredZeroIsNoRecord) {
