@@ -404,7 +404,8 @@ bool FrontEnd::Finish() {
   const uint64_t hash = HashState(*engine_);
   out_ << "state hash " << FormatHash(hash) << " after " << engine_->time().frameCount << " frames\n";
   if (!o_.summary.empty()) {
-    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame(), &heap_};
+    RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame(), &heap_, std::nullopt};
+    if (o_.bot) summary.botLongestStand = bot_.longestStand();
     std::string error;
     if (!WriteSummary(o_.summary, summary, error)) {
       err_ << error << '\n';

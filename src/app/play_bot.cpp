@@ -1,5 +1,6 @@
 #include "app/play_bot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/bot_sight.h"
@@ -21,6 +22,10 @@ constexpr float kBreakOutReach = 8;    // metres: a glass door farther away than
 constexpr float kOntoLand = 3;         // metres past a bridge's head
 constexpr double kMapSettles = 0.5;    // seconds after the ground changed before it is mapped again
 constexpr double kAdvertPatience = 12; // seconds an escape may take before the bill is paid instead
+// Seconds on one spot with a step to do before that step is given up: stuck where the walk's own
+// check cannot see it (closing in on a cop it cannot hit, a hold that takes nothing). Paying or
+// depositing on the spot takes a few seconds at most.
+constexpr double kStandPatience = 8;
 
 float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -100,9 +105,13 @@ Vec2 PlayBot::Steer(Vec3 at, double now) {
   if (legs_.empty()) return Vec2(0);
   if (now >= checkAt_) {
     if (Flat(checkFrom_, at) < kStuckMetres && detourUntil_ < now) {
-      // Walking into something: sidestep for a moment; on the same leg again, that way is shut.
-      const float a = Uniform() * 6.2831853f;
-      detour_ = {std::cos(a), std::sin(a)};
+      // Walking into something: sidestep for a moment, square to the way it wants to go and to a
+      // side of its own choosing, backing off a little too (a random way may be the wall itself);
+      // on the same leg again, that way is shut.
+      Vec2 along(legs_.front().x - at.x, legs_.front().z - at.z);
+      along = glm::length(along) > 1e-3f ? glm::normalize(along) : Vec2(1, 0);
+      const float side = Uniform() < 0.5f ? -1.0f : 1.0f;
+      detour_ = glm::normalize(Vec2(-along.y, along.x) * side - along * 0.5f);
       detourUntil_ = now + 0.8;
       if (++stuckOnLeg_ >= kStuckReplan && inside_.empty()) {
         nav_.Penalise(legFrom_, legs_.front());
@@ -159,6 +168,18 @@ bool PlayBot::BreakOut(Engine& engine, Vec3 at, RawInput& out) {
   return true;
 }
 
+void PlayBot::WatchStand(Vec3 at, double now, bool busy) {
+  if (!busy) {
+    standSince_ = -1;
+    return;
+  }
+  if (standSince_ < 0 || Flat(at, standAt_) > kStandMetres) {
+    standAt_ = at;
+    standSince_ = now;
+  }
+  longestStand_ = std::max(longestStand_, now - standSince_);
+}
+
 RawInput PlayBot::Next(Engine& engine) {
   RawInput out;
   Character* player = ThePlayer(engine);
@@ -166,9 +187,10 @@ RawInput PlayBot::Next(Engine& engine) {
   const double now = engine.time().gameTime;
   const Vec3 at = player->node().position();
   EnsureMap(engine);
+  const bool down = player->IsDead || player->failReason != Character::FailReason::None;
+  WatchStand(at, now, !down && now >= idleUntil_);
 
   // Dead, or a bill on the screen: hands off the stick until the game is back.
-  const bool down = player->IsDead || player->failReason != Character::FailReason::None;
   if (down) {
     if (!wasDown_) Died(player->failReason == Character::FailReason::Arrested);
     wasDown_ = true;
@@ -201,6 +223,11 @@ RawInput PlayBot::Next(Engine& engine) {
     const float a = float(now * 7.0);
     stick = Vec2(goal_.x - at.x, goal_.z - at.z) + 0.3f * Vec2(std::cos(a), std::sin(a));
     if (glm::length(stick) > 1) stick = glm::normalize(stick);
+  }
+  if (standSince_ >= 0 && now - standSince_ > kStandPatience && now >= nextStandCheck_) {
+    // The next step walks it off the spot (or, with nothing on offer, it waits a moment).
+    Advance(engine, at);
+    nextStandCheck_ = now + kStandPatience;
   }
   out.gamepadLeftX = stick.x;
   out.gamepadLeftY = stick.y;

@@ -35,6 +35,10 @@ class PlayBot {
   std::vector<PointerEvent> Pointers(Engine& engine, Vec2 screen);
 
   Step step() const { return step_; }
+  // The longest the bot has stood within kStandMetres of one spot while it had a step to do
+  // (alive, no bill on the screen, not waiting for a step to come on offer), in game seconds.
+  double longestStand() const { return longestStand_; }
+  static constexpr float kStandMetres = 1;
 
  private:
   // What a step asks of this frame.
@@ -57,6 +61,9 @@ class PlayBot {
   Want Cross(Engine& engine, Vec3 at);
   Want Fight(Engine& engine, Vec3 at);
   Want Sea(Engine& engine, Vec3 at);
+
+  // Keeps longestStand up to date; `busy` says whether the bot has a step to do this frame.
+  void WatchStand(Vec3 at, double now, bool busy);
 
   // --- walking (play_bot.cpp) ---
   // Plans the walk to `target` along the graph, out of a building first. False: no way there.
@@ -108,6 +115,11 @@ class PlayBot {
   double billSince_ = 0;
   bool held_ = false;
   Vec2 heldAt_{0};
+
+  Vec3 standAt_{0};
+  double standSince_ = -1;  // below 0: not standing with a step to do
+  double longestStand_ = 0;
+  double nextStandCheck_ = 0;   // a stand gives a step up at most this often
 };
 
 }  // namespace pq::app

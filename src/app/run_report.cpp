@@ -171,6 +171,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
   const auto bytes = [](std::optional<uint64_t> b) { return b ? nlohmann::json(*b) : nlohmann::json(); };
   j["heap_peak_bytes"] = {{"first_minute", bytes(summary.heap ? summary.heap->firstMinute() : std::nullopt)},
                           {"last_minute", bytes(summary.heap ? summary.heap->lastMinute() : std::nullopt)}};
+  if (summary.botLongestStand) j["bot"] = {{"longest_stand_seconds", *summary.botLongestStand}};
 
   return WriteWholeFile(file, j.dump(1) + "\n", error);
 }

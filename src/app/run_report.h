@@ -7,7 +7,8 @@
 // wanted_level, deaths {wasted, busted}, characters {pedestrian, cop, prisoner},
 // vehicles {traffic, police}, missing_references, warnings, frame_ms {mean, median, p99},
 // allocations_per_frame, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid,
-// adverts_watched}. Keys are added, never renamed.
+// adverts_watched}, failed_calls, heap_peak_bytes {first_minute, last_minute},
+// bot {longest_stand_seconds} (bot runs only). Keys are added, never renamed.
 
 #include <array>
 #include <cstdint>
@@ -101,6 +102,8 @@ struct RunSummary {
   const FrameTimes* frameTimes = nullptr;
   std::optional<double> allocationsPerFrame;
   const HeapPeaks* heap = nullptr;
+  // The play bot's longest stand (seconds within a metre while it had a step to do); bot runs only.
+  std::optional<double> botLongestStand;
 };
 
 // Written whole through a neighbour (file_write.h), so a reader never sees half a summary.

@@ -40,6 +40,7 @@ TEST(BotLoop, TenMinutesInTheCityReachEveryStepAndKeepTheMoneyAccountedFor) {
   EXPECT_EQ(end.missingReferences, 0);
   EXPECT_EQ(end.warnings, 0);
   EXPECT_EQ(end.failedCalls, 0);
+  EXPECT_LE(player.bot().longestStand(), 10);  // never stuck on one spot with a step to do
 }
 
 }  // namespace

@@ -107,6 +107,24 @@ TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
   EXPECT_NE(r.out.find("state hash " + summary["state_hash"].get<std::string>()), std::string::npos) << r.out;
 }
 
+// Seeds that once left the bot shooting for minutes at a cop behind the counter of the open-front
+// building, and then walking into its side wall: now it gives such a step up and walks out.
+TEST_F(Runner, TheBotNeverStandsOnOneSpotForMoreThanTenSecondsWithAStepToDo) {
+  for (const char* seed : {"3", "32", "34"}) {
+    const std::string summaryFile = (folder_ / (std::string("summary") + seed + ".json")).string();
+    const Outcome r = Start("--headless --quiet --bot --scene " + kBlock + " --seconds 300 --seed " + std::string(seed) + " --data-dir " + dataDir() +
+                            seed + " --summary " + summaryFile);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json summary = nlohmann::json::parse(Read(summaryFile));
+    EXPECT_LE(summary["bot"]["longest_stand_seconds"].get<double>(), 10) << "seed " << seed;
+    EXPECT_GE(summary["loop"]["deposits"].get<int>(), 1) << "seed " << seed;
+  }
+  // Runs without the bot have nobody to ask.
+  const std::string summaryFile = (folder_ / "plain.json").string();
+  ASSERT_EQ(Start("--headless --quiet --scene " + kBlock + " --seconds 1 --data-dir " + dataDir() + " --summary " + summaryFile).exitCode, 0);
+  EXPECT_FALSE(nlohmann::json::parse(Read(summaryFile)).contains("bot"));
+}
+
 TEST_F(Runner, ASceneWhosePopulationHasNoStreetsExitsTwoNamingItAndWhatIsMissing) {
   const std::string scene = Write("nostreets.json", R"({"objects": [{"id": "paths", "components": [{"type": "PathMan"}]},
     {"id": "walk", "parent": "paths", "components": [{"type": "PathBuilder", "WhichType": "Npc", "WaypointObjs": ["p0"]}]},
