@@ -13,8 +13,8 @@
 #include "platform/view/renderer.h"
 #include "population/path_man.h"
 #include "presentation/pool_man.h"
-#include "services/ads_manager.h"
-#include "services/game_analytics_man.h"
+#include "monetization/ads_manager.h"
+#include "monetization/game_analytics_man.h"
 
 namespace pq {
 

@@ -1,7 +1,7 @@
-#include "services/ads_admob.h"
+#include "monetization/ads_admob.h"
 
 #include "core/game_manager.h"
-#include "services/ads_manager.h"
+#include "monetization/ads_manager.h"
 
 namespace pq {
 

@@ -1,9 +1,9 @@
-#include "services/ads_manager.h"
+#include "monetization/ads_manager.h"
 
 #include "core/game_manager.h"
 #include "core/ui_manager.h"
 #include "law/gameover_screens.h"
-#include "services/ads_admob.h"
+#include "monetization/ads_admob.h"
 
 namespace pq {
 

@@ -1,4 +1,4 @@
-#include "services/game_analytics_man.h"
+#include "monetization/game_analytics_man.h"
 
 namespace pq {
 

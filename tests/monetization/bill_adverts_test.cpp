@@ -12,8 +12,8 @@
 #include "platform/services/house_ads.h"
 #include "platform/view/ui.h"
 #include "population/npc.h"
-#include "services/ads_admob.h"
-#include "services/ads_manager.h"
+#include "monetization/ads_admob.h"
+#include "monetization/ads_manager.h"
 #include "support/game_steps.h"
 #include "support/game_world.h"
 

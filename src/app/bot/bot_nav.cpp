@@ -1,4 +1,4 @@
-#include "app/bot_nav.h"
+#include "app/bot/bot_nav.h"
 
 #include <algorithm>
 #include <cmath>

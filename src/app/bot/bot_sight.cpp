@@ -1,4 +1,4 @@
-#include "app/bot_sight.h"
+#include "app/bot/bot_sight.h"
 
 #include <algorithm>
 #include <cmath>

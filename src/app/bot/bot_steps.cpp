@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "app/bot_sight.h"
-#include "app/play_bot.h"
+#include "app/bot/bot_sight.h"
+#include "app/bot/play_bot.h"
 #include "economy/stacking.h"
 
 namespace pq::app {

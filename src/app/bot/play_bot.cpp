@@ -1,8 +1,8 @@
-#include "app/play_bot.h"
+#include "app/bot/play_bot.h"
 
 #include <cmath>
 
-#include "app/bot_sight.h"
+#include "app/bot/bot_sight.h"
 #include "core/character.h"
 #include "law/wanted_system.h"
 #include "core/game_manager.h"

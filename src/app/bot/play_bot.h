@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/bot_nav.h"
-#include "app/bot_sight.h"
-#include "app/desktop_pointer.h"
+#include "app/bot/bot_nav.h"
+#include "app/bot/bot_sight.h"
+#include "platform/view/pointer_router.h"
 #include "platform/engine.h"
 
 namespace pq::app {

@@ -1,10 +1,10 @@
-#include "app/analytics_command.h"
+#include "app/commands/analytics_command.h"
 
 #include <map>
 #include <set>
 #include <utility>
 
-#include "app/game_store.h"
+#include "app/run/game_store.h"
 #include "platform/services/analytics.h"
 
 namespace pq::app {

@@ -1,8 +1,8 @@
-#include "app/path_command.h"
+#include "app/commands/path_command.h"
 
 #include <nlohmann/json.hpp>
 
-#include "app/file_write.h"
+#include "app/run/file_write.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/scene/json_file.h"

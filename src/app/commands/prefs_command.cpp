@@ -1,4 +1,4 @@
-#include "app/prefs_command.h"
+#include "app/commands/prefs_command.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "app/desktop_adverts.h"
+#include "app/frontend/advert_painter.h"
 
 #include <imgui.h>
 
@@ -40,17 +40,6 @@ Creative LoadCreative(const std::filesystem::path& assets, const std::string& na
     if (problem) *problem = file.string() + ": " + e.what();
   }
   return c;
-}
-
-AdvertLayout::AdvertLayout(Vec2 s) : screen(s) {
-  const float size = std::max(32.0f, s.y * 0.07f);
-  const float margin = size * 0.5f;
-  closeMax = Vec2(s.x - margin, s.y - margin);
-  closeMin = closeMax - Vec2(size);
-}
-
-bool AdvertLayout::HitsClose(Vec2 p) const {
-  return p.x >= closeMin.x && p.x <= closeMax.x && p.y >= closeMin.y && p.y <= closeMax.y;
 }
 
 const Creative& AdvertPainter::CreativeNamed(const std::string& name) {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_imgui.h"
+#include "app/frontend/imgui_session.h"
 #include "platform/math.h"
 #include "platform/services/ads.h"
+#include "platform/view/advert_layout.h"
 
 namespace pq::app {
 
@@ -24,14 +25,6 @@ struct Creative {
 // Reads assets/ads/<name>.json; a missing or broken file gives a plain panel with the name as its
 // title (an advert never stops the game), and `problem` says what was wrong.
 Creative LoadCreative(const std::filesystem::path& assets, const std::string& name, std::string* problem = nullptr);
-
-// Where the panel's close button sits, in window pixels with (0, 0) at the bottom left.
-struct AdvertLayout {
-  explicit AdvertLayout(Vec2 screen);
-  bool HitsClose(Vec2 pixel) const;
-  Vec2 screen;
-  Vec2 closeMin, closeMax;
-};
 
 class AdvertPainter {
  public:

@@ -1,4 +1,4 @@
-#include "app/desktop_draw.h"
+#include "app/frontend/frame_drawer.h"
 
 #include <imgui.h>
 
@@ -6,17 +6,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/game_store.h"
+#include "app/run/game_store.h"
 
 namespace pq::app {
-
-Joystick* FindJoystick(Scene& scene) {
-  Joystick* found = nullptr;
-  scene.ForEach<Joystick>([&](Joystick& j) {
-    if (!found && j.IsLive()) found = &j;
-  });
-  return found;
-}
 
 std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats) {
   char line[200];

@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_adverts.h"
-#include "app/desktop_hud.h"
-#include "app/desktop_imgui.h"
+#include "app/frontend/advert_painter.h"
+#include "app/frontend/hud_painter.h"
+#include "app/frontend/imgui_session.h"
 #include "platform/engine.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/view/joystick.h"
 #include "platform/view/render/gl/scene_renderer.h"
 
 namespace pq::app {
-
-// The first live stick in the scene; null when there is none or it is hidden (desktops).
-Joystick* FindJoystick(Scene& scene);
 
 // The debug view's line about drawing: frames per second, draw calls, triangles, the shadow map.
 std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats);

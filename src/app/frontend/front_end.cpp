@@ -1,4 +1,4 @@
-#include "app/desktop_app.h"
+#include "app/frontend/front_end.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -10,22 +10,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/desktop_draw.h"
-#include "app/desktop_menu.h"
-#include "app/desktop_pointer.h"
-#include "app/game_store.h"
-#include "app/pictures.h"
-#include "app/play_bot.h"
-#include "app/replay.h"
-#include "app/run_report.h"
-#include "app/state_hash.h"
-#include "app/stop_signals.h"
-#include "core/character.h"
-#include "core/game_manager.h"
-#include "core/health.h"
-#include "economy/cash_man.h"
-#include "economy/stacking.h"
-#include "platform/scene/loader.h"
+#include "app/frontend/frame_drawer.h"
+#include "app/frontend/pause_menu.h"
+#include "app/frontend/pictures.h"
+#include "app/run/run_driver.h"
+#include "app/run/stop_signals.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "population/path_builder.h"
@@ -40,45 +29,25 @@ double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// What one frame takes from outside, whichever source it came from.
-struct FrameInput {
-  float step = 1.0f / 60;
-  glm::ivec2 screen{1280, 720};
-  RawInput raw;
-  std::vector<PointerEvent> pointers;
-  bool restart = false;
-};
-
-// The scene as a replay names it: inside the assets folder relative to it, so a replay made in one
-// checkout plays in another.
-std::string SceneForReplay(const std::filesystem::path& scene, const std::filesystem::path& assets) {
-  std::error_code ec;
-  const auto absolute = std::filesystem::weakly_canonical(scene, ec);
-  const auto root = std::filesystem::weakly_canonical(assets, ec);
-  const auto relative = absolute.lexically_relative(root);
-  if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
-  return scene.string();
-}
-
-std::filesystem::path SceneFromReplay(const std::string& scene, const std::filesystem::path& assets) {
-  const std::filesystem::path p(scene);
-  return p.is_absolute() ? p : assets / p;
-}
-
 class FrontEnd {
  public:
   FrontEnd(const FrontEndOptions& o, std::ostream& out, std::ostream& err)
-      : o_(o), out_(out), err_(err), status_(out, o.statusLine), bot_(o.seed * 0x9E3779B97F4A7C15ull) {}
+      : o_(o), out_(out), err_(err), run_(RunSettingsOf(o), out, err) {}
 
   int Run();
 
  private:
-  bool Prepare();
-  HouseAdNetwork& Network() { return dynamic_cast<HouseAdNetwork&>(engine_->ads()); }
+  static RunSettings RunSettingsOf(const FrontEndOptions& o);
+  Engine& engine() { return run_.engine(); }
   bool OpenWindow(bool offscreen);
-  void Apply(const FrameInput& in);
+  // Fills `in` with what the window supplies: the clock's step, the screen, the presses and (when
+  // nobody else holds the controls) the devices; the run driver does the rest.
   bool NextInput(FrameInput& in, float liveStep);
+  void Frame(const FrameInput& in);
   void DrawNow();
+  // The surface the run driver draws on at a frame's drawing step; true when it drew.
+  bool DrawAtFrame();
+  bool FinishPictures();
   void TakePicture();
   // The game's screen captures of this frame, as PNG files at the drawable's size.
   void WriteCaptures();
@@ -96,22 +65,12 @@ class FrontEnd {
   const FrontEndOptions& o_;
   std::ostream& out_;
   std::ostream& err_;
-  StatusLine status_;
-  PlayBot bot_;
-  std::filesystem::path assets_;
-  std::filesystem::path scene_;
-  bool handheld_ = false;
-  std::optional<Replay> playback_;
-  size_t playbackNext_ = 0;
-  Replay recording_;
-  std::unique_ptr<Engine> engine_;
-  ScriptedInput* feed_ = nullptr;
+  RunDriver run_;
   std::unique_ptr<sdl::Window> window_;
   std::unique_ptr<FrameDrawer> drawer_;
   std::unique_ptr<PictureWriter> pictures_;  // created with the window: only a drawn frame makes pictures
   sdl::SdlAudio* audio_ = nullptr;
   sdl::SdlInput devices_;
-  PointerRouter router_;
   PauseMenu menu_;
   SoundSettings sound_;
   std::vector<PointerEvent> pendingPointers_;
@@ -121,82 +80,25 @@ class FrontEnd {
   bool pictureWanted_ = false;
   bool focusLost_ = false;
   bool quit_ = false;
-  double runSeconds_ = 0;
-  double drawMs_ = 0;
-  double totalGameMs_ = 0;
-  FrameTimes frameTimes_;
-  AllocationRate allocations_;
-  HeapPeaks heap_;
-  double totalDrawMs_ = 0;
-  int drawnFrames_ = 0;
-  Clock::time_point started_ = Clock::now();
   int picturesFailed_ = 0;  // a run that asked for pictures and lost some did not succeed
 };
 
-bool FrontEnd::Prepare() {
-  assets_ = o_.assets.empty() ? std::filesystem::path(PQ_ASSETS_DIR) : o_.assets;
-  EngineSettings settings;
-  settings.assetsFolder = assets_;
-  auto feed = std::make_unique<ScriptedInput>();
-  feed_ = feed.get();
-  settings.input = std::move(feed);
-  settings.seed = o_.seed;
-  scene_ = o_.scene;
-  handheld_ = o_.handheld;
-  if (!o_.replay.empty()) {
-    try {
-      playback_ = ReadReplay(o_.replay);
-    } catch (const ReplayError& e) {
-      err_ << e.what() << '\n';
-      return false;
-    }
-    settings.seed = playback_->seed;
-    scene_ = SceneFromReplay(playback_->scene, assets_);
-    handheld_ = playback_->handheld;
-    // The store as the recording found it, in memory: replaying never touches the player's own.
-    auto prefs = std::make_unique<MemoryPreferences>();
-    for (const PreferenceEntry& p : playback_->preferences) {
-      if (p.type == PreferenceType::Int) prefs->SetInt(p.key, p.intValue);
-      else prefs->SetFloat(p.key, p.floatValue);
-    }
-    settings.preferences = std::move(prefs);
-  } else if (o_.bot && o_.dataDir.empty()) {
-    settings.preferences = std::make_unique<MemoryPreferences>();  // the bot starts from nothing saved
-  }
-  engine_ = std::make_unique<Engine>(std::move(settings));
-  engine_->log().SetEcho(true);
-  if (!playback_ && !(o_.bot && o_.dataDir.empty())) {
-    engine_->device().SetPersistentDataPath(o_.dataDir.empty() ? Device::DefaultDataPath() : o_.dataDir);
-    if (!OpenGameStore(*engine_, err_)) return false;
-  }
-  engine_->device().SetHandheld(handheld_);
-  if (playback_) engine_->time().displayRefreshRate = playback_->refreshRate;
-  HouseAdNetwork& network = Network();
-  const AdsMode adsMode = playback_ ? playback_->ads : ParseAdsMode(o_.ads).value_or(AdsMode::Scene);
-  network.SetMode(adsMode);
+RunSettings FrontEnd::RunSettingsOf(const FrontEndOptions& o) {
+  RunSettings r;
+  r.scene = o.scene;
+  r.assets = o.assets;
+  r.dataDir = o.dataDir;
+  r.seed = o.seed;
+  r.handheld = o.handheld;
+  r.bot = o.bot;
   // Headless runs watch every advert to its end; in a window the player closes it.
-  network.SetAutoViewer(o_.headless || o_.bot);
-  if (playback_) {
-    std::vector<std::vector<HouseAdNetwork::Recorded>> answers;
-    for (const ReplayFrame& f : playback_->frames) answers.push_back(f.adverts);
-    network.Play(std::move(answers));
-  }
-  recording_.ads = adsMode;
-  recording_.seed = settings.seed;
-  recording_.handheld = handheld_;
-  recording_.scene = SceneForReplay(scene_, assets_);
-  recording_.preferences = engine_->preferences().List();
-  try {
-    engine_->LoadScene(scene_);
-  } catch (const LoadError& e) {
-    err_ << e.what() << '\n';
-    return false;
-  }
-  engine_->onDraw = [this] {
-    // A capture the game asked for is drawn even between the run's own pictures.
-    if (drawThisFrame_ || (window_ && !engine_->capture().pending().empty())) DrawNow();
-  };
-  return true;
+  r.watchAdverts = o.headless || o.bot;
+  r.ads = o.ads;
+  r.record = o.record;
+  r.replay = o.replay;
+  r.summary = o.summary;
+  r.statusLine = o.statusLine;
+  return r;
 }
 
 bool FrontEnd::OpenWindow(bool offscreen) {
@@ -217,7 +119,7 @@ bool FrontEnd::OpenWindow(bool offscreen) {
   pictures_ = std::make_unique<PictureWriter>();
   try {
     drawer_ = std::make_unique<FrameDrawer>(*window_, PQ_FONT_FILE);
-    drawer_->SetAssetsFolder(assets_);
+    drawer_->SetAssetsFolder(run_.assets());
     drawer_->renderer().SetRenderScale(o_.renderScale);
   } catch (const std::exception& e) {
     err_ << "cannot draw: " << e.what() << '\n';
@@ -225,82 +127,41 @@ bool FrontEnd::OpenWindow(bool offscreen) {
   }
   if (!offscreen) {
     SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 && !playback_)
-      engine_->time().displayRefreshRate = mode.refresh_rate;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 && !run_.replaying())
+      engine().time().displayRefreshRate = mode.refresh_rate;
   }
   return true;
 }
 
-void FrontEnd::Apply(const FrameInput& in) {
-  Engine& e = *engine_;
-  if (in.restart) {
-    router_.CancelAll();
-    e.LoadScene(scene_);  // the same file loaded at the start: it cannot fail differently now
-  }
-  e.screen() = Screen{in.screen.x, in.screen.y};
-  Joystick* stick = FindJoystick(e.scene());
-  const HudLayout layout{Vec2(in.screen)};
-  for (const PointerEvent& p : in.pointers) {
-    // A full-screen advert takes every press; only its close button does anything. Releases still
-    // reach the HUD, so a button held when the advert opened does not stay held.
-    if (const ShownAdvert* shown = e.ads().shown()) {
-      if (p.phase == PointerPhase::Up && shown->closable && AdvertLayout(Vec2(in.screen)).HitsClose(p.pixel))
-        e.ads().CloseShown();
-      if (p.phase != PointerPhase::Up) continue;
-    }
-    router_.Handle(e.scene(), layout, stick, handheld_, p);
-  }
-  // Keys and buttons do not reach a game covered by an advert.
-  feed_->SetRaw(e.ads().shown() ? RawInput{} : in.raw);
-  const auto start = Clock::now();
-  drawMs_ = 0;
+void FrontEnd::Frame(const FrameInput& in) {
   insideFrame_ = true;
-  e.Frame(in.step);
+  run_.Frame(in);
   insideFrame_ = false;
-  const double gameMs = MillisecondsSince(start) - drawMs_;
-  totalGameMs_ += gameMs;
-  totalDrawMs_ += drawMs_;
-  drawnFrames_ += drawMs_ > 0;
-  runSeconds_ += in.step;
-  if (!o_.record.empty()) {
-    recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart,
-                                 Network().lastAnswers()});
-  }
-  frameTimes_.Add(gameMs);
-  allocations_.FrameDone();
-  heap_.FrameDone(e.time().gameTime);
-  status_.Update(e, gameMs, drawMs_, false);
 }
 
-// The next frame's input from the replay, the bot or the devices; false when the replay is over.
 bool FrontEnd::NextInput(FrameInput& in, float liveStep) {
-  if (playback_) {
-    if (playbackNext_ >= playback_->frames.size()) return false;
-    const ReplayFrame& f = playback_->frames[playbackNext_++];
-    in = {f.step, {f.screenWidth, f.screenHeight}, f.input, f.pointers, f.restart};
-    return true;
-  }
   in.step = liveStep;
   in.screen = window_ && !window_->offscreen() ? window_->DrawableSize() : glm::ivec2(1280, 720);
   in.pointers = std::move(pendingPointers_);
   pendingPointers_.clear();
   in.restart = std::exchange(pendingRestart_, false);
-  if (o_.bot) {
-    in.raw = bot_.Next(*engine_);
-    for (const PointerEvent& e : bot_.Pointers(*engine_, Vec2(in.screen))) in.pointers.push_back(e);
-  } else {
-    devices_.Sample(in.raw);
-  }
+  if (run_.readsDevices()) devices_.Sample(in.raw);
+  return run_.NextInput(in);
+}
+
+bool FrontEnd::DrawAtFrame() {
+  // A capture the game asked for is drawn even between the run's own pictures.
+  if (!drawThisFrame_ && !(window_ && !engine().capture().pending().empty())) return false;
+  DrawNow();
   return true;
 }
 
 void FrontEnd::DrawNow() {
-  const auto start = Clock::now();
   std::vector<gl::LineSegment> lines;
-  DebugLines& debug = engine_->debugLines();
+  DebugLines& debug = engine().debugLines();
   if (debug.visible()) {
     // The paths' drawing only adds lines, so the debug view leaves the game (and replays) alone.
-    engine_->scene().ForEach<PathBuilder>([](PathBuilder& p) { p.DrawLoop(); });
+    engine().scene().ForEach<PathBuilder>([](PathBuilder& p) { p.DrawLoop(); });
     for (const DebugLine& l : debug.lines()) lines.push_back({l.from, l.to, l.color});
     // Outside a frame (paused) nothing else empties the list.
     if (!insideFrame_) debug.Clear();
@@ -308,14 +169,14 @@ void FrontEnd::DrawNow() {
   const auto overlay = [this] {
     if (!window_->offscreen()) {
       const glm::ivec2 points = window_->Size();
-      const bool restartable = !playback_;
+      const bool restartable = !run_.replaying();
       const MenuChoice choice = menu_.Draw(float(points.x), float(points.y), sound_, restartable);
       if (choice == MenuChoice::Quit) quit_ = true;
       if (choice == MenuChoice::Restart) pendingRestart_ = true, menu_.Close();
       if (focusLost_ && !menu_.open()) ImGui::GetForegroundDrawList()->AddText({20, 20}, IM_COL32_WHITE, "Paused");
     }
   };
-  drawer_->Draw(*engine_, lines, overlay);
+  drawer_->Draw(engine(), lines, overlay);
   if (pictureWanted_) TakePicture();
   WriteCaptures();
   if (audio_) {
@@ -323,7 +184,6 @@ void FrontEnd::DrawNow() {
     audio_->SetMuted(sound_.muted);
   }
   if (!window_->offscreen()) window_->Present();
-  drawMs_ = MillisecondsSince(start);
 }
 
 // The frame is read back here, which waits for its last pixel (part of the drawing's cost); the
@@ -334,7 +194,7 @@ void FrontEnd::TakePicture() {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   char name[64];
-  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine_->time().frameCount));
+  std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine().time().frameCount));
   const glm::ivec2 size = window_->DrawableSize();
   pictures_->Write(ReadFramebuffer(size.x, size.y), folder / name);
   ReportPictureFailures();
@@ -349,7 +209,7 @@ void FrontEnd::ReportPictureFailures() {
 }
 
 void FrontEnd::WriteCaptures() {
-  std::vector<CaptureRequest> requests = engine_->capture().Take(engine_->device());
+  std::vector<CaptureRequest> requests = engine().capture().Take(engine().device());
   if (requests.empty()) return;
   // A player's own capture is rare and asked for: written here, inside the frame's drawing cost.
   const glm::ivec2 size = window_->DrawableSize();
@@ -362,21 +222,7 @@ void FrontEnd::WriteCaptures() {
   }
 }
 
-bool FrontEnd::Finish() {
-  // Ended here, not by the engine's destructor, so the hash below counts what was settled.
-  engine_->EndScene();
-  status_.Update(*engine_, 0, 0, true);
-  if (const int signal = StopSignal()) out_ << "stopped by signal " << signal << '\n';
-  bool written = true;
-  if (!o_.record.empty()) {
-    try {
-      WriteReplay(recording_, o_.record);
-      out_ << "recorded " << recording_.frames.size() << " frames to " << o_.record.string() << '\n';
-    } catch (const ReplayError& e) {
-      err_ << e.what() << '\n';
-      written = false;
-    }
-  }
+bool FrontEnd::FinishPictures() {
   if (pictures_) {
     const auto waitStart = Clock::now();
     pictures_->Wait();
@@ -392,26 +238,13 @@ bool FrontEnd::Finish() {
   }
   if (picturesFailed_ > 0) {
     err_ << picturesFailed_ << " pictures could not be written\n";
-    written = false;
+    return false;
   }
-  const double wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
-  const double frames = double(std::max<uint64_t>(engine_->time().frameCount, 1));
-  char cost[160];
-  std::snprintf(cost, sizeof cost, "frame cost: game %.3f ms, drawing %.3f ms (%d frames drawn); %.1f frames per second\n",
-                totalGameMs_ / frames, drawnFrames_ ? totalDrawMs_ / drawnFrames_ : 0.0, drawnFrames_,
-                frames / std::max(wallSeconds, 1e-9));
-  out_ << cost;
-  const uint64_t hash = HashState(*engine_);
-  out_ << "state hash " << FormatHash(hash) << " after " << engine_->time().frameCount << " frames\n";
-  if (!o_.summary.empty()) {
-    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame(), &heap_};
-    std::string error;
-    if (!WriteSummary(o_.summary, summary, error)) {
-      err_ << error << '\n';
-      written = false;
-    }
-  }
-  return written;
+  return true;
+}
+
+bool FrontEnd::Finish() {
+  return run_.Finish([this] { return FinishPictures(); });
 }
 
 int FrontEnd::ExitStatus(bool outputsWritten) const {
@@ -423,18 +256,18 @@ int FrontEnd::RunHeadless() {
   const bool pictures = !o_.pictures.empty() && o_.pictureEvery > 0;
   if (pictures && !OpenWindow(true)) return kFrontEndBadInput;
   const float step = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
-  const long limit = o_.seconds > 0 ? std::lround(o_.seconds * (o_.fps > 0 ? o_.fps : 60)) : (playback_ ? -1 : 600);
+  const long limit = o_.seconds > 0 ? std::lround(o_.seconds * (o_.fps > 0 ? o_.fps : 60)) : (run_.replaying() ? -1 : 600);
   double nextPicture = 0;
   FrameInput in;
   for (long i = 0; (limit < 0 || i < limit) && !StopSignal(); ++i) {
     if (!NextInput(in, step)) break;
     // A picture at every multiple of the interval, taken on the frame that reaches it.
-    drawThisFrame_ = pictures && runSeconds_ + in.step + 1e-6 >= nextPicture;
+    drawThisFrame_ = pictures && run_.runSeconds() + in.step + 1e-6 >= nextPicture;
     if (drawThisFrame_) {
       pictureWanted_ = true;
       nextPicture += o_.pictureEvery;
     }
-    Apply(in);
+    Frame(in);
   }
   return ExitStatus(Finish());
 }
@@ -444,7 +277,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e) {
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
     focusLost_ = true;
     devices_.ReleaseAll();
-    router_.CancelAll();
+    run_.CancelPointers();
   }
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusLost_ = false;
   if (e.type == SDL_KEYDOWN && !e.key.repeat) {
@@ -452,11 +285,11 @@ void FrontEnd::HandleEvent(const SDL_Event& e) {
       case SDL_SCANCODE_ESCAPE:
         menu_.Toggle();
         devices_.ReleaseAll();
-        router_.CancelAll();
+        run_.CancelPointers();
         return;
       case SDL_SCANCODE_F11: window_->ToggleFullscreen(); return;
       case SDL_SCANCODE_F12: pictureWanted_ = true; return;
-      case SDL_SCANCODE_F3: engine_->debugLines().SetVisible(!engine_->debugLines().visible()); return;
+      case SDL_SCANCODE_F3: engine().debugLines().SetVisible(!engine().debugLines().visible()); return;
       default: break;
     }
   }
@@ -498,13 +331,13 @@ int FrontEnd::RunWindow() {
   if (!OpenWindow(false)) return kFrontEndBadInput;
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   std::string soundError;
-  auto audio = sdl::SdlAudio::Open(assets_ / "sounds", soundError);
+  auto audio = sdl::SdlAudio::Open(run_.assets() / "sounds", soundError);
   if (audio) {
     audio_ = audio.get();
     sound_ = {audio->masterVolume(), audio->muted(), true};
-    engine_->SetAudio(std::move(audio));
+    engine().SetAudio(std::move(audio));
   } else {
-    engine_->log().Warn(soundError);
+    engine().log().Warn(soundError);
   }
   const float fixedStep = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
   auto last = Clock::now();
@@ -524,16 +357,16 @@ int FrontEnd::RunWindow() {
     }
     if (!NextInput(in, o_.bot ? fixedStep : real)) break;
     drawThisFrame_ = true;
-    Apply(in);
-    if (o_.seconds > 0 && runSeconds_ >= o_.seconds) break;
+    Frame(in);
+    if (o_.seconds > 0 && run_.runSeconds() >= o_.seconds) break;
   }
   const bool written = Finish();
-  engine_->SetAudio(nullptr);  // before SDL's audio goes
+  engine().SetAudio(nullptr);  // before SDL's audio goes
   return ExitStatus(written);
 }
 
 void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
-  const int target = engine_->time().targetFrameRate;
+  const int target = engine().time().targetFrameRate;
   if (target <= 0) return;  // as fast as the machine goes
   const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
   const auto now = Clock::now();
@@ -544,7 +377,8 @@ void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
 }
 
 int FrontEnd::Run() {
-  if (!Prepare()) return kFrontEndBadInput;
+  if (!run_.Prepare()) return kFrontEndBadInput;
+  run_.SetSurface([this] { return DrawAtFrame(); });
   return o_.headless ? RunHeadless() : RunWindow();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The game as a person plays it: a window with the scene, the HUD, the Esc menu, sound and the
 // devices; or the same run headless at a fixed step, with pictures of what a player would see.
-// Either way a run can be recorded to a file, replayed from one or played by the bot, and it ends
-// by printing the hash of the game state (state_hash.h).
+// Either way the front end only supplies the devices, the clock and the surface: the run driver
+// (run/run_driver.h) records, replays, lets the bot play and ends with the hash of the game state.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +19,7 @@ struct FrontEndOptions {
   bool headless = false;  // no window: a fixed step, pictures through the offscreen driver
   bool handheld = false;  // as a phone: touch stick and fire button
   bool bot = false;       // the play bot holds the controls
-  double seconds = 0;     // stop after this many seconds of frame steps; 0: until quit (or the replay ends)
+  double seconds = 0;     // stop after this many seconds of frame steps; 0: in a window until quit, headless 600 frames (a replay: to its end)
   double fps = 60;        // headless and bot runs: frames per second of the fixed step
   std::filesystem::path record;    // write a replay here at the end
   std::filesystem::path replay;    // play this replay instead of live input

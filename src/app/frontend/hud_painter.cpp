@@ -1,4 +1,4 @@
-#include "app/desktop_hud.h"
+#include "app/frontend/hud_painter.h"
 
 #include <imgui.h>
 

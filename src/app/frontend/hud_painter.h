@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "app/desktop_imgui.h"
-#include "app/desktop_layout.h"
+#include "app/frontend/imgui_session.h"
+#include "platform/view/hud_layout.h"
 #include "platform/view/joystick.h"
 
 struct ImDrawList;

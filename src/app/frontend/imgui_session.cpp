@@ -1,4 +1,4 @@
-#include "app/desktop_imgui.h"
+#include "app/frontend/imgui_session.h"
 
 #include <SDL.h>
 #include <imgui.h>

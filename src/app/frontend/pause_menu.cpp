@@ -1,4 +1,4 @@
-#include "app/desktop_menu.h"
+#include "app/frontend/pause_menu.h"
 
 #include <imgui.h>
 

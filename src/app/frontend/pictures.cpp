@@ -1,4 +1,4 @@
-#include "app/pictures.h"
+#include "app/frontend/pictures.h"
 
 #include <stb_image_write.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/file_write.h"
+#include "app/run/file_write.h"
 #include "platform/view/render/gl/gl_api.h"
 
 namespace pq::app {

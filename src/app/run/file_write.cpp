@@ -1,4 +1,4 @@
-#include "app/file_write.h"
+#include "app/run/file_write.h"
 
 #include <fcntl.h>
 #include <unistd.h>

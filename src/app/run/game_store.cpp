@@ -1,4 +1,4 @@
-#include "app/game_store.h"
+#include "app/run/game_store.h"
 
 #include "platform/services/folder_claim.h"
 #include "platform/services/sqlite/sqlite_preferences.h"

@@ -1,4 +1,4 @@
-#include "app/replay.h"
+#include "app/run/replay.h"
 
 #include <bit>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/file_write.h"
+#include "app/run/file_write.h"
 
 namespace pq::app {
 

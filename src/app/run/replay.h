@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_pointer.h"
+#include "platform/view/pointer_router.h"
 #include "platform/services/house_ads.h"
 #include "platform/services/input.h"
 #include "platform/services/preferences.h"

@@ -1,4 +1,4 @@
-#include "app/run_report.h"
+#include "app/run/run_report.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/file_write.h"
-#include "app/game_store.h"
-#include "app/state_hash.h"
+#include "app/run/file_write.h"
+#include "app/run/game_store.h"
+#include "app/run/state_hash.h"
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "core/health.h"

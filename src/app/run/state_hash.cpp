@@ -1,4 +1,4 @@
-#include "app/state_hash.h"
+#include "app/run/state_hash.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "app/desktop_layout.h"
+#include "platform/view/hud_layout.h"
 
 #include <algorithm>
 
-namespace pq::app {
+namespace pq {
 
 namespace {
 
@@ -123,4 +123,4 @@ void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::functi
     if (layout.AnchorOf(*e) != Anchor::World || !onTheHud(*e)) visit(*e);
 }
 
-}  // namespace pq::app
+}  // namespace pq

@@ -16,7 +16,7 @@
 
 #include "platform/view/ui.h"
 
-namespace pq::app {
+namespace pq {
 
 enum class Anchor { Left, Center, Right, Stretch, World };
 
@@ -57,4 +57,4 @@ void ForEachVisibleWidget(Scene& scene, const std::function<void(UiElement&)>& v
 // Full-screen widgets (a flash) hide no sign.
 void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::function<void(UiElement&)>& visit);
 
-}  // namespace pq::app
+}  // namespace pq

@@ -40,4 +40,12 @@ void Joystick::Reflect(TypeBuilder<Joystick>& t) {
   t.Field("radius", &Joystick::radius).Field("deadZone", &Joystick::deadZone);
 }
 
+Joystick* FindJoystick(Scene& scene) {
+  Joystick* found = nullptr;
+  scene.ForEach<Joystick>([&](Joystick& j) {
+    if (!found && j.IsLive()) found = &j;
+  });
+  return found;
+}
+
 }  // namespace pq

@@ -43,4 +43,7 @@ class Joystick : public Component {
   bool touched_ = false;
 };
 
+// The first live stick in the scene; null when there is none or it is hidden (desktops).
+Joystick* FindJoystick(Scene& scene);
+
 }  // namespace pq

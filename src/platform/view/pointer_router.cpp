@@ -1,8 +1,8 @@
-#include "app/desktop_pointer.h"
+#include "platform/view/pointer_router.h"
 
 #include <algorithm>
 
-namespace pq::app {
+namespace pq {
 
 PointerRouter::Capture* PointerRouter::Find(int32_t id) {
   auto it = std::find_if(captures_.begin(), captures_.end(), [id](const Capture& c) { return c.id == id; });
@@ -51,4 +51,4 @@ void PointerRouter::CancelAll() {
   captures_.clear();
 }
 
-}  // namespace pq::app
+}  // namespace pq

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/desktop_layout.h"
+#include "platform/view/hud_layout.h"
 #include "platform/view/joystick.h"
 
-namespace pq::app {
+namespace pq {
 
 enum class PointerPhase : uint8_t { Down, Move, Up };
 
@@ -42,4 +42,4 @@ class PointerRouter {
   std::vector<Capture> captures_;
 };
 
-}  // namespace pq::app
+}  // namespace pq

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/bot_at_the_controls.h"
-#include "app/run_report.h"
+#include "app/run/run_driver.h"
+#include "app/run/run_report.h"
 #include "support/game_world.h"
 #include "support/money_ledger_check.h"
 
@@ -15,14 +15,13 @@ namespace {
 
 TEST(BotLoop, TenMinutesInTheCityReachEveryStepAndKeepTheMoneyAccountedFor) {
   GameWorld w(GameWorld::kCityScene, [](GameWorld&) {});
-  app::BotAtTheControls player(1);
+  app::RunDriver player(w.engine(), w.input(), 1);
   constexpr double kEvery = 30;  // seconds of game time between two looks at the ledger
   double nextCheck = kEvery;
   bool stepsSeen[app::PlayBot::kSteps] = {};
   while (w.time().gameTime < 10 * 60) {
-    player.Drive(w.engine(), w.input());
-    stepsSeen[size_t(player.bot().step())] = true;
-    w.Step();
+    player.Step();
+    stepsSeen[size_t(player.bot()->step())] = true;
     if (w.time().gameTime >= nextCheck) {
       if (!testing::Test::HasFailure()) ExpectMoneyAccountedFor(w.scene(), "after " + std::to_string(int(nextCheck)) + " s");
       nextCheck += kEvery;

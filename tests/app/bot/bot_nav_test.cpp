@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bot_nav.h"
-#include "app/bot_sight.h"
+#include "app/bot/bot_nav.h"
+#include "app/bot/bot_sight.h"
 #include "support/game_world.h"
 
 namespace pq::test {

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/analytics_command.h"
-#include "app/game_store.h"
-#include "platform/scratch_dir.h"
+#include "app/commands/analytics_command.h"
+#include "app/run/game_store.h"
+#include "support/scratch_dir.h"
 #include "platform/services/analytics.h"
 #include "platform/services/log.h"
-#include "services/game_analytics_man.h"
+#include "monetization/game_analytics_man.h"
 #include "support/game_world.h"
 
 namespace pq::app {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/path_command.h"
+#include "app/commands/path_command.h"
 #include "population/path_builder.h"
 #include "support/small_disk.h"
 #include "support/test_world.h"

@@ -1,4 +1,4 @@
-#include "app/prefs_command.h"
+#include "app/commands/prefs_command.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "support/small_disk.h"
 

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "app/desktop_adverts.h"
-#include "app/desktop_draw.h"
-#include "app/pictures.h"
+#include "app/frontend/advert_painter.h"
+#include "app/frontend/frame_drawer.h"
+#include "app/frontend/pictures.h"
 #include "platform/services/house_ads.h"
 #include "support/offscreen_drawing.h"
 
@@ -53,7 +53,7 @@ TEST_F(AdvertPicture, AnInterstitialCoversTheGameInItsCreativesColours) {
   EXPECT_NEAR(corner[1], creative.background.g * 255, 3);
   EXPECT_NEAR(corner[2], creative.background.b * 255, 3);
   // The close button, once the advert allows it, is where a press closes it.
-  const app::AdvertLayout layout(Vec2(1280, 720));
+  const AdvertLayout layout(Vec2(1280, 720));
   const Vec2 mid = (layout.closeMin + layout.closeMax) * 0.5f;
   EXPECT_TRUE(layout.HitsClose(mid));
   EXPECT_FALSE(layout.HitsClose(Vec2(640, 360)));

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/desktop_draw.h"
-#include "app/desktop_layout.h"
-#include "app/pictures.h"
-#include "platform/scratch_dir.h"
+#include "app/frontend/frame_drawer.h"
+#include "platform/view/hud_layout.h"
+#include "app/frontend/pictures.h"
+#include "support/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/camera.h"
 #include "platform/view/renderer.h"
@@ -100,7 +100,7 @@ TEST_F(BlockPicture, AReducedRenderScaleStretchesTheSceneButNotTheHud) {
     }
   EXPECT_LT(total / (1280.0 * 720.0), 12.0) << "the same scene, from the same camera";
   EXPECT_GT(changed, 500) << "edges and textures are softer";
-  const app::HudRect r = app::HudLayout(Vec2(1280, 720)).Place(Required(world_.Find("HealthText").GetComponent<UiText>()));
+  const HudRect r = HudLayout(Vec2(1280, 720)).Place(Required(world_.Find("HealthText").GetComponent<UiText>()));
   int hudChanged = 0;
   for (int y = int(r.center.y - r.size.y / 2); y < int(r.center.y + r.size.y / 2); ++y)
     for (int x = int(r.center.x - r.size.x / 2); x < int(r.center.x + r.size.x / 2); ++x)
@@ -128,7 +128,7 @@ TEST_F(BlockPicture, TheDebugViewTellsTheFrameRateAndDrawCallsAtTheBottomLeft) {
 TEST_F(BlockPicture, DrawsTheHealthTextOfTheHud) {
   UiText& health = Required(world_.Find("HealthText").GetComponent<UiText>());
   ASSERT_EQ(health.text, "100/100");
-  const app::HudRect r = app::HudLayout(Vec2(1280, 720)).Place(health);
+  const HudRect r = HudLayout(Vec2(1280, 720)).Place(health);
   const app::Picture withText = Draw();
   health.text.clear();
   const app::Picture without = Draw();

@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "app/pictures.h"
-#include "platform/scratch_dir.h"
+#include "app/frontend/pictures.h"
+#include "support/scratch_dir.h"
 
 namespace pq::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/replay.h"
+#include "app/run/replay.h"
 
 namespace pq::test {
 namespace {

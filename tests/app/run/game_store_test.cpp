@@ -1,6 +1,6 @@
 // The game's own store: one game per data folder, and `prefs` beside a running game.
 
-#include "app/game_store.h"
+#include "app/run/game_store.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <memory>
 #include <sstream>
 
-#include "app/prefs_command.h"
-#include "platform/scratch_dir.h"
+#include "app/commands/prefs_command.h"
+#include "support/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/ui.h"
 #include "support/game_world.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_report.h"
+#include "app/run/run_report.h"
 #include "platform/services/heap_counter.h"
 
 namespace pq::test {

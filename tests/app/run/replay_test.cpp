@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/replay.h"
-#include "app/state_hash.h"
+#include "app/run/replay.h"
+#include "app/run/state_hash.h"
 #include "platform/view/camera.h"
 #include "support/test_world.h"
 

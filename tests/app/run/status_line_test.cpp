@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/run_report.h"
+#include "app/run/run_report.h"
 
 namespace pq::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/physics_support.h"
+#include "platform/physics/physics_support.h"
 
 namespace pq::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "physics/physics_support.h"
+#include "platform/physics/physics_support.h"
 
 namespace pq::test {
 namespace {

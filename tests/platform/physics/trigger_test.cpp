@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "physics/physics_support.h"
+#include "platform/physics/physics_support.h"
 
 namespace pq::test {
 namespace {

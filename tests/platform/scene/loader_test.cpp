@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/heap_counter.h"
-#include "probe_components.h"
+#include "platform/scene/probe_components.h"
 #include "support/test_world.h"
 
 namespace pq::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/physics.h"
-#include "probe_components.h"
+#include "platform/scene/probe_components.h"
 #include "support/test_world.h"
 
 namespace pq::test {

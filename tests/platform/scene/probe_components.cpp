@@ -1,4 +1,4 @@
-#include "probe_components.h"
+#include "platform/scene/probe_components.h"
 
 namespace pq::test {
 const TypeRegistration<Probe> kProbeType;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace pq {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace pq {
 namespace {

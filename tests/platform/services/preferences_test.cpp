@@ -20,7 +20,7 @@
 #include "platform/services/log.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "support/small_disk.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace pq {
 namespace {

@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/desktop_layout.h"
-#include "app/desktop_pointer.h"
+#include "platform/view/hud_layout.h"
+#include "platform/view/pointer_router.h"
 #include "platform/view/camera.h"
 #include "support/game_world.h"
 #include "support/test_world.h"
 
 namespace pq::test {
 namespace {
-
-using app::Anchor;
-using app::HudLayout;
-using app::PointerEvent;
-using app::PointerPhase;
 
 struct AnchorCase {
   const char* what;
@@ -40,7 +35,7 @@ TEST(HudLayout, AnchorsByThirdsAndScalesByHeight) {
     UiImage& image = o.AddComponent<UiImage>();
     const HudLayout layout(c.window);
     EXPECT_EQ(layout.AnchorOf(image), c.anchor);
-    const app::HudRect r = layout.Place(image);
+    const HudRect r = layout.Place(image);
     EXPECT_NEAR(r.center.x, c.expected.x, 1e-3f);
     EXPECT_NEAR(r.center.y, c.expected.y, 1e-3f);
     EXPECT_NEAR(r.size.x, image.size.x * c.window.y / 720, 1e-3f);
@@ -67,7 +62,7 @@ TEST(HudLayout, SignsInTheWorldAreDrawnUnderTheHudWhateverTheirSortOrder) {
   canvas("bill", 2, false);
   canvas("bar over a head", -1, true);
   std::vector<std::string> order;
-  app::ForEachVisibleWidget(world.scene(), [&](UiElement& e) { order.push_back(static_cast<UiText&>(e).text); });
+  ForEachVisibleWidget(world.scene(), [&](UiElement& e) { order.push_back(static_cast<UiText&>(e).text); });
   EXPECT_EQ(order, (std::vector<std::string>{"bar over a head", "price sign", "balance", "bill"}));
 }
 
@@ -86,7 +81,7 @@ TEST(HudLayout, ASignInTheWorldThatWouldFallOnTheHudIsNotDrawn) {
   text("price under the balance", {0, 0, 10}, true);
   text("price beside it", {3, 0, 10}, true);
   std::vector<std::string> drawn;
-  app::ForEachDrawnWidget(world.scene(), HudLayout({1280, 720}),
+  ForEachDrawnWidget(world.scene(), HudLayout({1280, 720}),
                           [&](UiElement& e) { drawn.push_back(static_cast<UiText&>(e).text); });
   EXPECT_EQ(drawn, (std::vector<std::string>{"price beside it", "balance", "flash"}));
 }
@@ -97,7 +92,7 @@ TEST(HudLayout, AFullScreenFlashStretchesToTheWindow) {
   o.AddComponent<Canvas>();
   UiImage& image = o.AddComponent<UiImage>();
   image.size = {1280, 720};
-  const app::HudRect r = HudLayout({2560, 1080}).Place(image);
+  const HudRect r = HudLayout({2560, 1080}).Place(image);
   EXPECT_NEAR(r.center.x, 1280, 1e-3f);
   EXPECT_NEAR(r.size.x, 2560, 1e-3f);
   EXPECT_NEAR(r.size.y, 1080, 1e-3f);
@@ -117,7 +112,7 @@ class ButtonPress : public testing::Test {
     button_->onClick.AddListener([this] { ++clicks_; });
     world_.Step();
   }
-  void Send(PointerPhase phase, Vec2 pixel, int32_t id = app::kMousePointer) {
+  void Send(PointerPhase phase, Vec2 pixel, int32_t id = kMousePointer) {
     router_.Handle(world_.scene(), layout_, nullptr, false, PointerEvent{phase, id, pixel});
   }
   // The button's centre as drawn in the window.
@@ -125,7 +120,7 @@ class ButtonPress : public testing::Test {
 
   TestWorld world_;
   HudLayout layout_{Vec2(1920, 1080)};
-  app::PointerRouter router_;
+  PointerRouter router_;
   UiButton* button_ = nullptr;
   int presses_ = 0, releases_ = 0, clicks_ = 0;
 };
@@ -177,7 +172,7 @@ TEST(HandheldStick, ADragOfHalfTheRadiusToTheRightReadsHalfRight) {
   Joystick& stick = *world.hub().Joystick;
   ASSERT_TRUE(stick.IsLive());
   const HudLayout layout({1920, 1080});  // scale 1.5: the radius is 1.5 times as many window pixels
-  app::PointerRouter router;
+  PointerRouter router;
   const Vec2 start(300, 300);
   router.Handle(world.scene(), layout, &stick, true, {PointerPhase::Down, 7, start});
   ASSERT_TRUE(stick.touched());
@@ -195,7 +190,7 @@ TEST(HandheldStick, OnADesktopTheStickIsHiddenFromTheFirstFrame) {
   GameWorld world;  // constructing it runs the first frame
   Joystick& stick = *world.hub().Joystick;
   EXPECT_FALSE(stick.object().activeInHierarchy());
-  app::PointerRouter router;
+  PointerRouter router;
   router.Handle(world.scene(), HudLayout({1280, 720}), &stick, false, {PointerPhase::Down, 1, {300, 300}});
   EXPECT_FALSE(stick.touched());
 }

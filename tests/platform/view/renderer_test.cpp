@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/view/renderer.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "support/expect_near.h"
 #include "support/test_world.h"
 
