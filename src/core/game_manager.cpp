@@ -129,6 +129,7 @@ Routine GameManager::RespawnT(float T) {
   if (reason != Character::FailReason::Arrested && reason != Character::FailReason::Died) co_return;
   const bool caught = reason == Character::FailReason::Arrested;
   PutBack(player, caught);
+  playerDied.Invoke(caught ? DeathKind::Busted : DeathKind::Wasted);
   RunStep("failed progression", [&] {
     gameAnalytics_Man->Progression(ProgressionStatus::Fail, caught ? "Busted" : "Wasted");
   });

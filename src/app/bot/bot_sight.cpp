@@ -29,10 +29,6 @@ constexpr float kBeforeAtm = 1.0f;    // metres in front of a cash machine
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0, v.z); }
 
-bool Broken(const Glass& glass) {
-  return !glass.object().activeInHierarchy() || glass.IsDestroyed || !glass.ShowObj || !glass.ShowObj->activeSelf();
-}
-
 Vec3 InFront(const Atm& atm) {
   Vec3 p = atm.node().position() + Flat(atm.node().forward()) * kBeforeAtm;
   p.y = 0;
@@ -71,8 +67,9 @@ std::vector<BankSight> SeeBanks(Engine& engine) {
       const float d = glm::length(Flat(g->node().position() - front));
       if (d < nearest) nearest = d, middle = g.get();
     }
-    s.glassOpen = middle && Broken(*middle);
-    s.doorOpen = bank.Vault->GetComponent<PhysicsBody>() != nullptr;
+    s.glassOpen = middle && middle->IsBroken();
+    const SecurityDoor* vaultDoor = bank.Vault->GetComponent<SecurityDoor>();
+    s.doorOpen = vaultDoor && vaultDoor->IsBlownOpen();
     engine.scene().ForEach<Atm>([&](Atm& atm) {
       if (atm.object().GetComponentInParent<Bank_Building>() == &bank) s.atm = InFront(atm);
     });
@@ -111,10 +108,10 @@ std::vector<WayOutSight> SeeWaysOut(Engine& engine, Vec3 from) {
     const Vec3 ground(centre.x, 0, centre.z);
     // The door pane hidden a while after it broke is no longer listed: a middle left empty is open.
     const bool gone = glm::length(Flat(middle->node().position() - centre)) > 0.5f;
-    out.push_back({ground, ground - away * kInside, ground + away * kOutside, gone || Broken(*middle)});
+    out.push_back({ground, ground - away * kInside, ground + away * kOutside, gone || middle->IsBroken()});
   }
   engine.scene().ForEach<SecurityDoor>([&](SecurityDoor& door) {
-    if (door.object().GetComponent<PhysicsBody>()) return;  // blown open: no longer in the way
+    if (door.IsBlownOpen()) return;  // no longer in the way
     const Vec3 ground(door.node().position().x, 0, door.node().position().z);
     Vec3 through = Flat(door.node().forward());
     if (glm::length(through) < 1e-3f) return;

@@ -9,6 +9,7 @@
 
 #include "app/bot/bot_sight.h"
 #include "app/bot/play_bot.h"
+#include "economy/cash_obj.h"
 #include "economy/stacking.h"
 
 namespace pq::app {
@@ -50,7 +51,7 @@ bool PlayBot::Offers(Engine& engine, Step step, Vec3 at) {
     case Step::Deposit:
       return carried > 0 && (!inside_.empty() || !SeeStreetAtms(engine).empty());
     case Step::PayBridge: {
-      const float funds = float(Balance(engine) + 10 * carried);
+      const float funds = float(Balance(engine) + CashObj::kValue * carried);
       const std::vector<BridgeSight> bridges = SeeBridges(engine);
       target_ = -1;
       float best = std::numeric_limits<float>::max();

@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "app/run/file_write.h"
 #include "app/run/game_store.h"
-#include "app/run/state_hash.h"
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "core/health.h"
@@ -46,13 +44,6 @@ void CountPeople(Engine& engine, RunSnapshot& s) {
   });
 }
 
-void CountDeaths(Engine& engine, RunSnapshot& s) {
-  for (const ProgressionEvent& e : engine.analytics().events()) {
-    if (e.status != ProgressionStatus::Fail) continue;
-    s.wasted += e.name == "Wasted";
-    s.busted += e.name == "Busted";
-  }
-}
 
 }  // namespace
 
@@ -71,9 +62,10 @@ RunSnapshot TakeSnapshot(Engine& engine) {
     }
     if (const WantedSystem* wanted = hub->wantedSystem.get()) s.wantedLevel = wanted->WantedLevel;
     s.loop = hub->loopCounts;
+    s.wasted = hub->deaths.wasted;
+    s.busted = hub->deaths.busted;
   }
   CountPeople(engine, s);
-  CountDeaths(engine, s);
   s.missingReferences = engine.missingReferenceCount();
   s.failedCalls = engine.failedCallCount();
   s.warnings = engine.log().WarningCount();
