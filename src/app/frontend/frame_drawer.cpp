@@ -41,7 +41,6 @@ void FrameDrawer::Draw(Engine& engine, std::span<const gl::LineSegment> lines, c
   }
   lastDraw_ = start;
   renderer_->Draw(engine.scene(), drawable.x, drawable.y, lines);
-  sceneMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   imgui_->BeginFrame();
   const float pointsPerPixel = drawable.x > 0 ? float(points.x) / float(drawable.x) : 1.0f;
   hud_->Paint(engine.scene(), HudLayout(Vec2(drawable)), FindJoystick(engine.scene()), pointsPerPixel,

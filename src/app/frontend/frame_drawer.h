@@ -38,7 +38,6 @@ class FrameDrawer {
 
   gl::SceneRenderer& renderer() { return *renderer_; }
   ImGuiSession& imgui() { return *imgui_; }
-  double lastSceneMilliseconds() const { return sceneMs_; }
 
  private:
   sdl::Window& window_;
@@ -46,7 +45,6 @@ class FrameDrawer {
   std::unique_ptr<ImGuiSession> imgui_;
   std::unique_ptr<AdvertPainter> adverts_;
   std::unique_ptr<HudPainter> hud_;
-  double sceneMs_ = 0;
   // Frames per second over the draws of about the last half second.
   std::chrono::steady_clock::time_point lastDraw_{};
   double smoothedInterval_ = 0;

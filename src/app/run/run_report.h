@@ -5,9 +5,10 @@
 // The summary is one JSON object whose keys are an interface (tests, CI and tools read them; see
 // the README): frames, game_seconds, state_hash, balance, carried_notes, player_health,
 // wanted_level, deaths {wasted, busted}, characters {pedestrian, cop, prisoner},
-// vehicles {traffic, police}, missing_references, warnings, frame_ms {mean, median, p99},
-// allocations_per_frame, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid,
-// adverts_watched}. Keys are added, never renamed.
+// vehicles {traffic, police}, missing_references, failed_calls, warnings, frame_ms {mean, median,
+// p99}, allocations_per_frame, heap_peak_bytes {first_minute, last_minute}, loop {deposits,
+// bridges_paid, refills_bought, vaults_opened, bills_paid, adverts_watched}. Keys are added, never
+// renamed.
 
 #include <array>
 #include <cstdint>
@@ -33,7 +34,7 @@ struct RunSnapshot {
   float playerHealth = 0;
   float playerFullHealth = 0;
   int wantedLevel = 0;
-  int wasted = 0, busted = 0;              // deaths so far, as the analytics service heard them
+  int wasted = 0, busted = 0;              // deaths since the scene was loaded, as the game counted them
   int pedestrians = 0, cops = 0, prisoners = 0;  // alive in the scene, the player not counted
   int traffic = 0, police = 0;             // vehicles not destroyed
   int missingReferences = 0;
