@@ -5,6 +5,8 @@
 
 #include "app/commands/path_command.h"
 #include "population/path_builder.h"
+#include "support/run_executable.h"
+#include "support/scratch_dir.h"
 #include "support/small_disk.h"
 #include "support/test_world.h"
 
@@ -14,14 +16,12 @@ namespace {
 class PathAddTest : public testing::Test {
  protected:
   void SetUp() override {
-    file_ = std::filesystem::temp_directory_path() / ("pq_path_" + std::to_string(::getpid()) + ".json");
     std::ofstream(file_) << R"({"objects": [
       {"id": "walk", "components": [{"type": "PathBuilder", "WhichType": "Npc", "WaypointObjs": ["walkp0", "walkp1"]}]},
       {"id": "walkp0", "name": "Point0", "parent": "walk", "layer": 6, "position": [0, 0.1, 0], "components": [{"type": "BoxShape"}]},
       {"id": "walkp1", "name": "Point1", "parent": "walk", "layer": 6, "position": [10, 0.1, 0], "components": [{"type": "BoxShape"}]}
     ]})";
   }
-  void TearDown() override { std::filesystem::remove(file_); }
   std::string Text() const {
     std::ifstream in(file_);
     std::stringstream s;
@@ -34,7 +34,8 @@ class PathAddTest : public testing::Test {
     if (err) *err = errors.str();
     return code;
   }
-  std::filesystem::path file_;
+  const testing_support::ScratchDir scratch_;
+  const std::filesystem::path file_ = scratch_.Path() / "path.json";
 };
 
 TEST_F(PathAddTest, AppendsAWaypointThatThePathUsesWhenTheSceneLoads) {
@@ -110,17 +111,14 @@ TEST_F(PathAddTest, AFailedWriteLeavesTheOldFileWholeAndNoNeighbour) {
 }
 
 TEST_F(PathAddTest, TheCommandLineTakesTheThreeCoordinates) {
-  const std::string command = std::string(PQ_EXECUTABLE) + " path add --scene " + file_.string() +
-                              " --path walk --at 5,0,-5 > /dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(testing_support::RunExecutable("path add --scene " + file_.string() + " --path walk --at 5,0,-5", scratch_.Path()).exitCode, 0);
   EXPECT_NE(Text().find("\"walkp2\""), std::string::npos);
   // Coordinates that are no numbers are refused before anything is read.
   for (const char* at : {"nan,0,0", "inf,0,0", "1e400,0,0"}) {
     SCOPED_TRACE(at);
-    const std::string bad = std::string(PQ_EXECUTABLE) + " path add --scene " + file_.string() + " --path walk --at " +
-                            at + " > /dev/null 2>&1";
-    const int status = std::system(bad.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    const testing_support::ExecutableRun run =
+        testing_support::RunExecutable("path add --scene " + file_.string() + " --path walk --at " + at, scratch_.Path());
+    EXPECT_GT(run.exitCode, 0) << run.err;
   }
 }
 

@@ -9,14 +9,15 @@
 #include <fstream>
 
 #include "app/run/replay.h"
+#include "support/run_executable.h"
+#include "support/scratch_dir.h"
 
 namespace pq::test {
 namespace {
 
 TEST(ScreenshotRun, ThePKeyWritesAPngOfTheFrameUnderTheDataFolder) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("pq_shot_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
+  const testing_support::ScratchDir scratch;
+  const std::filesystem::path& folder = scratch.Path();
   std::filesystem::create_directories(folder / "data");
   app::Replay replay;
   replay.scene = PQ_ASSETS_DIR "/scenes/block.json";
@@ -27,12 +28,11 @@ TEST(ScreenshotRun, ThePKeyWritesAPngOfTheFrameUnderTheDataFolder) {
   }
   app::WriteReplay(replay, folder / "p.replay");
   // A replay keeps to the machine's default data folder: here, one under the scratch folder.
-  const std::string command = "XDG_DATA_HOME=" + (folder / "data").string() + " " PQ_EXECUTABLE +
-                              " --headless --quiet --replay " + (folder / "p.replay").string() + " --pictures " +
-                              (folder / "pictures").string() + " --picture-every 100 >/dev/null 2>" +
-                              (folder / "err.txt").string();
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  const testing_support::ExecutableRun run = testing_support::RunExecutable(
+      "--headless --quiet --replay " + (folder / "p.replay").string() + " --pictures " + (folder / "pictures").string() +
+          " --picture-every 100",
+      folder, "XDG_DATA_HOME=" + (folder / "data").string());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   int shots = 0;
   const std::filesystem::path screenshots = folder / "data" / "pebblequay" / "Screenshots";
   for (const auto& e : std::filesystem::directory_iterator(screenshots)) {
@@ -47,7 +47,6 @@ TEST(ScreenshotRun, ThePKeyWritesAPngOfTheFrameUnderTheDataFolder) {
     ++shots;
   }
   EXPECT_EQ(shots, 1);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

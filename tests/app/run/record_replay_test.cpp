@@ -9,35 +9,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/run_executable.h"
+#include "support/scratch_dir.h"
+
 namespace pq::test {
 namespace {
 
-struct Outcome {
-  int exitCode;
-  std::string out, err;
-};
+using Outcome = testing_support::ExecutableRun;
 
 class RecordReplay : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pq_replay_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   Outcome Start(const std::string& args) {
-    const auto out = folder_ / "out.txt", err = folder_ / "err.txt";
-    const std::string command = std::string(PQ_EXECUTABLE) + " " + args + " --quiet --scene " PQ_ASSETS_DIR "/scenes/block.json >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+    return testing_support::RunExecutable(args + " --quiet --scene " PQ_ASSETS_DIR "/scenes/block.json", folder_);
   }
-  static std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::filesystem::path& p) { return testing_support::ReadWhole(p); }
   // "HASH@FRAMES" from the run's closing "state hash HASH after FRAMES frames", or empty.
   static std::string Hash(const std::string& out) {
     const size_t at = out.find("state hash ");
@@ -49,7 +34,8 @@ class RecordReplay : public testing::Test {
   }
   std::string Path(const char* name) const { return (folder_ / name).string(); }
 
-  std::filesystem::path folder_;
+  const testing_support::ScratchDir scratch_;
+  const std::filesystem::path& folder_ = scratch_.Path();
 };
 
 TEST_F(RecordReplay, AReplayReproducesTheRecordedStateAfter3600Frames) {

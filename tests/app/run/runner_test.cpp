@@ -11,6 +11,8 @@
 
 #include "platform/services/folder_claim.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
+#include "support/run_executable.h"
+#include "support/scratch_dir.h"
 #include "support/small_disk.h"
 
 namespace pq::test {
@@ -18,42 +20,24 @@ namespace {
 
 const std::string kBlock = PQ_ASSETS_DIR "/scenes/block.json";
 
-struct Outcome {
-  int exitCode;
-  std::string out, err;
-};
+using Outcome = testing_support::ExecutableRun;
 
 class Runner : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("pq_runner_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   // `environment`: assignments put before the command ("NAME=value ...").
   Outcome Start(const std::string& args, const std::string& environment = "") {
-    const auto out = folder_ / "out.txt", err = folder_ / "err.txt";
-    const std::string command =
-        environment + " " + std::string(PQ_EXECUTABLE) + " " + args + " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+    return testing_support::RunExecutable(args, folder_, environment);
   }
   std::string Write(const std::string& name, const std::string& text) {
     const auto path = folder_ / name;
     std::ofstream(path) << text;
     return path.string();
   }
-  static std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Read(const std::filesystem::path& p) { return testing_support::ReadWhole(p); }
   std::string dataDir() const { return (folder_ / "data").string(); }
 
-  std::filesystem::path folder_;
+  const testing_support::ScratchDir scratch_;
+  const std::filesystem::path& folder_ = scratch_.Path();
 };
 
 TEST_F(Runner, RunsASceneHeadlessAndExitsZero) {

@@ -6,6 +6,7 @@
 
 #include "platform/services/heap_counter.h"
 #include "platform/scene/probe_components.h"
+#include "support/scratch_dir.h"
 #include "support/test_world.h"
 
 namespace pq::test {
@@ -156,7 +157,8 @@ TEST(Loader, BrokenFilesAreRefusedWithOneMessageAndNothingIsLoaded) {
 }
 
 TEST(Loader, ABrokenTemplateFileNamesItselfAndGameCodeGetsAnEmptyReference) {
-  const auto folder = std::filesystem::temp_directory_path() / ("pq_loader_" + std::to_string(::getpid()));
+  const testing_support::ScratchDir scratch;
+  const std::filesystem::path& folder = scratch.Path();
   std::filesystem::create_directories(folder / "resources/Items");
   std::ofstream(folder / "resources/Items/Bad.json") << "{\"objects\": [{\"id\": \"x\", \"components\": [{\"type\": 5}]}]}";
   {
@@ -169,11 +171,11 @@ TEST(Loader, ABrokenTemplateFileNamesItselfAndGameCodeGetsAnEmptyReference) {
     EXPECT_NE(engine.log().Lines()[0].text.find("Bad.json:1:"), std::string::npos) << engine.log().Lines()[0].text;
     EXPECT_THROW(engine.scene().Instantiate(engine.resources().Load("Items/Bad")), MissingReference);
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Loader, NumbersBeyondADoubleInTemplateAndMaterialFilesAreRefusedNamingTheFile) {
-  const auto folder = std::filesystem::temp_directory_path() / ("pq_huge_" + std::to_string(::getpid()));
+  const testing_support::ScratchDir scratch;
+  const std::filesystem::path& folder = scratch.Path();
   std::filesystem::create_directories(folder / "resources/Items");
   std::filesystem::create_directories(folder / "resources/Materials");
   std::ofstream(folder / "resources/Items/Huge.json") << R"({"objects": [{"id": "x", "position": [0, 1e400, 0]}]})";
@@ -196,7 +198,6 @@ TEST(Loader, NumbersBeyondADoubleInTemplateAndMaterialFilesAreRefusedNamingTheFi
       EXPECT_NE(std::string(e.what()).find("bad JSON"), std::string::npos) << e.what();
     }
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Loader, NamesAndFilesTheSystemRefusesAreRefusedWithAMessage) {
@@ -226,7 +227,8 @@ TEST(Loader, NamesAndFilesTheSystemRefusesAreRefusedWithAMessage) {
 }
 
 TEST(Loader, SceneFilesThatAreNotPlainJsonTextSayWhatThePathIs) {
-  const auto folder = std::filesystem::temp_directory_path() / ("pq_files_" + std::to_string(::getpid()));
+  const testing_support::ScratchDir scratch;
+  const std::filesystem::path& folder = scratch.Path();
   std::filesystem::create_directories(folder / "a folder");
   std::ofstream(folder / "marked.json", std::ios::binary) << "\xEF\xBB\xBF{\"objects\": [\n {\"id\": \"a\",,}]}";
   std::ofstream(folder / "marked-type.json", std::ios::binary) << "\xEF\xBB\xBF{\"objects\": [\n {\"id\": \"a\", \"layer\": \"x\"}]}";
@@ -254,7 +256,6 @@ TEST(Loader, SceneFilesThatAreNotPlainJsonTextSayWhatThePathIs) {
       EXPECT_EQ(std::make_pair(e.line(), e.column()), std::make_pair(c.line, c.column)) << e.what();
     }
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Loader, AnErrorInsideDeeplyNestedBracketsIsPlaced) {
