@@ -1,6 +1,8 @@
 // The house's floors, read from the include lines of the source tree: the engine includes nothing
 // of the game or the executable, the game nothing of the executable, and the run driver and the bot
-// nothing of SDL, GL or the window (they run headless everywhere).
+// nothing of SDL, GL or the window (they run headless everywhere). Inside the engine the object
+// model (Ref, reflection, events, routines, components) stands below everything else, and the
+// headers of scene, view and services make do without the engine header that ties them together.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,20 @@ Floor FloorOf(const std::string& path) {
   return Floor::Game;
 }
 
+// Ref, reflection, events, routines and components: what every other part of the engine is made of.
+bool IsObjectModel(const std::string& path) {
+  static const char* const kHeaders[] = {"ref.h",       "reflection.h",   "event.h",       "routine.h",
+                                         "component.h", "type_builder.h", "template_ref.h"};
+  for (const char* h : kHeaders)
+    if (path == std::string("platform/scene/") + h) return true;
+  return false;
+}
+
+bool IsPartHeader(const std::string& path) {
+  return path.ends_with(".h") && (path.starts_with("platform/scene/") || path.starts_with("platform/view/") ||
+                                  path.starts_with("platform/services/"));
+}
+
 bool IsWindowLibrary(const std::string& header) {
   return header.starts_with("SDL") || header.starts_with("GL/") || header.starts_with("imgui") ||
          header.starts_with("stb_");
@@ -43,6 +59,9 @@ std::string Refusal(const std::string& file, const std::string& header, bool quo
     return {};
   }
   const Floor to = FloorOf(header);
+  if (IsObjectModel(file) && header != "platform/math.h" && !IsObjectModel(header))
+    return "the object model includes what is built on it";
+  if (IsPartHeader(file) && header == "platform/engine.h") return "a part's header includes the engine header";
   switch (from) {
     case Floor::Engine:
       if (to == Floor::Game || to == Floor::Executable || to == Floor::Headless) return "the engine includes a game or executable header";
@@ -114,12 +133,17 @@ TEST(IncludeLines, APlantedIncludeOfEachKindIsFoundAndAllowedOnesAreNot) {
   plant("app/bot/play_bot.cpp", "#include \"app/frontend/frame_drawer.h\"\n");
   plant("app/frontend/front_end.cpp", "#include <SDL.h>\n#include \"app/run/run_driver.h\"\n#include \"core/health.h\"\n");
   plant("platform/sdl/sdl_window.cpp", "#include <SDL.h>\n#include \"platform/engine.h\"\n");
+  plant("platform/scene/component.h", "#include \"platform/scene/reflection.h\"\n#include \"platform/scene/scene.h\"\n");
+  plant("platform/view/camera.h", "#include \"platform/scene/component.h\"\n#include \"platform/engine.h\"\n");
+  plant("platform/view/camera.cpp", "#include \"platform/view/camera.h\"\n#include \"platform/engine.h\"\n");
   EXPECT_EQ(WrongIncludes(src), (std::vector<std::string>{
                                     "app/bot/play_bot.cpp:1: app/frontend/frame_drawer.h (a headless file includes a front end header)",
                                     "app/run/run_driver.cpp:2: SDL.h (a headless file includes a window or drawing library)",
                                     "app/run/run_driver.cpp:3: platform/sdl/sdl_window.h (a headless file includes a window or drawing backend)",
                                     "core/health.cpp:2: app/run/replay.h (the game includes an executable header)",
+                                    "platform/scene/component.h:2: platform/scene/scene.h (the object model includes what is built on it)",
                                     "platform/scene/scene.cpp:2: core/health.h (the engine includes a game or executable header)",
+                                    "platform/view/camera.h:2: platform/engine.h (a part's header includes the engine header)",
                                     "platform/view/ui.h:2: app/frontend/front_end.h (the engine includes a game or executable header)",
                                 }));
 }

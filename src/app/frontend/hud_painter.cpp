@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/engine.h"
+
 namespace pq::app {
 
 namespace {
