@@ -15,8 +15,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/bot_at_the_controls.h"
-#include "app/desktop_draw.h"
+#include "app/frontend/frame_drawer.h"
+#include "app/run/run_driver.h"
 #include "platform/engine.h"
 #include "frame_loop.h"
 #include "platform/services/heap_counter.h"
@@ -45,8 +45,7 @@ struct DrawnGame {
   }
   // The bot's choice, then the engine's frame.
   void Play() {
-    player.Drive(engine, input);
-    engine.Frame(1 / 60.0f);
+    player.Step(1 / 60.0f, {kWidth, kHeight});
   }
   void Draw() {
     drawer.Draw(engine);
@@ -57,7 +56,7 @@ struct DrawnGame {
   app::FrameDrawer drawer;
   ScriptedInput& input;
   Engine engine;
-  app::BotAtTheControls player{7, Vec2(kWidth, kHeight)};
+  app::RunDriver player{engine, input, 7};
 
  private:
   // The engine owns the scripted input; the bot writes to it.
@@ -99,7 +98,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
   for (auto _ : state) {
     const auto botStart = FrameTimer::Clock::now();
-    game->player.Drive(engine, game->input);
+    game->player.ApplyNext(1 / 60.0f, {kWidth, kHeight});
     const auto gameStart = FrameTimer::Clock::now();
     engine.Frame(1 / 60.0f);
     const auto gameEnd = FrameTimer::Clock::now();
@@ -215,7 +214,7 @@ void BM_GameFrameBesideDrawing(benchmark::State& state, const std::string& scene
   }
   FrameTimer timer;
   for (auto _ : state) {
-    game->player.Drive(game->engine, game->input);
+    game->player.ApplyNext(1 / 60.0f, {kWidth, kHeight});
     timer.Start();
     game->engine.Frame(1 / 60.0f);
     timer.Stop(state);

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <optional>
 
-#include "app/run_report.h"
+#include "app/run/run_report.h"
 #include "platform/engine.h"
 #include "platform/services/heap_counter.h"
 

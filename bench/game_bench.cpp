@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "app/bot_at_the_controls.h"
+#include "app/run/run_driver.h"
 #include "core/character.h"
 #include "core/game_manager.h"
 #include "combat/item.h"
@@ -49,11 +49,11 @@ void BM_SceneFrame(benchmark::State& state, const std::string& sceneFile) {
   settings.input = std::move(scripted);
   Engine engine(std::move(settings));
   engine.LoadScene(sceneFile);
-  app::BotAtTheControls player(7);
+  app::RunDriver player(engine, input, 7);
   int64_t framesInPlay = 0;
   const auto drive = [&] {
     framesInPlay += PlayerInPlay(engine);
-    player.Drive(engine, input);
+    player.ApplyNext();
   };
   for (int i = 0; i < kSettleFrames; ++i) drive(), engine.Frame(1 / 60.0f);
   framesInPlay = 0;

@@ -9,11 +9,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/analytics_command.h"
-#include "app/desktop_app.h"
-#include "app/path_command.h"
-#include "app/prefs_command.h"
-#include "app/stop_signals.h"
+#include "app/commands/analytics_command.h"
+#include "app/frontend/front_end.h"
+#include "app/commands/path_command.h"
+#include "app/commands/prefs_command.h"
+#include "app/run/stop_signals.h"
 #include "platform/services/device.h"
 
 namespace {

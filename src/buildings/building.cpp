@@ -1,9 +1,7 @@
 #include "buildings/building.h"
 
 #include "buildings/glass.h"
-#include "buildings/hospital_building.h"
 #include "buildings/npc_spawn.h"
-#include "buildings/police_station.h"
 #include "buildings/security_door.h"
 #include "core/game_manager.h"
 #include "population/npc.h"
@@ -21,22 +19,10 @@ void Bank_Building::Reflect(TypeBuilder<Bank_Building>& t) {
       .Field("Vault", &Bank_Building::Vault)
       .Field("TheGlasses", &Bank_Building::TheGlasses);
 }
-void HospitalBuilding::Reflect(TypeBuilder<HospitalBuilding>& t) {
-  t.Field("RespawnPos", &HospitalBuilding::RespawnPos).Field("TheGlasses", &HospitalBuilding::TheGlasses);
-}
-void PoliceStation::Reflect(TypeBuilder<PoliceStation>& t) {
-  t.Field("CageDoor", &PoliceStation::CageDoor)
-      .Field("PrisonPos", &PoliceStation::PrisonPos)
-      .Field("ReleasedPos", &PoliceStation::ReleasedPos)
-      .Field("TheGlasses", &PoliceStation::TheGlasses)
-      .Method("PrisonersRelease", &PoliceStation::PrisonersRelease);
-}
 
 const TypeRegistration<RefreshableBuilding> kRefreshableBuildingType;
 const TypeRegistration<Building> kBuildingType;
 const TypeRegistration<Bank_Building> kBankBuildingType;
-const TypeRegistration<HospitalBuilding> kHospitalBuildingType;
-const TypeRegistration<PoliceStation> kPoliceStationType;
 
 void RefreshableBuilding::RefreshBuilding() {
   const float now = time().Now();
@@ -77,37 +63,16 @@ void ResetGlasses(const std::vector<Ref<Glass>>& glasses) {
     if (Glass* glass = pane.get()) glass->ResetThis();
 }
 
-namespace {
 void ResetDoor(const Ref<SceneObject>& door) {
   const SceneObject* object = door.get();
   if (SecurityDoor* security = object ? object->GetComponent<SecurityDoor>() : nullptr) security->ResetObj();
 }
-}  // namespace
 
 void Bank_Building::ResetOwn() {
   for (const Ref<BankCash>& grid : TheCashes)
     if (BankCash* cash = grid.get()) cash->Spawn();
   ResetGlasses(TheGlasses);
   ResetDoor(Vault);
-}
-
-void HospitalBuilding::ResetOwn() { ResetGlasses(TheGlasses); }
-
-void PoliceStation::ResetOwn() {
-  for (const Ref<SceneObject>& door : CageDoor) ResetDoor(door);
-  ResetGlasses(TheGlasses);
-}
-
-void PoliceStation::PrisonersRelease() {
-  GameManager& hub = Required(GameManager::Find(scene()));
-  const Ref<SceneObject> player(&hub.TheP->object());
-  for (const Ref<NpcSpawn>& point : Npc_Spawns) {
-    const NpcSpawn* spawn = point.get();
-    const SceneObject* person = spawn ? spawn->Spawned.get() : nullptr;
-    const Character* character = person ? person->GetComponent<Character>() : nullptr;
-    if (!character || character->characterType != Character::CharacterType::Prisoner) continue;
-    if (Npc* npc = person->GetComponent<Npc>()) npc->SetAttackTarget(player);
-  }
 }
 
 RefreshableBuilding* BuildingTouched(const SceneObject& touched) {

@@ -79,5 +79,7 @@ RefreshableBuilding* BuildingTouched(const SceneObject& touched);
 
 // Each step skips an entry that is not set, so one missing pane never keeps the rest from a reset.
 void ResetGlasses(const std::vector<Ref<Glass>>& glasses);
+// Puts a blown security door back in its frame; anything else is left alone.
+void ResetDoor(const Ref<SceneObject>& door);
 
 }  // namespace pq

@@ -20,6 +20,10 @@ void Glass::Reflect(TypeBuilder<Glass>& t) {
 
 const TypeRegistration<Glass> kGlassType;
 
+bool Glass::IsBroken() const {
+  return !object().activeInHierarchy() || IsDestroyed || !ShowObj || !ShowObj->activeSelf();
+}
+
 void Glass::OnStart() {
   GlassesPos.assign(Glasses.size(), Vec3(0));
   GlassesRot.assign(Glasses.size(), Vec3(0));

@@ -25,6 +25,9 @@ class Glass : public Component {
   std::vector<Vec3> GlassesPos;  // local, recorded on start
   std::vector<Vec3> GlassesRot;  // local Euler angles, recorded on start
 
+  // Broken in, or out of sight: nothing of the intact pane stands in the way.
+  bool IsBroken() const;
+
   void OnStart() override;
   // Bound in the scene to the pane set's Health._Death, which fires again on every hit at 0 or less.
   void Hit();

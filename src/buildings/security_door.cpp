@@ -21,9 +21,11 @@ void SecurityDoor::OnStart() {
   StartRot = node().localEulerAngles();
 }
 
+bool SecurityDoor::IsBlownOpen() const { return GetComponent<PhysicsBody>() != nullptr; }
+
 void SecurityDoor::Destroy() {
-  // The body is the mark of a blown door; Health raises _Death on every further hit.
-  if (GetComponent<PhysicsBody>()) return;
+  // Health raises _Death on every further hit.
+  if (IsBlownOpen()) return;
   SetLayerRecursively(Ref<SceneObject>(&object()), kBlownLayer);
   PhysicsBody& body = object().AddComponent<PhysicsBody>();
   // One metre along world z, whatever way the door faces.

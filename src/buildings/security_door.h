@@ -1,6 +1,5 @@
 #pragma once
-// A security door (a vault door, a cell door) that is blown out of its frame as a free body. The
-// body on the door's object is what marks it as blown open.
+// A security door (a vault door, a cell door) that is blown out of its frame as a free body.
 
 #include "platform/engine.h"
 
@@ -16,6 +15,9 @@ class SecurityDoor : public Component {
 
   Vec3 StartPos{0};  // local, recorded on start
   Vec3 StartRot{0};  // local Euler angles, recorded on start
+
+  // Out of its frame: a free body on the door's object is what it is blown open into.
+  bool IsBlownOpen() const;
 
   void OnStart() override;
   // Bound in the scene to the door's Health._Death; a door already blown open stays as it is.

@@ -13,8 +13,8 @@
 #include "platform/view/renderer.h"
 #include "population/path_man.h"
 #include "presentation/pool_man.h"
-#include "services/ads_manager.h"
-#include "services/game_analytics_man.h"
+#include "monetization/ads_manager.h"
+#include "monetization/game_analytics_man.h"
 
 namespace pq {
 
@@ -129,6 +129,7 @@ Routine GameManager::RespawnT(float T) {
   if (reason != Character::FailReason::Arrested && reason != Character::FailReason::Died) co_return;
   const bool caught = reason == Character::FailReason::Arrested;
   PutBack(player, caught);
+  playerDied.Invoke(caught ? DeathKind::Busted : DeathKind::Wasted);
   RunStep("failed progression", [&] {
     gameAnalytics_Man->Progression(ProgressionStatus::Fail, caught ? "Busted" : "Wasted");
   });

@@ -3,6 +3,7 @@
 // which everything reaches the player and the managers, turns input into the player's movement and
 // fire, runs the death sequence, and offers two shared services.
 
+#include "core/death_counts.h"
 #include "core/loop_counts.h"
 #include "platform/engine.h"
 
@@ -50,8 +51,14 @@ class GameManager : public Component {
   // A step of the game's loop has happened (loop_counts.h says what counts as one).
   Notification<LoopStep> loopStep;
   LoopCounts loopCounts;  // listens to loopStep from creation on
+  // The player died and has been put back (death_counts.h).
+  Notification<DeathKind> playerDied;
+  DeathCounts deaths;  // listens to playerDied from creation on
 
-  void OnCreate() override { loopStep.Add(&loopCounts, &LoopCounts::Heard); }
+  void OnCreate() override {
+    loopStep.Add(&loopCounts, &LoopCounts::Heard);
+    playerDied.Add(&deaths, &DeathCounts::Heard);
+  }
 
   // Frame rate, the player's start, the repeated-start respawn, the first-start flag, the joystick
   // on desktops.

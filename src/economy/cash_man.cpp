@@ -23,7 +23,6 @@ void CashMan::Reflect(TypeBuilder<CashMan>& t) {
 
 const TypeRegistration<CashUi> kCashUiType;
 const TypeRegistration<CashMan> kCashManType;
-const TypeRegistration<Atm> kAtmType;
 
 // --- the balance ---------------------------------------------------------------------------------
 

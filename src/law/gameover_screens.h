@@ -2,7 +2,7 @@
 // The two bill screens shown after a respawn: the hospital bill and the arrest bill.
 
 #include "platform/engine.h"
-#include "services/ads_manager.h"
+#include "monetization/ads_manager.h"
 
 namespace pq {
 

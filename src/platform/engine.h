@@ -93,9 +93,9 @@ class Engine {
   bool editing() const { return editing_; }
   void SetEditing(bool editing) { editing_ = editing; }
 
-  // Runs one engine call to a component (a hook, a routine step, a listener, or a step of a game
-  // operation through Component::RunStep) inside the net: a call that meets a missing reference,
-  // or throws anything else, ends, is counted and logged, and everything else goes on.
+  // Runs one engine call to a component (a hook, a routine step, a listener) inside the net: a call
+  // that meets a missing reference, or throws anything else, ends, is counted and logged, and
+  // everything else goes on. Component::RunStep gives the steps of a game operation the same net.
   template <class F>
   void Guarded(const Component& where, const char* what, F&& call) {
     try {
@@ -144,10 +144,5 @@ class Engine {
   bool editing_ = false;
   bool sceneEnded_ = false;
 };
-
-template <class F>
-void Component::RunStep(const char* what, F&& step) {
-  engine().Guarded(*this, what, std::forward<F>(step));
-}
 
 }  // namespace pq

@@ -292,7 +292,6 @@ class PhysicsWorld {
   // The default set of layers for queries: every layer but the ignored ones (kIgnoreRaycastLayer
   // until told otherwise).
   void SetIgnoredByQueries(uint32_t layers) { ignoredByQueries_ = layers; }
-  uint32_t ignoredByQueries() const { return ignoredByQueries_; }
   uint32_t Bits(LayerMask mask) const { return mask.isDefault() ? kAllLayers & ~ignoredByQueries_ : mask.bits(); }
   bool LayersCollide(int a, int b) const;
   void SetGravity(const Vec3& gravity);

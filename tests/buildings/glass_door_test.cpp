@@ -64,7 +64,9 @@ TEST_F(GlassTest, TheBreakPushesEveryLooseBodyNearItOnceAndAShotIntoBrokenGlassP
   const Ref<SceneObject> near = LooseNote({10, 0.1f, -2});
   const Ref<SceneObject> far = LooseNote({10, 0.1f, -6.5f});
   w.Advance(1);  // settled on the ground
+  EXPECT_FALSE(glass().IsBroken());
   Shoot();
+  EXPECT_TRUE(glass().IsBroken());
   EXPECT_FALSE(glass().ShowObj->activeSelf());
   EXPECT_TRUE(glass().BreakObj->activeSelf());
   EXPECT_TRUE(glass().IsDestroyed);
@@ -183,11 +185,14 @@ TEST_F(DoorTest, AResetPutsABlownDoorBackThatCanBeBlownAgainAndLeavesAClosedOneD
   health().ChangeHealth(-30, {});
   door.ResetObj();  // closed: nothing to put back, the damage stays
   EXPECT_EQ(health()._Health, 70);
+  EXPECT_FALSE(door.IsBlownOpen());
 
   health().ChangeHealth(-70, {});
+  EXPECT_TRUE(door.IsBlownOpen());
   w.Advance(1);  // flown some way
   door.ResetObj();
   w.Step();
+  EXPECT_FALSE(door.IsBlownOpen());
   EXPECT_EQ(root->GetComponent<PhysicsBody>(), nullptr);
   EXPECT_EQ(root->layer(), 0);
   EXPECT_EQ(wheel().layer(), 0);

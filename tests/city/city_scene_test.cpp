@@ -25,6 +25,8 @@
 #include "population/path_builder.h"
 #include "presentation/ambient_motion.h"
 #include "support/game_world.h"
+#include "support/run_executable.h"
+#include "support/scratch_dir.h"
 
 namespace pq::test {
 namespace {
@@ -303,17 +305,13 @@ std::string FirstDifference(const std::string& fresh, const std::string& checked
 
 class ScratchFolder : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("pq_city_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  // A tool's command line; what it prints goes to out.txt in the folder.
   int Run(const std::string& command) {
     const int status = std::system((command + " >" + (folder_ / "out.txt").string() + " 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  fs::path folder_;
+  const testing_support::ScratchDir scratch_;
+  const fs::path& folder_ = scratch_.Path();
 };
 
 class CityRun : public ScratchFolder {
@@ -321,11 +319,12 @@ class CityRun : public ScratchFolder {
   // The executable's bot in the city for `seconds` of game time; its summary.
   nlohmann::json PlayTheCity(int seconds, const std::string& flags = "") {
     const fs::path summaryFile = folder_ / "summary.json";
-    const int exitCode = Run(std::string(PQ_EXECUTABLE) + " --headless --bot --quiet --seconds " + std::to_string(seconds) +
-                             flags + " --scene " + GameWorld::kCityScene + " --data-dir " + (folder_ / "data").string() +
-                             " --summary " + summaryFile.string());
-    EXPECT_EQ(exitCode, 0) << ReadFile(folder_ / "out.txt");
-    return exitCode == 0 ? nlohmann::json::parse(ReadFile(summaryFile)) : nlohmann::json::object();
+    const testing_support::ExecutableRun run = testing_support::RunExecutable(
+        "--headless --bot --quiet --seconds " + std::to_string(seconds) + flags + " --scene " + GameWorld::kCityScene +
+            " --data-dir " + (folder_ / "data").string() + " --summary " + summaryFile.string(),
+        folder_);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    return run.exitCode == 0 ? nlohmann::json::parse(ReadFile(summaryFile)) : nlohmann::json::object();
   }
 };
 

@@ -54,8 +54,12 @@ TEST(DeathWithPartsMissing, ThePlayerFallsDiesOnceSeesTheBannerAndComesBack) {
     EXPECT_EQ(ui.DeadReasonText->text, "WASTED");
     EXPECT_TRUE(ui.GameOverUI->activeSelf());
     EXPECT_FALSE(ui.InGameUI->activeSelf());
+    EXPECT_EQ(w.hub().deaths.wasted, 0);  // counted once the player is put back
 
     w.Advance(6.5);  // 3 s of game time at half speed
+    // The game's own count, whether or not an analytics service heard of it.
+    EXPECT_EQ(w.hub().deaths.wasted, 1);
+    EXPECT_EQ(w.hub().deaths.busted, 0);
     EXPECT_FALSE(p.IsDead);
     EXPECT_EQ(w.time().timeScale, 1);
     EXPECT_EQ(w.playerHealth()._Health, 100);

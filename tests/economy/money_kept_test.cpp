@@ -12,7 +12,7 @@
 #include "economy/cash_obj.h"
 #include "economy/spend_cash.h"
 #include "economy/stacking.h"
-#include "platform/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/camera.h"
 #include "support/game_steps.h"

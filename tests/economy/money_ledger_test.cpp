@@ -8,10 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "app/desktop_draw.h"
-#include "app/desktop_layout.h"
-#include "app/desktop_pointer.h"
-#include "app/play_bot.h"
+#include "app/run/run_driver.h"
 #include "buildings/building.h"
 #include "core/ui_manager.h"
 #include "economy/atm.h"
@@ -257,19 +254,12 @@ TEST_F(LedgerTest, AVaultStocksNotesThatCountAsHeldUntilTakenAndDeposited) {
 // money is checked every 2 s of game time on the way and at the end.
 TEST(LedgerInPlay, TheCityWithThePlayBotKeepsEveryUnitOfMoneyAccountedFor) {
   GameWorld w(GameWorld::kCityScene, [](GameWorld& g) { g.engine().preferences().SetInt("TotalCash", 40); });
-  app::PlayBot bot(7);
-  app::PointerRouter router;
-  const Vec2 screen(1280, 720);
-  w.engine().screen() = Screen{int(screen.x), int(screen.y)};
-  const app::HudLayout layout{screen};
+  app::RunDriver bot(w.engine(), w.input(), 7);
   constexpr double kEvery = 2;
   double nextCheck = kEvery;
   constexpr double kMinutes = 3;
   while (w.time().gameTime < kMinutes * 60) {
-    for (const app::PointerEvent& e : bot.Pointers(w.engine(), screen))
-      if (!w.engine().ads().shown()) router.Handle(w.scene(), layout, app::FindJoystick(w.scene()), false, e);
-    w.input().SetRaw(w.engine().ads().shown() ? RawInput{} : bot.Next(w.engine()));
-    w.Step();
+    bot.Step();
     if (w.time().gameTime >= nextCheck) {
       if (!testing::Test::HasFailure()) ExpectMoneyAccountedFor(w.scene(), "after " + std::to_string(int(nextCheck)) + " s");
       nextCheck += kEvery;

@@ -7,7 +7,7 @@
 
 #include "economy/cash_man.h"
 #include "economy/spend_cash.h"
-#include "platform/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/ui.h"
 #include "support/game_world.h"

@@ -87,6 +87,8 @@ TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
   EXPECT_EQ(w.playerHealth()._Health, 100);
   ASSERT_FALSE(w.engine().analytics().events().empty());
   EXPECT_EQ(w.engine().analytics().events().back().name, "Busted");
+  EXPECT_EQ(w.hub().deaths.busted, 1);
+  EXPECT_EQ(w.hub().deaths.wasted, 0);
 
   // The arrest bill opens the next frame and counts up ten at a time; only 100 can be paid.
   w.Step();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/health.h"
-#include "physics/physics_support.h"
+#include "platform/physics/physics_support.h"
 #include "population/path_builder.h"
 #include "population/way_point.h"
 

@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "platform/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "platform/view/ui.h"
 #include "presentation/screenshot.h"
 #include "support/test_world.h"

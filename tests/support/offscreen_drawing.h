@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop_draw.h"
-#include "app/pictures.h"
+#include "app/frontend/frame_drawer.h"
+#include "app/frontend/pictures.h"
 #include "support/game_world.h"
 
 namespace pq::test {

@@ -9,6 +9,11 @@ Component::~Component() = default;
 
 Node& Component::node() const { return object_->node(); }
 Engine& Component::engine() const { return object_->engine(); }
+
+void Component::ReportStepEnded(const char* what, const std::exception& e, bool missing) {
+  if (missing) engine().ReportMissingReference(this, what, e);
+  else engine().ReportFailedCall(this, what, e);
+}
 Scene& Component::scene() const { return engine().scene(); }
 Time& Component::time() const { return engine().time(); }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <string_view>
 #include <vector>
 
@@ -90,9 +91,17 @@ class Component : public EngineObject {
   // --- steps of an operation ---------------------------------------------------------------------
   // Runs one step of a longer operation inside the net for missing references: a part that is not
   // there ends this step only (counted and logged like a hook's end), and the operation goes on
-  // with its next step. Defined in engine.h.
+  // with its next step.
   template <class F>
-  void RunStep(const char* what, F&& step);
+  void RunStep(const char* what, F&& step) {
+    try {
+      step();
+    } catch (const MissingReference& e) {
+      ReportStepEnded(what, e, true);
+    } catch (const std::exception& e) {
+      ReportStepEnded(what, e, false);
+    }
+  }
 
   // --- timed routines ----------------------------------------------------------------------------
   // Runs the routine at once up to its first wait. It ends when it returns, when this component is
@@ -106,6 +115,9 @@ class Component : public EngineObject {
   friend class Scene;
   friend class RoutineScheduler;
   friend class ComponentList;
+
+  // Counted and logged by the engine as the net of a hook would (`missing`: on a missing reference).
+  void ReportStepEnded(const char* what, const std::exception& e, bool missing);
 
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;

@@ -30,10 +30,6 @@ class Event {
   void AddListener(EventListener listener) { bound_.push_back(std::move(listener)); }
   // A code listener (tests, front ends). Not copied with templates.
   void AddListener(std::function<void()> callback) { callbacks_.push_back(std::move(callback)); }
-  void RemoveAllListeners() {
-    bound_.clear();
-    callbacks_.clear();
-  }
 
   const std::vector<EventListener>& bound() const { return bound_; }
   std::vector<EventListener>& bound() { return bound_; }

@@ -49,7 +49,8 @@ class FieldInfo {
   virtual ~FieldInfo() = default;
   const std::string& name() const { return name_; }
 
-  // Sets the field from file data; throws LoadError (with the JSON position) on a wrong value.
+  // Sets the field from file data; throws FieldError (naming the value's JSON pointer) on a wrong
+  // value, which the loader turns into a LoadError with the file's line and column.
   virtual void Read(Component& target, const nlohmann::json& value, ReadContext& context) const = 0;
   // Copies the field from `source` into `target`, re-pointing references that lead inside the
   // copied tree.

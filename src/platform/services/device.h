@@ -21,9 +21,8 @@ class Device {
   bool IsIos() const { return ios_; }
   void SetIos(bool ios) { ios_ = ios; }
 
-  // How the player reads numbers (digit groups); from the environment's locale unless set.
+  // How the player reads numbers (digit groups): from the environment's locale.
   const NumberCulture& numberCulture() const { return culture_; }
-  void SetNumberCulture(NumberCulture culture) { culture_ = std::move(culture); }
 
   // The folder for data that outlives the process (preferences, saves). Not created here: call
   // CreateFolder before writing. DefaultDataPath() unless SetPersistentDataPath was called.

@@ -15,7 +15,7 @@ struct Time {
   double realTimeSinceStartup = 0;
   float fixedDeltaTime = 0.02f;   // scaled seconds of one physics step
   double fixedTime = 0;           // game time of the last fixed step
-  int targetFrameRate = -1;       // -1: as fast as the display allows
+  int targetFrameRate = -1;       // -1: unpaced, as fast as the machine goes (windows draw with vsync off)
   int displayRefreshRate = 60;    // front ends set it from the display; 60 with no display
   uint64_t frameCount = 0;
 

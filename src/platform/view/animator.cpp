@@ -6,6 +6,8 @@
 
 #include <glm/gtx/quaternion.hpp>
 
+#include "platform/engine.h"
+
 namespace pq {
 
 const TypeRegistration<Animator> kAnimatorType;

@@ -16,7 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
+
 namespace pq {
 
 const TypeRegistration<AudioSource> kAudioSourceType;

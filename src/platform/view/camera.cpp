@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/engine.h"
+
 namespace pq {
 
 const TypeRegistration<Camera> kCameraType;

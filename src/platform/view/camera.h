@@ -14,7 +14,8 @@
 
 #include <array>
 
-#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

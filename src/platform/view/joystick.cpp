@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/scene/scene.h"
+
 namespace pq {
 
 const TypeRegistration<Joystick> kJoystickType;
@@ -38,6 +40,14 @@ void Joystick::Release() {
 
 void Joystick::Reflect(TypeBuilder<Joystick>& t) {
   t.Field("radius", &Joystick::radius).Field("deadZone", &Joystick::deadZone);
+}
+
+Joystick* FindJoystick(Scene& scene) {
+  Joystick* found = nullptr;
+  scene.ForEach<Joystick>([&](Joystick& j) {
+    if (!found && j.IsLive()) found = &j;
+  });
+  return found;
 }
 
 }  // namespace pq

@@ -3,7 +3,8 @@
 // centre there, and dragging away from that point steers. Front ends feed it touches in screen
 // pixels ((0, 0) bottom-left) and draw it from origin() and Direction().
 
-#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 
@@ -42,5 +43,8 @@ class Joystick : public Component {
   Vec2 origin_{0};
   bool touched_ = false;
 };
+
+// The first live stick in the scene; null when there is none or it is hidden (desktops).
+Joystick* FindJoystick(Scene& scene);
 
 }  // namespace pq

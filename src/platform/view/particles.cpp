@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/engine.h"
+
 namespace pq {
 
 const TypeRegistration<ParticleEffect> kParticleEffectType;

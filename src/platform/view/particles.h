@@ -8,7 +8,8 @@
 
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/scene/scene.h"
+
 namespace pq {
 
 const TypeRegistration<Renderer> kRendererType;

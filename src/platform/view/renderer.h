@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/scene/component.h"
 #include "platform/view/camera.h"
 
 namespace pq {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/scene/scene.h"
 #include "platform/view/camera.h"
 
 namespace pq {

@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

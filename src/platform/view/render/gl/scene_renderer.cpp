@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/engine.h"
 #include "platform/view/render/gl/draw_list.h"
 #include "platform/view/render/gl/gpu_resources.h"
 #include "platform/view/render/gl/shaders.h"

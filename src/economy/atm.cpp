@@ -1,0 +1,7 @@
+#include "economy/atm.h"
+
+namespace pq {
+
+const TypeRegistration<Atm> kAtmType;
+
+}  // namespace pq

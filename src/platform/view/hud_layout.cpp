@@ -1,0 +1,128 @@
+#include "platform/view/hud_layout.h"
+
+#include <algorithm>
+
+#include "platform/scene/scene.h"
+
+namespace pq {
+
+namespace {
+
+bool OnWorldCanvas(const UiElement& e) {
+  const Canvas* canvas = e.GetComponentInParent<Canvas>();
+  return canvas && canvas->worldSpace;
+}
+
+bool FillsReference(Vec2 size) {
+  return size.x >= HudLayout::kReference.x * 0.99f && size.y >= HudLayout::kReference.y * 0.99f;
+}
+
+void VisitSubtree(Node& node, const Canvas& owner, const std::function<void(UiElement&)>& visit) {
+  SceneObject& object = node.object();
+  if (!object.activeInHierarchy()) return;
+  if (const Canvas* own = object.GetComponent<Canvas>(); own && own != &owner) return;  // drawn in its own turn
+  for (const auto& c : object.components()) {
+    if (!c->type().IsA(TypeOf<UiElement>())) continue;
+    auto& element = static_cast<UiElement&>(*c);
+    if (element.IsVisibleOnScreen()) visit(element);
+  }
+  for (Node* child : node.children()) VisitSubtree(*child, owner, visit);
+}
+
+}  // namespace
+
+Anchor HudLayout::AnchorOf(const UiElement& element) const {
+  if (OnWorldCanvas(element)) return Anchor::World;
+  if (FillsReference(element.screenSize())) return Anchor::Stretch;
+  const float x = element.screenCenter().x;
+  if (x < kReference.x / 3) return Anchor::Left;
+  if (x > kReference.x * 2 / 3) return Anchor::Right;
+  return Anchor::Center;
+}
+
+Vec2 HudLayout::ToWindow(Vec2 p, Anchor anchor) const {
+  const float s = scale();
+  switch (anchor) {
+    case Anchor::Left: return {p.x * s, p.y * s};
+    case Anchor::Right: return {window_.x - (kReference.x - p.x) * s, p.y * s};
+    case Anchor::Center: return {window_.x * 0.5f + (p.x - kReference.x * 0.5f) * s, p.y * s};
+    case Anchor::Stretch: return p * window_ / kReference;
+    case Anchor::World: return p;
+  }
+  return p;
+}
+
+Vec2 HudLayout::ToReference(Vec2 w, Anchor anchor) const {
+  const float s = std::max(scale(), 1e-6f);
+  switch (anchor) {
+    case Anchor::Left: return {w.x / s, w.y / s};
+    case Anchor::Right: return {kReference.x - (window_.x - w.x) / s, w.y / s};
+    case Anchor::Center: return {kReference.x * 0.5f + (w.x - window_.x * 0.5f) / s, w.y / s};
+    case Anchor::Stretch: return w * kReference / glm::max(window_, Vec2(1));
+    case Anchor::World: return w;
+  }
+  return w;
+}
+
+HudRect HudLayout::Place(const UiElement& element) const {
+  const Anchor anchor = AnchorOf(element);
+  const Vec2 size = element.screenSize();
+  if (anchor == Anchor::Stretch) return {ToWindow(element.screenCenter(), anchor), size * window_ / kReference};
+  return {ToWindow(element.screenCenter(), anchor), size * scale()};
+}
+
+bool HudLayout::Hits(const UiElement& element, Vec2 windowPixel) const {
+  const Anchor anchor = AnchorOf(element);
+  if (anchor == Anchor::World) {
+    // World signs are drawn at their own place but scaled: test against the drawn rectangle.
+    const HudRect r = Place(element);
+    const Vec2 d = glm::abs(windowPixel - r.center);
+    return d.x <= r.size.x * 0.5f && d.y <= r.size.y * 0.5f;
+  }
+  return element.Contains(ToReference(windowPixel, anchor));
+}
+
+void ForEachVisibleWidget(Scene& scene, const std::function<void(UiElement&)>& visit) {
+  std::vector<Canvas*> canvases;
+  scene.ForEach<Canvas>([&](Canvas& c) {
+    if (c.IsLive()) canvases.push_back(&c);
+  });
+  // Signs in the world are part of the view, so the HUD always lies over them: a zone's price seen
+  // near the top of the screen must not cover the balance.
+  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->worldSpace != b->worldSpace) return a->worldSpace;
+    return a->sortOrder < b->sortOrder;
+  });
+  for (Canvas* canvas : canvases) VisitSubtree(canvas->node(), *canvas, visit);
+}
+
+namespace {
+bool Overlap(const HudRect& a, const HudRect& b) {
+  const Vec2 d = glm::abs(a.center - b.center);
+  const Vec2 reach = (a.size + b.size) * 0.5f;
+  return d.x < reach.x && d.y < reach.y;
+}
+
+bool ShowsSomething(const UiElement& e) {
+  if (e.type().IsA(TypeOf<UiText>())) return !static_cast<const UiText&>(e).text.empty();
+  return true;
+}
+}  // namespace
+
+void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::function<void(UiElement&)>& visit) {
+  std::vector<UiElement*> widgets;
+  std::vector<HudRect> hud;
+  ForEachVisibleWidget(scene, [&](UiElement& e) {
+    widgets.push_back(&e);
+    const Anchor anchor = layout.AnchorOf(e);
+    if (anchor != Anchor::World && anchor != Anchor::Stretch && ShowsSomething(e)) hud.push_back(layout.Place(e));
+  });
+  const auto onTheHud = [&](const UiElement& sign) {
+    const HudRect r = layout.Place(sign);
+    return std::any_of(hud.begin(), hud.end(), [&](const HudRect& h) { return Overlap(r, h); });
+  };
+  for (UiElement* e : widgets)
+    if (layout.AnchorOf(*e) != Anchor::World || !onTheHud(*e)) visit(*e);
+}
+
+}  // namespace pq

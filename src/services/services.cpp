@@ -1,7 +1,0 @@
-#include "services/game_analytics_man.h"
-
-namespace pq {
-
-const TypeRegistration<GameAnalytics_Man> kGameAnalyticsManType;
-
-}  // namespace pq

@@ -1,0 +1,36 @@
+// The live status line on a terminal: one row, whatever the width, with a save warning kept whole.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/run/run_report.h"
+
+namespace pq::test {
+namespace {
+
+struct FitCase {
+  const char* what;
+  std::string line;
+  std::string notice;
+  int columns;
+  std::string expected;
+};
+
+TEST(StatusLine, FitsOneRowOfTheTerminalAndKeepsTheNoticeWhole) {
+  const FitCase cases[] = {
+      {"fits as it is", "t 1.0 s | balance 10", " | saved?", 80, "t 1.0 s | balance 10 | saved?"},
+      {"a terminal that gives no width gets it all", "t 1.0 s | balance 10", "", 0, "t 1.0 s | balance 10"},
+      {"cut one short of the width", "t 1.0 s | balance 10", "", 11, "t 1.0 s | "},
+      {"the notice stays whole, the line gives way", "t 1.0 s | balance 10", " | not saved", 20, "t 1.0 s | not saved"},
+      {"a notice wider than the row is all that shows", "t 1.0 s", " | progress not saved", 11, " | progres"},
+      {"characters, not bytes: é is one and is never split", "é€é€é€é€", "", 5, "é€é€"},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(app::FitStatusLine(c.line, c.notice, c.columns), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace pq::test
