@@ -10,6 +10,7 @@
 #include "law/wanted_system.h"
 #include "platform/view/ui.h"
 #include "population/npc.h"
+#include "support/game_steps.h"
 #include "support/game_world.h"
 
 namespace pq::test {
@@ -114,6 +115,42 @@ TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
   w.Step();
   EXPECT_TRUE(ui.InGameUI->activeSelf());
   EXPECT_FALSE(ui.GameOverUI->activeSelf());
+}
+
+// A second game over while the bill is still counting or waiting to be paid: the screen counts each
+// arrival once, so the bill reads 100 and can be paid, and the bills after it are 100 too.
+TEST(Gameover, DyingAgainBeforePayingLeavesABillOfOneHundredThatCanBePaid) {
+  struct Case {
+    bool caught;
+    double secondDeathAfter;  // game seconds after the first bill opened
+  };
+  for (auto [caught, after] : {Case{false, 0.7}, Case{true, 0.7}, Case{false, 2.0}, Case{true, 2.0}}) {
+    SCOPED_TRACE(testing::Message() << (caught ? "arrest" : "hospital") << " bill, again after " << after << " s");
+    GameWorld w([](GameWorld& g) { g.engine().preferences().SetInt("TotalCash", 500); });
+    const auto step = [&] { w.Step(); };
+    GameoverScreen& first = DieAndOpenTheBill(w, caught, step);
+    w.Advance(after);
+    GameoverScreen& bill = DieAndOpenTheBill(w, caught, step);
+    ASSERT_EQ(&bill, &first);
+    std::vector<int> shown;
+    for (int frame = 0; frame < 180 && shown.size() < 12; ++frame) {
+      w.Step();
+      if (bill.Bill > 0 && (shown.empty() || shown.back() != bill.Bill)) shown.push_back(bill.Bill);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(w.engine().preferences().GetInt("TotalCash"), 300);  // each game over took its 100
+    ASSERT_TRUE(bill.PayBillBtn->interactable);
+    Click(*bill.PayBillBtn);
+    EXPECT_EQ(w.player().failReason, Character::FailReason::None);
+
+    // The next bill of the same screen counts once too.
+    DieAndOpenTheBill(w, caught, step);
+    w.Advance(2);
+    EXPECT_EQ(bill.Bill, 100);
+    EXPECT_EQ(bill.BillText->text, "100");
+    EXPECT_TRUE(bill.PayBillBtn->interactable);
+    EXPECT_EQ(w.engine().preferences().GetInt("TotalCash"), 200);
+  }
 }
 
 }  // namespace
