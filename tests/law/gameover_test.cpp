@@ -95,9 +95,12 @@ TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
   ASSERT_TRUE(ui.ArrestedUI->activeSelf());
   EXPECT_FALSE(ui.DeadUI->activeSelf());
   EXPECT_EQ(bill.BillText->text, "0");
+  // The buttons say what they do: a grey PAY that it is counting, ESCAPE that an advert pays.
+  EXPECT_EQ(bill.EscapeHint->text, GameoverScreen::kEscapeHint);
   std::vector<int> steps;
   for (int frame = 0; frame < 180 && bill.Bill < 100; ++frame) {
     EXPECT_FALSE(bill.PayBillBtn->interactable);
+    EXPECT_EQ(bill.PayHint->text, GameoverScreen::kCountingHint);
     w.Step();
     if (bill.Bill > 0 && (steps.empty() || steps.back() != bill.Bill)) steps.push_back(bill.Bill);
   }
@@ -108,6 +111,7 @@ TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
 
   // Paying lets the player out; the next frame the HUD is back.
   ASSERT_TRUE(bill.PayBillBtn->interactable);
+  EXPECT_EQ(bill.PayHint->text, GameoverScreen::kPayableHint);
   bill.PayBillBtn->Press();
   bill.PayBillBtn->Release();
   EXPECT_EQ(p.failReason, Character::FailReason::None);
@@ -115,6 +119,30 @@ TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
   w.Step();
   EXPECT_TRUE(ui.InGameUI->activeSelf());
   EXPECT_FALSE(ui.GameOverUI->activeSelf());
+}
+
+// The bill is read over whatever floor the player wakes on (the hospital's is white): every text
+// of both screens lies on a dark, nearly opaque card that is drawn before it.
+TEST(Gameover, EveryTextOfABillLiesOnADarkCard) {
+  GameWorld w;
+  for (SceneObject* screen : {w.hub().uiManager->DeadUI.get(), w.hub().uiManager->ArrestedUI.get()}) {
+    SCOPED_TRACE(screen->name());
+    std::vector<UiImage*> images;
+    screen->GetComponentsInChildren(images, true);
+    ASSERT_FALSE(images.empty());
+    const UiImage& card = *images.front();  // the first drawn
+    EXPECT_GE(card.color.a, 0.85f);
+    EXPECT_LE(card.color.r + card.color.g + card.color.b, 0.5f);
+    std::vector<UiText*> texts;
+    screen->GetComponentsInChildren(texts, true);
+    EXPECT_GE(texts.size(), 5u);  // title, bill, two captions, two hints
+    for (const UiText* text : texts) {
+      SCOPED_TRACE(text->object().name());
+      const Vec2 inside = glm::abs(text->screenCenter() - card.screenCenter()) + text->screenSize() * 0.5f;
+      EXPECT_LE(inside.x, card.screenSize().x * 0.5f);
+      EXPECT_LE(inside.y, card.screenSize().y * 0.5f);
+    }
+  }
 }
 
 // A second game over while the bill is still counting or waiting to be paid: the screen counts each

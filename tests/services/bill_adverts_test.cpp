@@ -184,6 +184,7 @@ TEST(BillAdverts, WithNoRewardedAdvertReadyOnlyPayingIsPossible) {
     });
     GameoverScreen& bill = DieAndOpenTheBill(w, false);
     EXPECT_FALSE(bill.EscapeBtn->interactable) << managerOff;
+    EXPECT_EQ(bill.EscapeHint->text, GameoverScreen::kNoAdvertHint);  // the grey ESCAPE says why
     EXPECT_FALSE(w.hub().AdMan->CheckRewardedAvailable());
     w.Advance(1.6);
     Click(*bill.PayBillBtn);
