@@ -241,21 +241,37 @@ def hud():
             {"type": "UiText", "size": [800, 120], "fontSize": 96, "alignment": "Center",
              "color": [0.9, 0.1, 0.1, 1], "text": ""}]),
     ]
-    for id, name, kind, escape in (("deadui", "DeadUI", "Gameover_Hospital", "EscapeRewarded"),
-                                   ("arrestedui", "ArrestedUI", "Gameover_Arrested", "EscapeRewardedAd")):
+    for id, name, kind, escape, title in (("deadui", "DeadUI", "Gameover_Hospital", "EscapeRewarded", "HOSPITAL BILL"),
+                                          ("arrestedui", "ArrestedUI", "Gameover_Arrested", "EscapeRewardedAd",
+                                           "ARREST BILL")):
+        # Everything on a dark card in the middle third (it keeps to the centre on any window), so
+        # the bill reads on the hospital's white floor as well as on the cell's dark one; it sits
+        # below the banner, which stays up. The buttons stay where recorded play pressed them.
         s += [
             obj(id, name, parent="gameover", components=[
                 {"type": kind, "BillText": f"{id}bill/UiText", "cashMan": "cash/CashMan", "manager": "hub/GameManager",
-                 "PayBillBtn": f"{id}pay/UiButton", "EscapeBtn": f"{id}escape/UiButton"}]),
-            obj(f"{id}bill", "BillText", parent=id, pos=[640, 330, 0], components=[
-                {"type": "UiText", "size": [400, 60], "fontSize": 48, "alignment": "Center", "text": "0"}]),
+                 "PayBillBtn": f"{id}pay/UiButton", "EscapeBtn": f"{id}escape/UiButton",
+                 "PayHint": f"{id}payhint/UiText", "EscapeHint": f"{id}escapehint/UiText"}]),
+            obj(f"{id}card", "BillCard", parent=id, pos=[640, 231, 0], components=[
+                {"type": "UiImage", "size": [600, 270], "color": [0.04, 0.05, 0.09, 0.9]}]),
+            obj(f"{id}title", "BillTitle", parent=id, pos=[640, 344, 0], components=[
+                {"type": "UiText", "size": [500, 30], "fontSize": 18, "alignment": "Center",
+                 "color": [0.95, 0.78, 0.25, 1], "text": title}]),
+            obj(f"{id}bill", "BillText", parent=id, pos=[640, 297, 0], components=[
+                {"type": "UiText", "size": [400, 50], "fontSize": 40, "alignment": "Center", "text": "0"}]),
             obj(f"{id}pay", "PayBill", parent=id, pos=[520, 220, 0], components=[
                 {"type": "UiButton", "size": [200, 70],
                  "onClick": [{"target": f"{id}/{kind}", "method": "PayBill"}]}, {"type": "UiText", "size": [200, 70], "alignment": "Center",
                                                             "text": "PAY"}]),
+            obj(f"{id}payhint", "PayHint", parent=id, pos=[520, 141, 0], components=[
+                {"type": "UiText", "size": [220, 50], "fontSize": 13, "alignment": "Center",
+                 "color": [0.85, 0.88, 0.95, 1], "text": ""}]),
             obj(f"{id}escape", "Escape", parent=id, pos=[760, 220, 0], components=[
                 {"type": "UiButton", "size": [200, 70], "onClick": [{"target": f"{id}/{kind}", "method": escape}]},
                 {"type": "UiText", "size": [200, 70], "alignment": "Center", "text": "ESCAPE"}]),
+            obj(f"{id}escapehint", "EscapeHint", parent=id, pos=[760, 141, 0], components=[
+                {"type": "UiText", "size": [220, 50], "fontSize": 13, "alignment": "Center",
+                 "color": [0.85, 0.88, 0.95, 1], "text": ""}]),
         ]
     return s
 

@@ -1,5 +1,7 @@
 #include "core/game_manager.h"
 
+#include <utility>
+
 #include "combat/auto_target_man.h"
 #include "core/character.h"
 #include "core/health.h"
@@ -100,13 +102,15 @@ void GameManager::ShootMan() {
   if (player.IsDead) {
     // A fire button held through a death must be pressed again after the respawn.
     IsFireDown = false;
+    fireTapped_ = false;
     return;
   }
-  if (IsFireDown || engine().input().GetKey(Key::Space)) player.UseItem();
+  const bool tapped = std::exchange(fireTapped_, false);
+  if (IsFireDown || tapped || engine().input().GetKey(Key::Space)) player.UseItem();
 }
 
 void GameManager::ButtonDown(std::string Name) {
-  if (Name == "Fire") IsFireDown = true;
+  if (Name == "Fire") IsFireDown = fireTapped_ = true;
 }
 
 void GameManager::ButtonUp(std::string Name) {

@@ -98,6 +98,9 @@ class GameManager : public Component {
   // Respawns the player at the station's cell or the hospital, else at its start.
   void PutBack(Character& player, bool caught);
 
+  // The fire button was pressed since the last shot check: a touch that lifts before the frame
+  // (a quick tap) still fires once.
+  bool fireTapped_ = false;
   // Where the scene put the player, before any respawn.
   Vec3 playerStartPosition_{0};
   Quat playerStartRotation_ = kIdentityRotation;

@@ -58,7 +58,11 @@ void Health::ChangeHealth(float Amount, Ref<SceneObject> Attacker) {
   }
 }
 
-std::string Health::GetHealthString() const { return FormatPlain(_Health) + "/" + FormatPlain(ConstHealth); }
+// The health itself goes far below 0 (a fall into the sea, hits on a corpse); what a player reads
+// stops at 0.
+std::string Health::GetHealthString() const {
+  return FormatPlain(std::max(_Health, 0.0f)) + "/" + FormatPlain(ConstHealth);
+}
 
 // --- HealthUi ------------------------------------------------------------------------------------
 

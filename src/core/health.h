@@ -47,6 +47,7 @@ class Health : public Component {
   Notification<Ref<SceneObject>> died;
 
   void ChangeHealth(float Amount, Ref<SceneObject> Attacker);
+  // "health/full", never below "0/full".
   std::string GetHealthString() const;
   float GetHealthSlider() const { return _Health / ConstHealth; }
   void ResetHealth() { _Health = ConstHealth; }

@@ -17,6 +17,8 @@ void GameoverScreen::Reflect(TypeBuilder<GameoverScreen>& t) {
       .Field("manager", &GameoverScreen::manager)
       .Field("PayBillBtn", &GameoverScreen::PayBillBtn)
       .Field("EscapeBtn", &GameoverScreen::EscapeBtn)
+      .Field("PayHint", &GameoverScreen::PayHint)
+      .Field("EscapeHint", &GameoverScreen::EscapeHint)
       .Method("PayBill", &GameoverScreen::PayBill)
       .Method("Escape", &GameoverScreen::Escape);
 }
@@ -35,10 +37,17 @@ const TypeRegistration<Gameover_Arrested> kGameoverArrestedType;
 
 void GameoverScreen::ShowBill() { BillText->text = FormatN0(Bill, engine().device().numberCulture()); }
 
+void GameoverScreen::ShowHints() {
+  if (PayHint) PayHint->text = PayBillBtn->interactable ? kPayableHint : kCountingHint;
+  if (EscapeHint) EscapeHint->text = EscapeBtn->interactable ? kEscapeHint : kNoAdvertHint;
+}
+
 void GameoverScreen::Activate() {
   PayBillBtn->interactable = false;
   CashMan& cash = *cashMan;
-  cash.cashChange.Add(this, &GameoverScreen::updateBill);
+  // A game over while this bill is still open (a death in the cell or on the hospital steps) must
+  // not listen a second time: every arrival would count twice and the bill would never read 100.
+  if (!open_) cash.cashChange.Add(this, &GameoverScreen::updateBill);
   Bill = 0;
   open_ = true;
   ShowBill();
@@ -48,6 +57,7 @@ void GameoverScreen::Activate() {
   // Decided once: an advert that loads later does not turn the button on.
   EscapeBtn->interactable = false;
   RunStep("rewarded advert ready", [&] { EscapeBtn->interactable = manager->AdMan->CheckRewardedAvailable(); });
+  ShowHints();
 }
 
 void GameoverScreen::updateBill(int Amount) {
@@ -56,6 +66,7 @@ void GameoverScreen::updateBill(int Amount) {
   ShowBill();
   OnBillStep();
   PayBillBtn->interactable = Bill == kBill;
+  ShowHints();
 }
 
 void GameoverScreen::Close() {

@@ -23,13 +23,23 @@ class GameoverScreen : public Component {
   Ref<GameManager> manager;
   Ref<UiButton> PayBillBtn;
   Ref<UiButton> EscapeBtn;
+  // Optional lines beside the buttons that say what each does and why PAY may still be grey.
+  Ref<UiText> PayHint;
+  Ref<UiText> EscapeHint;
+
+  static constexpr std::string_view kCountingHint = "Counting the bill...";
+  static constexpr std::string_view kPayableHint = "Pay and go on";
+  static constexpr std::string_view kEscapeHint = "Watch an advert: the bill is on the house";
+  static constexpr std::string_view kNoAdvertHint = "No advert ready: pay to go on";
 
   static constexpr int kBillSteps = 10;
   static constexpr int kBillStep = 10;
   static constexpr int kBill = kBillSteps * kBillStep;
 
   // Once per game over, from the screen switching: a fresh bill that counts up to 100 as ten
-  // indicators of 10 fly from the balance into it.
+  // indicators of 10 fly from the balance into it. A bill still open from the last game over
+  // starts again from 0 on its one subscription; what the old count-up still has in flight lands
+  // on the balance only.
   void Activate();
   // Listens to the cash indicators' arrivals while the screen is open. Only the screen's own ten
   // count towards the bill: any other cash change still changes the balance, but must not leave
@@ -52,6 +62,7 @@ class GameoverScreen : public Component {
  private:
   void Close();
   void ShowBill();
+  void ShowHints();
 
   int billBatch_ = -1;  // the cash batch of this game over's count-up
   bool open_ = false;   // between Activate and the bill's close: a reward refunds only an open bill

@@ -80,8 +80,10 @@ void Ads_Admob::ShowInter() {
   RequestInterstitial();
 }
 
-void Ads_Admob::ShowRewarded() {
-  if (ads().IsLoaded(rewardedAd)) ads().Show(rewardedAd);
+void Ads_Admob::ShowRewarded() { ShowRewardedAt({}); }
+
+void Ads_Admob::ShowRewardedAt(std::string_view placement) {
+  if (ads().IsLoaded(rewardedAd)) ads().Show(rewardedAd, placement);
   RequestRewarded();
 }
 

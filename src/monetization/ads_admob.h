@@ -78,6 +78,8 @@ class Ads_Admob : public Component {
   void RequestBanner();
   void ShowInter();
   void ShowRewarded();
+  // The same, telling the network where it shows (a placement name: "EscapePolice").
+  void ShowRewardedAt(std::string_view placement);
   void ShowBanner();
   // Takes the banner down: the current view and the one on screen, if another.
   void DestroyBanner();

@@ -37,7 +37,8 @@ Routine Ads_Manager::ShowInterAdT(float WaitTime) {
 
 void Ads_Manager::ShowRewarded(RewardedType Which) {
   _Which = Which;
-  AdmobAds->ShowRewarded();
+  // The type's name is the placement: the advert then speaks of the bill it pays.
+  AdmobAds->ShowRewardedAt(Which == RewardedType::EscapePolice ? "EscapePolice" : "EscapeHospital");
 }
 
 bool Ads_Manager::CheckRewardedAvailable() const {

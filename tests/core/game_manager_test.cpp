@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <map>
 
 #include "combat/bullet.h"
@@ -79,6 +81,37 @@ TEST(GameManager, FireButtonThroughADeathMustBePressedAgainButTheSpaceKeyKeepsFi
     w.Advance(0.5);
     const bool fired = w.player().ActiveItem->GetComponent<Item>()->ShootTimestamp != shotAt || Bullets(w) > before;
     EXPECT_EQ(fired, useSpace);
+  }
+}
+
+// Pressed and let go between two frames — a tap of the space key (the pad's fire button is that
+// key to the game) or a finger lifted from the fire button before the frame — is one shot, not
+// none and not a stream.
+TEST(GameManager, ATapShorterThanAFrameFiresOneShot) {
+  struct Case {
+    const char* what;
+    std::function<void(GameWorld&)> tap;
+  };
+  const Case cases[] = {
+      {"space key", [](GameWorld& w) { w.input().Tap(Key::Space); }},
+      {"on-screen fire button", [](GameWorld& w) {
+         UiButton& fire = Required(w.Find("FireButton").GetComponent<UiButton>());
+         fire.Press();
+         fire.Release();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameWorld w;
+    w.Advance(1);
+    Item& gun = Required(w.player().ActiveItem->GetComponent<Item>());
+    const float before = gun.ShootTimestamp;
+    c.tap(w);
+    w.Step();
+    const float shotAt = gun.ShootTimestamp;
+    EXPECT_NE(shotAt, before);
+    w.Advance(2);  // well past the gun's rate of fire
+    EXPECT_EQ(gun.ShootTimestamp, shotAt);
   }
 }
 

@@ -50,7 +50,7 @@ TEST(Health, DamageHealAndTheOverheadBar) {
 
   h.ChangeHealth(-20, {});
   EXPECT_EQ(h._Health, -5);
-  EXPECT_EQ(bar.healthText->text, "-5/100");
+  EXPECT_EQ(bar.healthText->text, "0/100");  // the health goes below 0, the label does not
   EXPECT_TRUE(p.GetComponent<Character>()->IsDead);
   h.ChangeHealth(+50, {});  // no healing the dead
   EXPECT_EQ(h._Health, -5);

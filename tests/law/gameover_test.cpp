@@ -10,6 +10,7 @@
 #include "law/wanted_system.h"
 #include "platform/view/ui.h"
 #include "population/npc.h"
+#include "support/game_steps.h"
 #include "support/game_world.h"
 
 namespace pq::test {
@@ -96,9 +97,12 @@ TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
   ASSERT_TRUE(ui.ArrestedUI->activeSelf());
   EXPECT_FALSE(ui.DeadUI->activeSelf());
   EXPECT_EQ(bill.BillText->text, "0");
+  // The buttons say what they do: a grey PAY that it is counting, ESCAPE that an advert pays.
+  EXPECT_EQ(bill.EscapeHint->text, GameoverScreen::kEscapeHint);
   std::vector<int> steps;
   for (int frame = 0; frame < 180 && bill.Bill < 100; ++frame) {
     EXPECT_FALSE(bill.PayBillBtn->interactable);
+    EXPECT_EQ(bill.PayHint->text, GameoverScreen::kCountingHint);
     w.Step();
     if (bill.Bill > 0 && (steps.empty() || steps.back() != bill.Bill)) steps.push_back(bill.Bill);
   }
@@ -109,6 +113,7 @@ TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
 
   // Paying lets the player out; the next frame the HUD is back.
   ASSERT_TRUE(bill.PayBillBtn->interactable);
+  EXPECT_EQ(bill.PayHint->text, GameoverScreen::kPayableHint);
   bill.PayBillBtn->Press();
   bill.PayBillBtn->Release();
   EXPECT_EQ(p.failReason, Character::FailReason::None);
@@ -116,6 +121,66 @@ TEST(Gameover, BustedFromTheCopsBulletToTheWayOutOfTheCellFrameByFrame) {
   w.Step();
   EXPECT_TRUE(ui.InGameUI->activeSelf());
   EXPECT_FALSE(ui.GameOverUI->activeSelf());
+}
+
+// The bill is read over whatever floor the player wakes on (the hospital's is white): every text
+// of both screens lies on a dark, nearly opaque card that is drawn before it.
+TEST(Gameover, EveryTextOfABillLiesOnADarkCard) {
+  GameWorld w;
+  for (SceneObject* screen : {w.hub().uiManager->DeadUI.get(), w.hub().uiManager->ArrestedUI.get()}) {
+    SCOPED_TRACE(screen->name());
+    std::vector<UiImage*> images;
+    screen->GetComponentsInChildren(images, true);
+    ASSERT_FALSE(images.empty());
+    const UiImage& card = *images.front();  // the first drawn
+    EXPECT_GE(card.color.a, 0.85f);
+    EXPECT_LE(card.color.r + card.color.g + card.color.b, 0.5f);
+    std::vector<UiText*> texts;
+    screen->GetComponentsInChildren(texts, true);
+    EXPECT_GE(texts.size(), 5u);  // title, bill, two captions, two hints
+    for (const UiText* text : texts) {
+      SCOPED_TRACE(text->object().name());
+      const Vec2 inside = glm::abs(text->screenCenter() - card.screenCenter()) + text->screenSize() * 0.5f;
+      EXPECT_LE(inside.x, card.screenSize().x * 0.5f);
+      EXPECT_LE(inside.y, card.screenSize().y * 0.5f);
+    }
+  }
+}
+
+// A second game over while the bill is still counting or waiting to be paid: the screen counts each
+// arrival once, so the bill reads 100 and can be paid, and the bills after it are 100 too.
+TEST(Gameover, DyingAgainBeforePayingLeavesABillOfOneHundredThatCanBePaid) {
+  struct Case {
+    bool caught;
+    double secondDeathAfter;  // game seconds after the first bill opened
+  };
+  for (auto [caught, after] : {Case{false, 0.7}, Case{true, 0.7}, Case{false, 2.0}, Case{true, 2.0}}) {
+    SCOPED_TRACE(testing::Message() << (caught ? "arrest" : "hospital") << " bill, again after " << after << " s");
+    GameWorld w([](GameWorld& g) { g.engine().preferences().SetInt("TotalCash", 500); });
+    const auto step = [&] { w.Step(); };
+    GameoverScreen& first = DieAndOpenTheBill(w, caught, step);
+    w.Advance(after);
+    GameoverScreen& bill = DieAndOpenTheBill(w, caught, step);
+    ASSERT_EQ(&bill, &first);
+    std::vector<int> shown;
+    for (int frame = 0; frame < 180 && shown.size() < 12; ++frame) {
+      w.Step();
+      if (bill.Bill > 0 && (shown.empty() || shown.back() != bill.Bill)) shown.push_back(bill.Bill);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(w.engine().preferences().GetInt("TotalCash"), 300);  // each game over took its 100
+    ASSERT_TRUE(bill.PayBillBtn->interactable);
+    Click(*bill.PayBillBtn);
+    EXPECT_EQ(w.player().failReason, Character::FailReason::None);
+
+    // The next bill of the same screen counts once too.
+    DieAndOpenTheBill(w, caught, step);
+    w.Advance(2);
+    EXPECT_EQ(bill.Bill, 100);
+    EXPECT_EQ(bill.BillText->text, "100");
+    EXPECT_TRUE(bill.PayBillBtn->interactable);
+    EXPECT_EQ(w.engine().preferences().GetInt("TotalCash"), 200);
+  }
 }
 
 }  // namespace

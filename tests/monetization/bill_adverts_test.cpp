@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/frontend/advert_painter.h"
 #include "core/ui_manager.h"
 #include "economy/cash_man.h"
 #include "law/gameover_screens.h"
@@ -48,6 +49,48 @@ TEST(BillAdverts, EscapingADeathWithThirtyBringsTheBalanceBackToThirty) {
   EXPECT_EQ(Balance(w), 30);
   EXPECT_EQ(bill.Bill, 100);  // the refund's arrivals are not counted on the bill
   EXPECT_EQ(Said(w, "opening"), 1);  // no interstitial after an escape
+}
+
+// The rewarded advert behind ESCAPE speaks of the bill it pays; an interstitial after paying is
+// one of the general ones, never a bill's.
+TEST(BillAdverts, TheRewardedAdvertFitsTheBillItPays) {
+  struct Case {
+    bool caught;
+    const char* creative;
+    const char* says;
+    const char* never;
+  };
+  for (auto [caught, creative, says, never] :
+       {Case{false, "clean_bill", "Wasted?", "Busted"}, Case{true, "clean_record", "Busted?", "Wasted"}}) {
+    SCOPED_TRACE(creative);
+    GameWorld w;
+    GameoverScreen& bill = DieAndOpenTheBill(w, caught);
+    w.Advance(1.6);
+    Click(*bill.EscapeBtn);
+    for (int frame = 0; frame < 60 && !w.engine().ads().shown(); ++frame) w.Step();
+    const ShownAdvert* shown = w.engine().ads().shown();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->format, AdFormat::Rewarded);
+    EXPECT_EQ(shown->creative, creative);
+    std::string problem;
+    const app::Creative look = app::LoadCreative(PQ_ASSETS_DIR, shown->creative, &problem);
+    EXPECT_EQ(problem, "");
+    std::string text = look.title;
+    for (const std::string& line : look.lines) text += " " + line;
+    EXPECT_NE(text.find(says), std::string::npos) << text;
+    EXPECT_EQ(text.find(never), std::string::npos) << text;
+    w.Advance(AdService::kRewardSeconds + 2);
+
+    DieAndOpenTheBill(w, caught);
+    w.Advance(1.6);
+    Click(*bill.PayBillBtn);
+    for (int frame = 0; frame < 120 && !w.engine().ads().shown(); ++frame) w.Step();
+    ASSERT_NE(w.engine().ads().shown(), nullptr);
+    EXPECT_EQ(w.engine().ads().shown()->format, AdFormat::Interstitial);
+    EXPECT_EQ(HouseAdNetwork::CreativeFor(w.engine().ads().shown()->creative), nullptr);
+    EXPECT_NE(w.engine().ads().shown()->creative, "clean_bill");
+    EXPECT_NE(w.engine().ads().shown()->creative, "clean_record");
+  }
 }
 
 TEST(BillAdverts, EscapingAnArrestLeavesThePlayerInTheCell) {
@@ -141,6 +184,7 @@ TEST(BillAdverts, WithNoRewardedAdvertReadyOnlyPayingIsPossible) {
     });
     GameoverScreen& bill = DieAndOpenTheBill(w, false);
     EXPECT_FALSE(bill.EscapeBtn->interactable) << managerOff;
+    EXPECT_EQ(bill.EscapeHint->text, GameoverScreen::kNoAdvertHint);  // the grey ESCAPE says why
     EXPECT_FALSE(w.hub().AdMan->CheckRewardedAvailable());
     w.Advance(1.6);
     Click(*bill.PayBillBtn);

@@ -134,6 +134,17 @@ TEST_F(ScreenshotTest, ThePKeyHidesTheHudForOneSecondOfGameTimeAndTheMiddleButto
   EXPECT_TRUE(canvas.enabled());
   w.Step(2);
   EXPECT_EQ(w.engine().preferences().GetInt("Screenshot"), 2);  // once per press
+
+  // Taps that begin and end between two frames are presses too, once each.
+  w.input().Tap(Key::P);
+  w.Step();
+  EXPECT_FALSE(canvas.enabled());
+  EXPECT_EQ(w.engine().preferences().GetInt("Screenshot"), 3);
+  w.Advance(1.2);
+  w.input().TapMouseButton(2);
+  w.Step(3);
+  EXPECT_TRUE(canvas.enabled());
+  EXPECT_EQ(w.engine().preferences().GetInt("Screenshot"), 4);
 }
 
 }  // namespace

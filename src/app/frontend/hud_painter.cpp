@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <string_view>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -126,6 +128,32 @@ struct HudPainter::Frame {
   }
 };
 
+namespace {
+
+// Words onto lines no wider than `width` (a word wider than that gets a line of its own); text that
+// fits stays one line.
+std::vector<std::string_view> WrapWords(ImFont& font, float size, std::string_view text, float width) {
+  const auto measure = [&](std::string_view t) { return font.CalcTextSizeA(size, FLT_MAX, 0, t.data(), t.data() + t.size()).x; };
+  std::vector<std::string_view> lines;
+  if (measure(text) <= width) return {text};
+  size_t start = 0;
+  size_t end = 0;  // the end of the last word that fits on the line from `start`
+  while (start < text.size()) {
+    size_t next = text.find(' ', end == start ? start : end + 1);
+    if (next == std::string_view::npos) next = text.size();
+    if (end == start || measure(text.substr(start, next - start)) <= width) {
+      end = next;
+      if (end < text.size()) continue;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end < text.size() ? end + 1 : end;
+    end = start;
+  }
+  return lines;
+}
+
+}  // namespace
+
 void HudPainter::PaintText(const Frame& f, const UiText& text) const {
   if (text.text.empty()) return;
   const Box b = f.BoxOf(text);
@@ -133,14 +161,21 @@ void HudPainter::PaintText(const Frame& f, const UiText& text) const {
   const float cap = text.fontSize * f.Scale(text) * f.ppp;
   const float size = cap / imgui_.capHeightRatio();
   ImFont* font = imgui_.FontFor(size);
-  const float width = font->CalcTextSizeA(size, FLT_MAX, 0, text.text.c_str()).x;
-  float x = b.min.x;
-  if (text.alignment == TextAlignment::Center) x = b.center().x - width * 0.5f;
-  if (text.alignment == TextAlignment::Right) x = b.max.x - width;
-  // Vertically centred on the caps: the baseline sits half a cap height below the middle.
-  const float baseline = b.center().y + cap * 0.5f;
-  const float top = baseline - font->Ascent * (size / font->FontSize);
-  f.list->AddText(font, size, {x, top}, ToImColor(text.color), text.text.c_str());
+  // A line too long for its box goes on over more lines, each aligned on its own, the block
+  // centred on the box.
+  const std::vector<std::string_view> lines = WrapWords(*font, size, text.text, b.width());
+  const float pitch = size * 1.1f;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const float width = font->CalcTextSizeA(size, FLT_MAX, 0, line.data(), line.data() + line.size()).x;
+    float x = b.min.x;
+    if (text.alignment == TextAlignment::Center) x = b.center().x - width * 0.5f;
+    if (text.alignment == TextAlignment::Right) x = b.max.x - width;
+    // Vertically centred on the caps: the baseline sits half a cap height below the middle.
+    const float baseline = b.center().y + cap * 0.5f + (float(i) - float(lines.size() - 1) * 0.5f) * pitch;
+    const float top = baseline - font->Ascent * (size / font->FontSize);
+    f.list->AddText(font, size, {x, top}, ToImColor(text.color), line.data(), line.data() + line.size());
+  }
 }
 
 void HudPainter::PaintImage(const Frame& f, const UiImage& image) const {

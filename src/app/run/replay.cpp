@@ -92,6 +92,14 @@ uint8_t PackButtons(const RawInput& in) {
   return bits;
 }
 
+uint8_t PackPressedButtons(const RawInput& in) {
+  uint8_t bits = 0;
+  for (int i = 0; i < kMouseButtonCount; ++i)
+    if (in.mouseButtonsPressed[size_t(i)]) bits |= uint8_t(1u << i);
+  if (in.gamepadFirePressed) bits |= 1u << 3;
+  return bits;
+}
+
 }  // namespace
 
 std::string EncodeReplay(const Replay& r) {
@@ -133,6 +141,8 @@ std::string EncodeReplay(const Replay& r) {
       w.Put(uint32_t(a.id));
       w.Put(uint8_t(a.say));
     }
+    w.Put(uint64_t(f.input.keysPressed.to_ullong()));
+    w.Put(PackPressedButtons(f.input));
   }
   const uint64_t check = Fnv(w.bytes().data(), w.bytes().size());
   w.Raw(kEnd, sizeof kEnd);
@@ -151,7 +161,7 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
   Reader body(bytes, hasTrailer ? bytes.size() - kTrailer : bytes.size(), file);
   body.Get<uint64_t>("magic");
   const uint32_t version = body.Get<uint32_t>("version");
-  if (version != kReplayVersion && version != 1)
+  if (version < 1 || version > kReplayVersion)
     body.Fail("version " + std::to_string(version) + " is not one this build reads (it reads " + std::to_string(kReplayVersion) + ")");
   Replay r;
   r.seed = body.Get<uint64_t>("seed");
@@ -215,6 +225,15 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
       if (say >= HouseAdNetwork::kSayCount) body.Fail("frame " + std::to_string(i) + " has an advert answer of unknown kind");
       answer.say = HouseAdNetwork::Say(say);
       f.adverts.push_back(answer);
+    }
+    if (version >= 3) {
+      const uint64_t pressed = body.Get<uint64_t>("pressed keys");
+      if (pressed >> kKeyCount) body.Fail("frame " + std::to_string(i) + " presses keys this build does not have");
+      f.input.keysPressed = decltype(f.input.keysPressed)(pressed);
+      const uint8_t buttons = body.Get<uint8_t>("pressed buttons");
+      if (buttons >> 4) body.Fail("frame " + std::to_string(i) + " presses buttons this build does not have");
+      for (int b = 0; b < kMouseButtonCount; ++b) f.input.mouseButtonsPressed[size_t(b)] = (buttons >> b) & 1;
+      f.input.gamepadFirePressed = (buttons >> 3) & 1;
     }
     r.frames.push_back(std::move(f));
   }

@@ -3,7 +3,8 @@
 // through the same engine gives the same game, bit for bit.
 //
 // A file (little-endian throughout):
-//   "PQREPLAY", u32 version (2; version 1 files, without the advert parts, are read too)
+//   "PQREPLAY", u32 version (3; version 1 files, without the advert parts, and version 2 files,
+//   without the presses, are read too)
 //   u64 seed, u8 handheld, u16 display refresh rate, u8 advert mode (0 the scene's, 1 always,
 //   2 never, 3 flaky), string scene (relative to the assets folder
 //   when it lies inside it), u32 preference count and each: string key, u8 type (0 int, 1 float),
@@ -13,7 +14,9 @@
 //   a restart of the scene before the frame (bit 7),
 //   f32 stick x, f32 stick y, f32 mouse x, f32 mouse y, u8 pointer event count and each: u8 phase,
 //   i32 pointer id, f32 x, f32 y (window pixels, bottom-left origin), u16 advert answer count and
-//   each: u32 advert id, u8 answer (what the ad network told the game in that frame)
+//   each: u32 advert id, u8 answer (what the ad network told the game in that frame),
+//   u64 keys pressed since the frame before, held or not by now (bit i is Key i), u8 mouse buttons
+//   (bits 0..2) and gamepad fire (bit 3) pressed since the frame before
 //   "END!", u64 FNV-1a of every byte before "END!"
 // A string is a u32 length and its bytes.
 
@@ -30,7 +33,7 @@
 
 namespace pq::app {
 
-inline constexpr uint32_t kReplayVersion = 2;
+inline constexpr uint32_t kReplayVersion = 3;
 
 struct ReplayFrame {
   float step = 1.0f / 60;  // real seconds handed to Engine::Frame

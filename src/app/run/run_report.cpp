@@ -55,7 +55,8 @@ RunSnapshot TakeSnapshot(Engine& engine) {
   if (GameManager* hub = GameManager::Find(engine.scene())) {
     if (Character* player = hub->TheP.get()) {
       if (const Health* health = player->GetComponent<Health>()) {
-        s.playerHealth = health->_Health;
+        // As the HUD reads it: a fall into the sea leaves the health far below 0, the player at 0.
+        s.playerHealth = std::max(health->_Health, 0.0f);
         s.playerFullHealth = health->ConstHealth;
       }
       if (const Stacking* stack = player->object().GetComponentInChildren<Stacking>(true)) s.carriedNotes = int(stack->Stack.size());

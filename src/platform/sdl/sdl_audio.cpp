@@ -3,12 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
 namespace pq::sdl {
 
 // --- Mixer ---------------------------------------------------------------------------------------
+
+Mixer::Mixer(int sampleRate)
+    : sampleRate_(sampleRate),
+      releasePerFrame_(1.0f - std::exp(-1.0f / (float(std::max(sampleRate, 1)) * kReleaseSeconds))) {}
 
 void Mixer::AddClip(std::string name, std::vector<float> samples) {
   // Voices point into the clip they play: drop those before the samples go.
@@ -30,7 +35,7 @@ bool Mixer::Play(std::string_view clip, float volume) {
 void Mixer::SetMasterVolume(float volume) { master_ = std::clamp(volume, 0.0f, 1.0f); }
 
 void Mixer::Mix(float* stereo, int frames) {
-  const float gain = muted_ ? 0.0f : master_;
+  const float gain = (muted_ ? 0.0f : master_) * kHeadroom;
   for (Voice& v : voices_) {
     const size_t left = v.samples->size() - v.next;
     const size_t n = std::min(left, size_t(std::max(frames, 0)));
@@ -43,7 +48,22 @@ void Mixer::Mix(float* stereo, int frames) {
     v.next += n;
   }
   std::erase_if(voices_, [](const Voice& v) { return v.next >= v.samples->size(); });
-  for (int i = 0; i < 2 * frames; ++i) stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
+  Limit(stereo, frames);
+}
+
+void Mixer::Limit(float* stereo, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    float& left = stereo[2 * i];
+    float& right = stereo[2 * i + 1];
+    limiterGain_ += (1.0f - limiterGain_) * releasePerFrame_;
+    // A NaN or an infinity from a broken clip would defeat the sums below: silence it instead.
+    if (!std::isfinite(left)) left = 0;
+    if (!std::isfinite(right)) right = 0;
+    const float peak = std::max(std::fabs(left), std::fabs(right));
+    if (peak * limiterGain_ > kCeiling) limiterGain_ = kCeiling / peak;
+    left = std::clamp(left * limiterGain_, -kCeiling, kCeiling);
+    right = std::clamp(right * limiterGain_, -kCeiling, kCeiling);
+  }
 }
 
 // --- files ---------------------------------------------------------------------------------------

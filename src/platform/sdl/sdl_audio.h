@@ -18,8 +18,16 @@ class Mixer {
  public:
   // More shots than this at once drop the oldest: a burst of fire stays loud, not muddy.
   static constexpr size_t kMaxVoices = 24;
+  // The voices' sum is scaled by this first: a shot over a death over cash still fits, and the
+  // limiter below only works on the rare pile-ups.
+  static constexpr float kHeadroom = 0.5f;
+  // No sample leaves the mixer louder than this (about −1 dB of full scale): a pile-up is turned
+  // down at once, never clipped.
+  static constexpr float kCeiling = 0.89f;
+  // After a peak the limiter's gain comes back to 1 with this time constant.
+  static constexpr float kReleaseSeconds = 0.08f;
 
-  explicit Mixer(int sampleRate) : sampleRate_(sampleRate) {}
+  explicit Mixer(int sampleRate);
   int sampleRate() const { return sampleRate_; }
 
   // Mono samples in [-1, 1] at sampleRate(); a clip of the same name is replaced.
@@ -27,8 +35,11 @@ class Mixer {
   // Starts `clip` at `volume` (0..1); false, and nothing plays, for an unknown clip.
   bool Play(std::string_view clip, float volume);
   // Adds `frames` frames of every playing voice into `stereo` (interleaved left, right), scaled by
-  // the master volume and clipped to [-1, 1]; voices that end are dropped.
+  // the master volume and the headroom, then through the limiter, so no sample reaches beyond
+  // ±kCeiling; voices that end are dropped.
   void Mix(float* stereo, int frames);
+  // The limiter's gain now: 1 unless a peak was turned down lately.
+  float limiterGain() const { return limiterGain_; }
 
   float masterVolume() const { return master_; }
   void SetMasterVolume(float volume);
@@ -42,7 +53,12 @@ class Mixer {
     size_t next = 0;
     float volume = 1;
   };
+  // Both sides are turned down together, so a loud shot does not swing to one side.
+  void Limit(float* stereo, int frames);
+
   int sampleRate_;
+  float releasePerFrame_;  // the share of the way back to 1 the gain goes in one frame
+  float limiterGain_ = 1;
   float master_ = 1;
   bool muted_ = false;
   std::map<std::string, std::vector<float>, std::less<>> clips_;

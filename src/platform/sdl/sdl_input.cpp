@@ -47,7 +47,11 @@ void SdlInput::HandleEvent(const SDL_Event& e, int windowHeight) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (auto key = KeyForScancode(e.key.keysym.scancode)) state_.keys.set(size_t(*key), e.type == SDL_KEYDOWN);
+      if (auto key = KeyForScancode(e.key.keysym.scancode)) {
+        state_.keys.set(size_t(*key), e.type == SDL_KEYDOWN);
+        // A held key's repeats are no new presses.
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) state_.keysPressed.set(size_t(*key));
+      }
       break;
     case SDL_MOUSEMOTION:
       // Touches also arrive as mouse events; those are the pointer routing's, not the mouse's.
@@ -59,7 +63,10 @@ void SdlInput::HandleEvent(const SDL_Event& e, int windowHeight) {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       const int index = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
                         : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-      if (index >= 0) state_.mouseButtons[size_t(index)] = e.type == SDL_MOUSEBUTTONDOWN;
+      if (index >= 0) {
+        state_.mouseButtons[size_t(index)] = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.type == SDL_MOUSEBUTTONDOWN) state_.mouseButtonsPressed[size_t(index)] = true;
+      }
       state_.mousePosition = {float(e.button.x), float(windowHeight - e.button.y)};
       break;
     }
@@ -80,12 +87,19 @@ void SdlInput::HandleEvent(const SDL_Event& e, int windowHeight) {
       const float v = std::max(float(e.caxis.value) / 32767.0f, -1.0f);
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick_.x = v;
       if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick_.y = -v;  // SDL's +y is towards the player
-      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) triggerFire_ = v > kTriggerThreshold;
+      if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+        const bool pulled = v > kTriggerThreshold;
+        if (pulled && !triggerFire_) state_.gamepadFirePressed = true;
+        triggerFire_ = pulled;
+      }
       break;
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) southFire_ = e.type == SDL_CONTROLLERBUTTONDOWN;
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+        southFire_ = e.type == SDL_CONTROLLERBUTTONDOWN;
+        if (southFire_) state_.gamepadFirePressed = true;
+      }
       break;
     default: break;
   }
@@ -105,8 +119,14 @@ void SdlInput::Sample(RawInput& out) {
   state_.gamepadLeftY = stick.y;
   state_.gamepadFire = triggerFire_ || southFire_;
   out = state_;
-  // The game fires while the space key is held; the pad's fire button holds it too.
+  // The game fires while the space key is held; the pad's fire button holds it too, and a tap of it
+  // taps the key.
   if (out.gamepadFire) out.keys.set(static_cast<size_t>(Key::Space));
+  if (out.gamepadFirePressed) out.keysPressed.set(static_cast<size_t>(Key::Space));
+  // Reported once: the next frame sees only what happens after this one.
+  state_.keysPressed.reset();
+  state_.mouseButtonsPressed = {};
+  state_.gamepadFirePressed = false;
 }
 
 }  // namespace pq::sdl

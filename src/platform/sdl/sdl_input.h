@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard, the mouse and game controllers through SDL2, as RawInput. The front end hands it
-// every SDL event; Sample reports the state they left. Touches are not here: they steer the
+// every SDL event; Sample reports the state they left and every press since the last Sample, so a
+// key tapped between two frames still arrives as a press. Touches are not here: they steer the
 // on-screen stick and press on-screen buttons, which the front end's pointer routing does.
 
 #include <optional>

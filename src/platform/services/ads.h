@@ -77,7 +77,9 @@ class AdService {
   // Loading takes time; the answer is the loaded or failedToLoad notification.
   virtual void Load(AdId id) = 0;
   virtual bool IsLoaded(AdId id) const = 0;
-  virtual void Show(AdId id) = 0;
+  // `placement` says where in the game the advert shows ("EscapeHospital", say), so a network
+  // can pick a creative that fits that moment; empty for none in particular.
+  virtual void Show(AdId id, std::string_view placement = {}) = 0;
   virtual void Destroy(AdId id) = 0;
   // Null for an advert that does not exist (destroyed, or never made).
   virtual AdNotifications* notifications(AdId id) = 0;

@@ -18,8 +18,15 @@ HouseAdNetwork::~HouseAdNetwork() {
 }
 
 const std::vector<std::string>& HouseAdNetwork::Creatives() {
-  static const std::vector<std::string> names{"bank_job", "bridge_open", "clean_record"};
+  static const std::vector<std::string> names{"bank_job", "bridge_open"};
   return names;
+}
+
+const std::string* HouseAdNetwork::CreativeFor(std::string_view placement) {
+  static const std::map<std::string, std::string, std::less<>> placed{{"EscapeHospital", "clean_bill"},
+                                                                      {"EscapePolice", "clean_record"}};
+  const auto it = placed.find(placement);
+  return it == placed.end() ? nullptr : &it->second;
 }
 
 // --- main thread ---------------------------------------------------------------------------------
@@ -50,7 +57,10 @@ void HouseAdNetwork::Configure(const AdNetworkSettings& settings) {
 
 AdId HouseAdNetwork::Create(AdFormat format, const std::string& /*unitId*/, AdPosition position) {
   const AdId id = nextId_++;
-  adverts_.emplace(id, Advert{format, position});
+  Advert advert;
+  advert.format = format;
+  advert.position = position;
+  adverts_.emplace(id, std::move(advert));
   return id;
 }
 
@@ -66,9 +76,10 @@ bool HouseAdNetwork::IsLoaded(AdId id) const {
   return it != adverts_.end() && it->second.loaded;
 }
 
-void HouseAdNetwork::Show(AdId id) {
+void HouseAdNetwork::Show(AdId id, std::string_view placement) {
   auto it = adverts_.find(id);
   if (it == adverts_.end()) return;
+  it->second.placement = placement;
   if (it->second.format == AdFormat::Banner) {
     // A banner shows beside the game, not over it: nothing for the network to decide.
     if (it->second.loaded) shownBanner_ = id;
@@ -186,13 +197,15 @@ void HouseAdNetwork::Apply(const struct Answer& a, double realNow) {
       ad.loading = false;
       notes->failedToLoad.Invoke();
       break;
-    case Say::Opening:
+    case Say::Opening: {
       ad.loaded = false;  // an advert is shown once
-      shown_ = ShownAdvert{a.id, ad.format, Creatives()[a.id % Creatives().size()], 0, false,
+      const std::string* placed = CreativeFor(ad.placement);
+      shown_ = ShownAdvert{a.id, ad.format, placed ? *placed : Creatives()[a.id % Creatives().size()], 0, false,
                            ad.format == AdFormat::Rewarded ? kRewardSeconds : 0};
       shownSince_ = realNow;
       notes->opening.Invoke();
       break;
+    }
     case Say::FailedToShow:
       ad.showing = false;
       notes->failedToShow.Invoke();

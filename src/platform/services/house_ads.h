@@ -29,6 +29,9 @@ class HouseAdNetwork final : public AdService {
 
   // The creatives the network rotates through, by name under assets/ads/.
   static const std::vector<std::string>& Creatives();
+  // The creative written for a placement (a rewarded escape from one bill screen speaks of that
+  // bill); nullptr where none was, and the rotation serves.
+  static const std::string* CreativeFor(std::string_view placement);
 
   // Override the scene's settings for tests, the bot and replays.
   void SetMode(AdsMode mode);
@@ -42,7 +45,7 @@ class HouseAdNetwork final : public AdService {
   AdId Create(AdFormat format, const std::string& unitId, AdPosition position) override;
   void Load(AdId id) override;
   bool IsLoaded(AdId id) const override;
-  void Show(AdId id) override;
+  void Show(AdId id, std::string_view placement = {}) override;
   void Destroy(AdId id) override;
   AdNotifications* notifications(AdId id) override;
   void CloseShown() override;
@@ -104,6 +107,7 @@ class HouseAdNetwork final : public AdService {
     bool loading = false;   // a load was asked for and has not been answered
     bool showing = false;   // a show was asked for and has not ended (failed, or closed)
     bool released = false;  // destroyed while showing: goes when the show ends
+    std::string placement;  // of the show asked for last
     // Shared so a handler that destroys its own advert does not pull the list from under itself.
     std::shared_ptr<AdNotifications> notes = std::make_shared<AdNotifications>();
   };

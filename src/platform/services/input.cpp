@@ -41,6 +41,21 @@ void ScriptedInput::SetGamepadStick(float x, float y) {
 
 void ScriptedInput::SetGamepadFire(bool held) { state_.gamepadFire = held; }
 
+void ScriptedInput::Tap(Key key) { state_.keysPressed.set(Index(key)); }
+
+void ScriptedInput::TapMouseButton(int button) {
+  if (ValidMouseButton(button)) state_.mouseButtonsPressed[static_cast<std::size_t>(button)] = true;
+}
+
+void ScriptedInput::TapGamepadFire() { state_.gamepadFirePressed = true; }
+
+void ScriptedInput::Sample(RawInput& out) {
+  out = state_;
+  state_.keysPressed.reset();
+  state_.mouseButtonsPressed = {};
+  state_.gamepadFirePressed = false;
+}
+
 void ScriptedInput::SetMousePosition(glm::vec2 pixels) { state_.mousePosition = pixels; }
 
 Input::Input(std::unique_ptr<InputBackend> backend) : backend_(std::move(backend)) {}
@@ -55,6 +70,7 @@ void Input::Update(float unscaledDeltaSeconds) {
   } else {
     current_ = RawInput{};
   }
+  FoldPresses(current_);
   constexpr AxisKeys kHorizontal{Key::A, Key::Left, Key::D, Key::Right};
   constexpr AxisKeys kVertical{Key::S, Key::Down, Key::W, Key::Up};
   float& horizontal = keyboardAxis_[static_cast<std::size_t>(Axis::Horizontal)];
@@ -107,7 +123,15 @@ float Input::GetAxis(std::string_view name) const {
 // Key::Count (or a value cast from a bad integer) is not a key; bitset::test would throw on it.
 bool Input::GetKey(Key key) const { return Index(key) < kKeyCount && current_.keys.test(Index(key)); }
 
-bool Input::GetKeyDown(Key key) const { return GetKey(key) && !previous_.keys.test(Index(key)); }
+void Input::FoldPresses(RawInput& raw) {
+  raw.keys |= raw.keysPressed;
+  for (std::size_t b = 0; b < raw.mouseButtons.size(); ++b) raw.mouseButtons[b] = raw.mouseButtons[b] || raw.mouseButtonsPressed[b];
+  raw.gamepadFire = raw.gamepadFire || raw.gamepadFirePressed;
+}
+
+bool Input::GetKeyDown(Key key) const {
+  return GetKey(key) && (!previous_.keys.test(Index(key)) || current_.keysPressed.test(Index(key)));
+}
 
 bool Input::GetKeyUp(Key key) const {
   return Index(key) < kKeyCount && !current_.keys.test(Index(key)) && previous_.keys.test(Index(key));
@@ -118,7 +142,8 @@ bool Input::FireHeld(const RawInput& raw) { return raw.gamepadFire || raw.mouseB
 bool Input::GetButton(std::string_view name) const { return name == kFire && FireHeld(current_); }
 
 bool Input::GetButtonDown(std::string_view name) const {
-  return name == kFire && FireHeld(current_) && !FireHeld(previous_);
+  const bool pressedAgain = current_.gamepadFirePressed || current_.mouseButtonsPressed[0];
+  return name == kFire && FireHeld(current_) && (!FireHeld(previous_) || pressedAgain);
 }
 
 bool Input::GetButtonUp(std::string_view name) const {
@@ -130,7 +155,8 @@ bool Input::GetMouseButton(int button) const {
 }
 
 bool Input::GetMouseButtonDown(int button) const {
-  return GetMouseButton(button) && !previous_.mouseButtons[static_cast<std::size_t>(button)];
+  return GetMouseButton(button) && (!previous_.mouseButtons[static_cast<std::size_t>(button)] ||
+                                    current_.mouseButtonsPressed[static_cast<std::size_t>(button)]);
 }
 
 bool Input::GetMouseButtonUp(int button) const {

@@ -32,6 +32,12 @@ inline constexpr int kMouseButtonCount = 3;
 struct RawInput {
   std::bitset<kKeyCount> keys;
   std::array<bool, kMouseButtonCount> mouseButtons{};
+  // Presses that began since the backend's last report, whether or not they are still held: a tap
+  // shorter than a frame leaves its key up by the time the frame samples, and only this keeps it.
+  // Input counts each as held for the frame, so it is one press, released the frame after.
+  std::bitset<kKeyCount> keysPressed;
+  std::array<bool, kMouseButtonCount> mouseButtonsPressed{};
+  bool gamepadFirePressed = false;
   // Left stick, each in [-1, 1]; +y is up (away from the player). Out-of-range values are
   // clamped when read.
   float gamepadLeftX = 0;
@@ -49,7 +55,8 @@ class InputBackend {
   virtual void Sample(RawInput& out) = 0;
 };
 
-// Plays back whatever was last set, frame after frame: for tests, replays and headless runs.
+// Plays back whatever was last set, frame after frame (taps once): for tests, replays and headless
+// runs.
 class ScriptedInput : public InputBackend {
  public:
   void Press(Key key);
@@ -60,10 +67,16 @@ class ScriptedInput : public InputBackend {
   void SetGamepadStick(float x, float y);
   void SetGamepadFire(bool held);
   void SetMousePosition(glm::vec2 pixels);
+  // A press and release between two frames: the next Update sees one press, the one after it the
+  // release. Keys held already are pressed again.
+  void Tap(Key key);
+  void TapMouseButton(int button);
+  void TapGamepadFire();
   void SetRaw(const RawInput& raw) { state_ = raw; }
   const RawInput& Raw() const { return state_; }
 
-  void Sample(RawInput& out) override { out = state_; }
+  // Taps are reported once.
+  void Sample(RawInput& out) override;
 
  private:
   RawInput state_;
@@ -94,7 +107,8 @@ class Input {
   float GetAxis(std::string_view name) const;
 
   bool GetKey(Key key) const;
-  // True only in the frame whose Update first saw the key held.
+  // True only in the frame whose Update first saw the key held, or saw it pressed again since the
+  // last frame (released and pressed between two frames).
   bool GetKeyDown(Key key) const;
   // True only in the frame whose Update first saw the key released.
   bool GetKeyUp(Key key) const;
@@ -130,6 +144,8 @@ class Input {
   AxisHeld Held(const AxisKeys& keys) const;
   static float Ramp(float value, AxisHeld held, float deltaSeconds);
   static bool FireHeld(const RawInput& raw);
+  // A press inside the frame counts as held for it.
+  static void FoldPresses(RawInput& raw);
 
   std::unique_ptr<InputBackend> backend_;
   RawInput current_;

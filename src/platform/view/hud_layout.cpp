@@ -1,6 +1,9 @@
 #include "platform/view/hud_layout.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "platform/view/camera.h"
 
 #include "platform/scene/scene.h"
 
@@ -109,6 +112,50 @@ bool ShowsSomething(const UiElement& e) {
 }
 }  // namespace
 
+namespace {
+
+// Where one sign in the world falls on the screen (all its showing widgets) and how far from the
+// camera it stands.
+struct SignPlace {
+  const Canvas* canvas;
+  HudRect rect;
+  float depth;
+};
+
+// The signs in the world that fall on a nearer one (two bars over two heads in a crowd): the
+// nearer reads, the farther is left out rather than printed over it.
+std::vector<const Canvas*> CoveredSigns(Scene& scene, const HudLayout& layout, const std::vector<UiElement*>& widgets) {
+  const Camera* camera = Camera::Main(scene);
+  if (!camera) return {};
+  std::vector<SignPlace> signs;
+  for (UiElement* e : widgets) {
+    if (layout.AnchorOf(*e) != Anchor::World || !ShowsSomething(*e)) continue;
+    const Canvas* canvas = e->GetComponentInParent<Canvas>();
+    const HudRect r = layout.Place(*e);
+    auto it = std::find_if(signs.begin(), signs.end(), [&](const SignPlace& s) { return s.canvas == canvas; });
+    if (it == signs.end()) {
+      signs.push_back({canvas, r, camera->WorldToScreenPoint(canvas->node().position()).z});
+      continue;
+    }
+    const Vec2 lo = glm::min(it->rect.center - it->rect.size * 0.5f, r.center - r.size * 0.5f);
+    const Vec2 hi = glm::max(it->rect.center + it->rect.size * 0.5f, r.center + r.size * 0.5f);
+    it->rect = {(lo + hi) * 0.5f, hi - lo};
+  }
+  std::stable_sort(signs.begin(), signs.end(), [](const SignPlace& a, const SignPlace& b) { return a.depth < b.depth; });
+  std::vector<HudRect> shown;
+  std::vector<const Canvas*> covered;
+  for (const SignPlace& s : signs) {
+    if (std::any_of(shown.begin(), shown.end(), [&](const HudRect& r) { return Overlap(r, s.rect); })) {
+      covered.push_back(s.canvas);
+    } else {
+      shown.push_back(s.rect);
+    }
+  }
+  return covered;
+}
+
+}  // namespace
+
 void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::function<void(UiElement&)>& visit) {
   std::vector<UiElement*> widgets;
   std::vector<HudRect> hud;
@@ -121,8 +168,12 @@ void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::functi
     const HudRect r = layout.Place(sign);
     return std::any_of(hud.begin(), hud.end(), [&](const HudRect& h) { return Overlap(r, h); });
   };
+  const std::vector<const Canvas*> covered = CoveredSigns(scene, layout, widgets);
+  const auto coveredByANearer = [&](const UiElement& sign) {
+    return std::find(covered.begin(), covered.end(), sign.GetComponentInParent<Canvas>()) != covered.end();
+  };
   for (UiElement* e : widgets)
-    if (layout.AnchorOf(*e) != Anchor::World || !onTheHud(*e)) visit(*e);
+    if (layout.AnchorOf(*e) != Anchor::World || (!onTheHud(*e) && !coveredByANearer(*e))) visit(*e);
 }
 
 }  // namespace pq

@@ -53,8 +53,8 @@ class HudLayout {
 void ForEachVisibleWidget(Scene& scene, const std::function<void(UiElement&)>& visit);
 
 // ForEachVisibleWidget's widgets less the signs in the world that would fall on a widget of the
-// HUD (a zone's price far up the street, under the balance): text over text reads as neither.
-// Full-screen widgets (a flash) hide no sign.
+// HUD (a zone's price far up the street, under the balance) or on a nearer sign (bars over heads
+// in a crowd): text over text reads as neither. Full-screen widgets (a flash) hide no sign.
 void ForEachDrawnWidget(Scene& scene, const HudLayout& layout, const std::function<void(UiElement&)>& visit);
 
 }  // namespace pq

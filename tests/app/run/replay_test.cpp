@@ -1,6 +1,8 @@
 // Replay files: what goes in comes out, and damaged files are refused with one message.
 
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,9 @@ Replay Sample() {
     f.input.keys.set(size_t(Key::F12), i == 4);
     f.input.mouseButtons[2] = i == 3;
     f.input.gamepadFire = i == 1;
+    f.input.keysPressed.set(size_t(Key::P), i == 2);  // tapped between two frames
+    f.input.mouseButtonsPressed[2] = i == 2;
+    f.input.gamepadFirePressed = i == 4;
     f.input.gamepadLeftX = -0.25f * float(i);
     f.input.mousePosition = {float(i), 700.5f};
     if (i == 2) f.pointers = {{PointerPhase::Down, 3, {10, 20}}, {PointerPhase::Move, 3, {30, 20}}};
@@ -59,6 +64,9 @@ TEST(ReplayFile, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(a.input.keys, b.input.keys);
     EXPECT_EQ(a.input.mouseButtons, b.input.mouseButtons);
     EXPECT_EQ(a.input.gamepadFire, b.input.gamepadFire);
+    EXPECT_EQ(a.input.keysPressed, b.input.keysPressed);
+    EXPECT_EQ(a.input.mouseButtonsPressed, b.input.mouseButtonsPressed);
+    EXPECT_EQ(a.input.gamepadFirePressed, b.input.gamepadFirePressed);
     EXPECT_EQ(a.input.gamepadLeftX, b.input.gamepadLeftX);
     EXPECT_EQ(a.input.mousePosition, b.input.mousePosition);
     EXPECT_EQ(a.pointers, b.pointers);
@@ -69,6 +77,33 @@ TEST(ReplayFile, WhatIsWrittenIsReadBack) {
       EXPECT_EQ(a.adverts[k].say, b.adverts[k].say);
     }
   }
+}
+
+uint64_t Fnv(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : bytes) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+  return h;
+}
+
+// Files from before taps were kept (version 2) still play: the same frames, with no taps.
+TEST(ReplayFile, AFileFromBeforeTheTapsReadsWithNone) {
+  Replay one = Sample();
+  one.frames.resize(1);
+  one.frames[0].input.keysPressed.set(size_t(Key::Space));
+  const std::string now = EncodeReplay(one);
+  // A version 2 frame ends before the 9 bytes of presses, which are the last before "END!".
+  std::string old = now.substr(0, now.size() - 12 - 9);
+  old[8] = 2;
+  const uint64_t check = Fnv(old);
+  old += "END!";
+  old.append(reinterpret_cast<const char*>(&check), sizeof check);
+  const Replay read = DecodeReplay(old, "old.replay");
+  ASSERT_EQ(read.frames.size(), 1u);
+  EXPECT_EQ(read.frames[0].input.keys, one.frames[0].input.keys);
+  EXPECT_EQ(read.frames[0].input.mousePosition, one.frames[0].input.mousePosition);
+  EXPECT_TRUE(read.frames[0].input.keysPressed.none());
+  EXPECT_EQ(read.frames[0].adverts.size(), 0u);
+  EXPECT_EQ(DecodeReplay(now, "new.replay").frames[0].input.keysPressed, one.frames[0].input.keysPressed);
 }
 
 std::string Problem(const std::string& bytes) {
@@ -93,6 +128,15 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
     r.frames.at(1).step = step;
     return EncodeReplay(r);
   };
+  const auto withPressed = [](uint64_t keys) {
+    Replay r = Sample();
+    r.frames.resize(1);
+    std::string bytes = EncodeReplay(r);
+    std::memcpy(bytes.data() + bytes.size() - 12 - 9, &keys, sizeof keys);
+    const uint64_t check = Fnv(std::string_view(bytes).substr(0, bytes.size() - 12));
+    std::memcpy(bytes.data() + bytes.size() - 8, &check, sizeof check);
+    return bytes;
+  };
   const std::pair<std::string, std::string> cases[] = {
       {"", "not a Pebblequay replay"},
       {"PQREPLAX" + good.substr(8), "not a Pebblequay replay"},
@@ -102,6 +146,7 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
       {good.substr(0, good.size() - 1), "cut short"},
       {flipped, "damaged"},
       {badVersion, "version 9"},
+      {withPressed(uint64_t(1) << 63), "frame 0 presses keys this build does not have"},
       {stray, "stray bytes"},
       {withStep(std::nanf("")), "frame 1 has a frame step of"},
       {withStep(-std::numeric_limits<float>::infinity()), "frame 1 has a frame step of"},

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "app/run/run_report.h"
+#include "core/health.h"
+#include "platform/view/ui.h"
+#include "support/game_world.h"
 
 namespace pq::test {
 namespace {
@@ -30,6 +33,20 @@ TEST(StatusLine, FitsOneRowOfTheTerminalAndKeepsTheNoticeWhole) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(app::FitStatusLine(c.line, c.notice, c.columns), c.expected);
   }
+}
+
+// A fall into the sea takes far more than the player has: what the HUD, the status line and the
+// summary read stops at 0.
+TEST(StatusLine, ThePlayersHealthReadsZeroNotBelowAfterAHeavyBlow) {
+  GameWorld w;
+  w.Step();
+  w.playerHealth().ChangeHealth(-1035, {});
+  EXPECT_EQ(w.playerHealth()._Health, -935);
+  w.Step();
+  EXPECT_EQ(w.hub().healthMan->healthText->text, "0/100");
+  const app::RunSnapshot s = app::TakeSnapshot(w.engine());
+  EXPECT_EQ(s.playerHealth, 0);
+  EXPECT_EQ(s.playerFullHealth, 100);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -203,6 +204,53 @@ TEST_F(InputTest, FireIsGamepadFireOrLeftMouse) {
   keys_->ReleaseAll();
   Frames(1);
   EXPECT_TRUE(input_->GetButtonUp("Fire"));
+}
+
+// A tap reported between two frames reads as held for one frame, pressed in it and released in the
+// next — also on top of a hold, where it is a fresh press; the axes do not move for it.
+TEST_F(InputTest, ATapBetweenFramesIsOnePressHeldForOneFrame) {
+  struct Case {
+    const char* what;
+    std::function<void(ScriptedInput&)> tap;
+    std::function<void(ScriptedInput&)> hold;
+    std::function<bool(const Input&)> down, held, up;
+  };
+  const Case cases[] = {
+      {"P", [](ScriptedInput& s) { s.Tap(Key::P); }, [](ScriptedInput& s) { s.Press(Key::P); },
+       [](const Input& i) { return i.GetKeyDown(Key::P); }, [](const Input& i) { return i.GetKey(Key::P); },
+       [](const Input& i) { return i.GetKeyUp(Key::P); }},
+      {"middle button", [](ScriptedInput& s) { s.TapMouseButton(2); }, [](ScriptedInput& s) { s.SetMouseButton(2, true); },
+       [](const Input& i) { return i.GetMouseButtonDown(2); }, [](const Input& i) { return i.GetMouseButton(2); },
+       [](const Input& i) { return i.GetMouseButtonUp(2); }},
+      {"pad's fire", [](ScriptedInput& s) { s.TapGamepadFire(); }, [](ScriptedInput& s) { s.SetGamepadFire(true); },
+       [](const Input& i) { return i.GetButtonDown("Fire"); }, [](const Input& i) { return i.GetButton("Fire"); },
+       [](const Input& i) { return i.GetButtonUp("Fire"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    keys_->ReleaseAll();
+    Frames(2);
+    c.tap(*keys_);
+    Frames(1);
+    EXPECT_TRUE(c.down(*input_) && c.held(*input_));
+    EXPECT_FALSE(c.up(*input_));
+    Frames(1);
+    EXPECT_FALSE(c.down(*input_) || c.held(*input_));
+    EXPECT_TRUE(c.up(*input_));
+    c.hold(*keys_);
+    Frames(2);
+    EXPECT_FALSE(c.down(*input_));
+    c.tap(*keys_);  // let go and pressed again between two frames
+    Frames(1);
+    EXPECT_TRUE(c.down(*input_));
+    Frames(1);
+    EXPECT_FALSE(c.down(*input_));
+    EXPECT_TRUE(c.held(*input_));
+  }
+  keys_->ReleaseAll();
+  keys_->Tap(Key::D);
+  Frames(1);
+  EXPECT_NEAR(Horizontal(), kFrame * Input::kAxisSensitivity, 1e-6f);  // one frame's ramp, then back
 }
 
 TEST_F(InputTest, MouseButtonsAndPosition) {

@@ -86,6 +86,31 @@ TEST(HudLayout, ASignInTheWorldThatWouldFallOnTheHudIsNotDrawn) {
   EXPECT_EQ(drawn, (std::vector<std::string>{"price beside it", "balance", "flash"}));
 }
 
+// Bars over two heads, one behind the other from where the camera stands: the nearer one reads,
+// whichever was made first; a bar clear of both shows too.
+TEST(HudLayout, OfTwoSignsInTheWorldThatWouldOverlapOnlyTheNearerIsDrawn) {
+  for (const bool nearFirst : {true, false}) {
+    SCOPED_TRACE(nearFirst ? "the nearer made first" : "the farther made first");
+    TestWorld world;
+    world.Create("camera", {0, 0, 0}).AddComponent<Camera>();
+    const auto bar = [&](const char* name, Vec3 at) {
+      SceneObject& o = world.Create(name, at);
+      o.AddComponent<Canvas>().worldSpace = true;
+      UiText& t = o.AddComponent<UiText>();
+      t.text = name;
+      t.size = {80, 20};
+    };
+    if (nearFirst) bar("near", {0, 0, 6});
+    bar("far", {0.1f, 0.05f, 12});
+    if (!nearFirst) bar("near", {0, 0, 6});
+    bar("apart", {4, 0, 12});
+    std::vector<std::string> drawn;
+    ForEachDrawnWidget(world.scene(), HudLayout({1280, 720}),
+                            [&](UiElement& e) { drawn.push_back(static_cast<UiText&>(e).text); });
+    EXPECT_EQ(drawn, (std::vector<std::string>{"near", "apart"}));
+  }
+}
+
 TEST(HudLayout, AFullScreenFlashStretchesToTheWindow) {
   TestWorld world;
   SceneObject& o = world.Create("flash", {640, 360, 0});
