@@ -117,5 +117,26 @@ void BM_LoadSceneOfManyObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSceneOfManyObjects)->Arg(1300)->Arg(13000)->Unit(benchmark::kMillisecond);
 
+// One chain N objects deep, each the parent of the next, put into a scene, run for a frame, hashed
+// by walking it and destroyed: every step must grow with N, and none may spend the stack on it.
+void BM_DeepChainLoadRunAndGo(benchmark::State& state) {
+  const int depth = int(state.range(0));
+  std::string text = R"({"objects": [{"id": "o0"})";
+  for (int i = 1; i < depth; ++i)
+    text += R"(, {"id": "o)" + std::to_string(i) + R"(", "parent": "o)" + std::to_string(i - 1) + R"(", "position": [0, 0.01, 0]})";
+  text += "]}";
+  for (auto _ : state) {
+    Engine engine;
+    SceneObject* top = engine.scene().Attach(LoadObjectText(engine, text, "chain.json", false));
+    engine.Frame(1.0f / 60);
+    int seen = 0;
+    ForEachInSubtree(top->node(), [&seen](const Node&) { return ++seen > 0; });
+    benchmark::DoNotOptimize(seen);
+    engine.scene().DestroyNow(*top);
+  }
+  state.counters["depth"] = depth;
+}
+BENCHMARK(BM_DeepChainLoadRunAndGo)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace pq::bench
