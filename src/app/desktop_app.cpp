@@ -131,6 +131,8 @@ class FrontEnd {
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
   int picturesFailed_ = 0;  // a run that asked for pictures and lost some did not succeed
+  SqlitePreferences* gameStore_ = nullptr;  // the player's store, when the run plays on it
+  uint64_t unsavedChanges_ = 0;  // what closing it could not write: progress the run lost
 };
 
 bool FrontEnd::Prepare() {
@@ -167,7 +169,8 @@ bool FrontEnd::Prepare() {
   engine_->log().SetEcho(true);
   if (!playback_ && !(o_.bot && o_.dataDir.empty())) {
     engine_->device().SetPersistentDataPath(o_.dataDir.empty() ? Device::DefaultDataPath() : o_.dataDir);
-    if (!OpenGameStore(*engine_, err_)) return false;
+    gameStore_ = OpenGameStore(*engine_, err_);
+    if (!gameStore_) return false;
   }
   engine_->device().SetHandheld(handheld_);
   if (playback_) engine_->time().displayRefreshRate = playback_->refreshRate;
@@ -358,13 +361,21 @@ void FrontEnd::WriteCaptures() {
     std::error_code ec;
     std::filesystem::create_directories(r.file.parent_path(), ec);
     std::string error;
-    if (!WritePng(picture, r.file, error)) err_ << error << '\n';
+    if (!WritePng(picture, r.file, error)) {
+      // As a lost picture of the run's own: said, counted against the run, and not kept as taken.
+      err_ << error << '\n';
+      ++picturesFailed_;
+      engine_->capture().Failed(r, engine_->preferences());
+    }
   }
 }
 
 bool FrontEnd::Finish() {
   // Ended here, not by the engine's destructor, so the hash below counts what was settled.
   engine_->EndScene();
+  // Closed here, before anything reports, so that progress it could not write is counted and its
+  // warning is in the summary's count.
+  if (gameStore_ && !gameStore_->Close()) unsavedChanges_ = gameStore_->LostChanges();
   status_.Update(*engine_, 0, 0, true);
   if (const int signal = StopSignal()) out_ << "stopped by signal " << signal << '\n';
   bool written = true;
@@ -404,14 +415,14 @@ bool FrontEnd::Finish() {
   const uint64_t hash = HashState(*engine_);
   out_ << "state hash " << FormatHash(hash) << " after " << engine_->time().frameCount << " frames\n";
   if (!o_.summary.empty()) {
-    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame(), &heap_};
+    const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame(), &heap_, unsavedChanges_};
     std::string error;
     if (!WriteSummary(o_.summary, summary, error)) {
       err_ << error << '\n';
       written = false;
     }
   }
-  return written;
+  return written && unsavedChanges_ == 0;
 }
 
 int FrontEnd::ExitStatus(bool outputsWritten) const {

@@ -160,6 +160,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
       {"failed_calls", s.failedCalls},
       {"warnings", s.warnings},
   };
+  j["unsaved_changes"] = summary.unsavedChanges;
   nlohmann::json loop = nlohmann::json::object();
   for (int i = 0; i < kLoopSteps; ++i) loop[std::string(LoopStepKey(LoopStep(i)))] = s.loop.counts[size_t(i)];
   j["loop"] = loop;

@@ -6,7 +6,7 @@
 // the README): frames, game_seconds, state_hash, balance, carried_notes, player_health,
 // wanted_level, deaths {wasted, busted}, characters {pedestrian, cop, prisoner},
 // vehicles {traffic, police}, missing_references, warnings, frame_ms {mean, median, p99},
-// allocations_per_frame, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid,
+// allocations_per_frame, unsaved_changes, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid,
 // adverts_watched}. Keys are added, never renamed.
 
 #include <array>
@@ -101,6 +101,8 @@ struct RunSummary {
   const FrameTimes* frameTimes = nullptr;
   std::optional<double> allocationsPerFrame;
   const HeapPeaks* heap = nullptr;
+  // Changes to the player's store that could not be written when the run closed it (lost).
+  uint64_t unsavedChanges = 0;
 };
 
 // Written whole through a neighbour (file_write.h), so a reader never sees half a summary.
