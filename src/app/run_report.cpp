@@ -244,7 +244,8 @@ void StatusLine::Update(Engine& engine, double frameMilliseconds, double drawMil
   if (tty_) {
     out_ << '\r' << FitStatusLine(text, notice, TerminalColumns()) << "\x1b[K" << (last ? "\n" : "") << std::flush;
   } else {
-    out_ << text << notice << '\n';
+    // Flushed line by line: a run killed mid-way still leaves every line it printed.
+    out_ << text << notice << '\n' << std::flush;
   }
 }
 

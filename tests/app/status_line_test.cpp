@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "app/run_report.h"
+#include "support/test_world.h"
 
 namespace pq::test {
 namespace {
@@ -29,6 +31,31 @@ TEST(StatusLine, FitsOneRowOfTheTerminalAndKeepsTheNoticeWhole) {
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(app::FitStatusLine(c.line, c.notice, c.columns), c.expected);
+  }
+}
+
+// Counts how often the stream is told to hand its bytes on.
+class CountingBuffer : public std::stringbuf {
+ public:
+  int syncs = 0;
+
+ protected:
+  int sync() override {
+    ++syncs;
+    return std::stringbuf::sync();
+  }
+};
+
+TEST(StatusLine, EveryLineReachesTheFileOrPipeAsItIsPrinted) {
+  TestWorld world;
+  CountingBuffer buffer;
+  std::ostream out(&buffer);
+  app::StatusLine status(out, true);
+  for (int second = 0; second < 3; ++second) {
+    world.Advance(1.0);
+    status.Update(world.engine(), 0.1, 0, false);
+    const std::string printed = buffer.str();
+    EXPECT_EQ(buffer.syncs, second + 1) << printed;
   }
 }
 
