@@ -555,7 +555,8 @@ void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
 }
 
 int FrontEnd::Run() {
-  if (!Prepare()) return kFrontEndBadInput;
+  // A stop signal during the preparation (a long replay read) ends the run as it would any other.
+  if (!Prepare()) return StopSignal() ? StoppedStatus(StopSignal()) : kFrontEndBadInput;
   return o_.headless ? RunHeadless() : RunWindow();
 }
 
