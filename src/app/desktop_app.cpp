@@ -167,6 +167,8 @@ bool FrontEnd::Prepare() {
   }
   engine_ = std::make_unique<Engine>(std::move(settings));
   engine_->log().SetEcho(true);
+  // What a replay writes (its screenshots) goes where it is told; the store stays the recording's.
+  if (playback_ && !o_.dataDir.empty()) engine_->device().SetPersistentDataPath(o_.dataDir);
   if (!playback_ && !(o_.bot && o_.dataDir.empty())) {
     engine_->device().SetPersistentDataPath(o_.dataDir.empty() ? Device::DefaultDataPath() : o_.dataDir);
     gameStore_ = OpenGameStore(*engine_, err_);
