@@ -25,6 +25,7 @@
 #include "core/health.h"
 #include "economy/cash_man.h"
 #include "economy/stacking.h"
+#include "platform/scene/json_file.h"
 #include "platform/scene/loader.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
@@ -49,20 +50,17 @@ struct FrameInput {
   bool restart = false;
 };
 
-// The scene as a replay names it: inside the assets folder relative to it, so a replay made in one
-// checkout plays in another.
-std::string SceneForReplay(const std::filesystem::path& scene, const std::filesystem::path& assets) {
+// The scene's name relative to the assets folder, links and ".." resolved; empty when it lies
+// outside. A replay names a scene this way, so a replay made in one checkout plays in another.
+std::string NameInsideAssets(const std::filesystem::path& scene, const std::filesystem::path& assets) {
   std::error_code ec;
   const auto absolute = std::filesystem::weakly_canonical(scene, ec);
+  if (ec) return {};
   const auto root = std::filesystem::weakly_canonical(assets, ec);
+  if (ec) return {};
   const auto relative = absolute.lexically_relative(root);
-  if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
-  return scene.string();
-}
-
-std::filesystem::path SceneFromReplay(const std::string& scene, const std::filesystem::path& assets) {
-  const std::filesystem::path p(scene);
-  return p.is_absolute() ? p : assets / p;
+  if (relative.empty() || *relative.begin() == ".." || relative == ".") return {};
+  return relative.generic_string();
 }
 
 class FrontEnd {
@@ -100,6 +98,10 @@ class FrontEnd {
   PlayBot bot_;
   std::filesystem::path assets_;
   std::filesystem::path scene_;
+  // A scene from outside the assets that a replay carried: its text, and the name it goes by.
+  std::optional<std::string> sceneText_;
+  std::string sceneLabel_;
+  void LoadTheScene();
   bool handheld_ = false;
   std::optional<Replay> playback_;
   size_t playbackNext_ = 0;
@@ -153,7 +155,21 @@ bool FrontEnd::Prepare() {
       return false;
     }
     settings.seed = playback_->seed;
-    scene_ = SceneFromReplay(playback_->scene, assets_);
+    if (!playback_->sceneText.empty()) {
+      sceneText_ = playback_->sceneText;
+      sceneLabel_ = o_.replay.string() + ": scene " + playback_->scene;
+      scene_ = playback_->scene;
+    } else {
+      // A replay names nothing outside the assets folder: no file can make the game read elsewhere.
+      const std::filesystem::path named(playback_->scene);
+      const std::filesystem::path resolved = named.is_absolute() ? named : assets_ / named;
+      if (NameInsideAssets(resolved, assets_).empty()) {
+        err_ << o_.replay.string() << ": its scene \"" << playback_->scene << "\" lies outside the assets folder "
+             << assets_.string() << '\n';
+        return false;
+      }
+      scene_ = resolved;
+    }
     handheld_ = playback_->handheld;
     // The store as the recording found it, in memory: replaying never touches the player's own.
     auto prefs = std::make_unique<MemoryPreferences>();
@@ -189,10 +205,18 @@ bool FrontEnd::Prepare() {
   recording_.ads = adsMode;
   recording_.seed = settings.seed;
   recording_.handheld = handheld_;
-  recording_.scene = SceneForReplay(scene_, assets_);
   recording_.preferences = engine_->preferences().List();
   try {
-    engine_->LoadScene(scene_);
+    LoadTheScene();
+    if (!o_.record.empty()) {
+      // A scene from outside the assets goes into the replay whole, so it plays from any folder.
+      recording_.scene = sceneText_ ? playback_->scene : NameInsideAssets(scene_, assets_);
+      if (sceneText_) recording_.sceneText = *sceneText_;
+      if (recording_.scene.empty()) {
+        recording_.scene = scene_.string();
+        recording_.sceneText = ReadJsonFileText(scene_);
+      }
+    }
   } catch (const LoadError& e) {
     err_ << e.what() << '\n';
     return false;
@@ -202,6 +226,11 @@ bool FrontEnd::Prepare() {
     if (drawThisFrame_ || (window_ && !engine_->capture().pending().empty())) DrawNow();
   };
   return true;
+}
+
+void FrontEnd::LoadTheScene() {
+  if (sceneText_) engine_->LoadSceneText(*sceneText_, sceneLabel_);
+  else engine_->LoadScene(scene_);
 }
 
 bool FrontEnd::OpenWindow(bool offscreen) {
@@ -240,7 +269,7 @@ void FrontEnd::Apply(const FrameInput& in) {
   Engine& e = *engine_;
   if (in.restart) {
     router_.CancelAll();
-    e.LoadScene(scene_);  // the same file loaded at the start: it cannot fail differently now
+    LoadTheScene();  // the same file loaded at the start: it cannot fail differently now
   }
   e.screen() = Screen{in.screen.x, in.screen.y};
   Joystick* stick = FindJoystick(e.scene());

@@ -67,9 +67,9 @@ class Reader {
     at_ += sizeof v;
     return v;
   }
-  std::string Text(const char* what) {
+  std::string Text(const char* what, uint64_t longest = kMaxString) {
     const uint32_t n = Get<uint32_t>(what);
-    if (n > kMaxString) Fail(std::string(what) + " is " + std::to_string(n) + " bytes long");
+    if (n > longest) Fail(std::string(what) + " is " + std::to_string(n) + " bytes long");
     Need(n, what);
     std::string s = bytes_.substr(at_, n);
     at_ += n;
@@ -116,6 +116,8 @@ std::string EncodeReplay(const Replay& r) {
   w.Put(r.refreshRate);
   w.Put(uint8_t(r.ads));
   w.Text(r.scene);
+  w.Put(uint8_t(r.sceneText.empty() ? 0 : 1));
+  if (!r.sceneText.empty()) w.Text(r.sceneText);
   w.Put(uint32_t(r.preferences.size()));
   for (const PreferenceEntry& p : r.preferences) {
     w.Text(p.key);
@@ -164,7 +166,7 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
   Reader body(bytes, hasTrailer ? bytes.size() - kTrailer : bytes.size(), file);
   body.Get<uint64_t>("magic");
   const uint32_t version = body.Get<uint32_t>("version");
-  if (version != kReplayVersion && version != 1)
+  if (version < 1 || version > kReplayVersion)
     body.Fail("version " + std::to_string(version) + " is not one this build reads (it reads " + std::to_string(kReplayVersion) + ")");
   Replay r;
   r.seed = body.Get<uint64_t>("seed");
@@ -176,6 +178,14 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
     r.ads = AdsMode(mode);
   }
   r.scene = body.Text("scene name");
+  if (version >= 3) {
+    const uint8_t kind = body.Get<uint8_t>("scene kind");
+    if (kind > 1) body.Fail("has unknown scene kind " + std::to_string(kind));
+    if (kind == 1) {
+      r.sceneText = body.Text("scene text", kMaxSceneFileBytes);
+      if (r.sceneText.empty()) body.Fail("carries an empty scene");
+    }
+  }
   const uint32_t prefs = body.Get<uint32_t>("preference count");
   if (prefs > kMaxPreferences) body.Fail("claims " + std::to_string(prefs) + " preferences");
   for (uint32_t i = 0; i < prefs; ++i) {
