@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/scratch_dir.h"
@@ -38,7 +41,8 @@ TEST(StoreLosses, ClosingWithChangesItCouldNotWriteCountsThemAsLost) {
 TEST(StoreLosses, AStoreThatCannotBeMadeOnAFullDiskSaysSo) {
   SmallDisk disk("pq_store_full", 64);
   if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
-  disk.Fill();
+  // One page left: room to begin the store's first transaction, none to commit it.
+  std::ofstream(disk.folder() / ".fill", std::ios::binary) << std::string(60 << 10, 'x');
   Log log;
   auto store = SqlitePreferences::Open(PreferencesFile(disk.folder()), log);
   ASSERT_FALSE(log.Lines().empty());
@@ -46,7 +50,8 @@ TEST(StoreLosses, AStoreThatCannotBeMadeOnAFullDiskSaysSo) {
     EXPECT_EQ(line.text.find("cannot rollback"), std::string::npos) << line.text;
     EXPECT_EQ(line.text.find("not an error"), std::string::npos) << line.text;
   }
-  EXPECT_NE(log.Lines().front().text.find("full"), std::string::npos) << log.Lines().front().text;
+  EXPECT_NE(log.Lines().front().text.find("could not be created: database or disk is full"), std::string::npos)
+      << log.Lines().front().text;
 }
 
 }  // namespace
