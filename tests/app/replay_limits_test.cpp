@@ -49,11 +49,12 @@ TEST(ReplayLimits, OnlyARegularFileWithinTheCapIsRead) {
     std::filesystem::path file;
     std::string problem;
   };
-  for (const auto& [file, problem] : {Case{"/dev/zero", "is not a regular file"}, Case{dir.Path(), "is a folder, not a file"},
-                                      Case{big, "larger than 64 MiB"}, Case{dir.Path() / "none", "cannot be opened"}}) {
-    SCOPED_TRACE(file.string());
-    EXPECT_EQ(ErrorOf([&] { ReadReplay(file); }).rfind(file.string() + ": " + problem, 0), 0u)
-        << ErrorOf([&] { ReadReplay(file); });
+  // Plain names, not a structured binding: clang 14 cannot capture those in the lambda below.
+  for (const Case& c : {Case{"/dev/zero", "is not a regular file"}, Case{dir.Path(), "is a folder, not a file"},
+                        Case{big, "larger than 64 MiB"}, Case{dir.Path() / "none", "cannot be opened"}}) {
+    SCOPED_TRACE(c.file.string());
+    const std::string message = ErrorOf([&c] { ReadReplay(c.file); });
+    EXPECT_EQ(message.rfind(c.file.string() + ": " + c.problem, 0), 0u) << message;
   }
 }
 
