@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "frame_loop.h"
 #include "platform/engine.h"
 #include "platform/scene/loader.h"
@@ -116,6 +118,35 @@ void BM_LoadSceneOfManyObjects(benchmark::State& state) {
   state.counters["objects"] = count;
 }
 BENCHMARK(BM_LoadSceneOfManyObjects)->Arg(1300)->Arg(13000)->Unit(benchmark::kMillisecond);
+
+// One chain N objects deep, each the parent of the next, read and put into a scene (the time
+// reported), then run for a frame, walked and destroyed (`rest_ms`): every step must grow with N,
+// and none may spend the stack on it.
+void BM_DeepChainLoadRunAndGo(benchmark::State& state) {
+  const int depth = int(state.range(0));
+  std::string text = R"({"objects": [{"id": "o0"})";
+  for (int i = 1; i < depth; ++i)
+    text += R"(, {"id": "o)" + std::to_string(i) + R"(", "parent": "o)" + std::to_string(i - 1) + R"(", "position": [0, 0.01, 0]})";
+  text += "]}";
+  using Clock = std::chrono::steady_clock;
+  double restMs = 0;
+  for (auto _ : state) {
+    Engine engine;
+    const auto start = Clock::now();
+    SceneObject* top = engine.scene().Attach(LoadObjectText(engine, text, "chain.json", false));
+    const auto loaded = Clock::now();
+    engine.Frame(1.0f / 60);
+    int seen = 0;
+    ForEachInSubtree(top->node(), [&seen](const Node&) { return ++seen > 0; });
+    benchmark::DoNotOptimize(seen);
+    engine.scene().DestroyNow(*top);
+    state.SetIterationTime(std::chrono::duration<double>(loaded - start).count());
+    restMs += std::chrono::duration<double, std::milli>(Clock::now() - loaded).count();
+  }
+  state.counters["depth"] = depth;
+  state.counters["rest_ms"] = benchmark::Counter(restMs / double(state.iterations()));
+}
+BENCHMARK(BM_DeepChainLoadRunAndGo)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pq::bench

@@ -3,7 +3,9 @@
 // player's preference store, `analytics` prints the logged progression events and `path` edits a
 // scene's waypoint paths.
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 
@@ -28,6 +30,31 @@ const CLI::Validator kFinite(
     },
     "FINITE");
 
+// A seed is a whole number that fits its 64 bits as written: no sign, no wrapping round.
+const CLI::Validator kSeed(
+    [](std::string& text) {
+      uint64_t value = 0;
+      const char* end = text.data() + text.size();
+      const auto [stop, error] = std::from_chars(text.data(), end, value);
+      const bool digitsOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+      return digitsOnly && error == std::errc() && stop == end ? std::string()
+                                                              : "not a whole number from 0 to 18446744073709551615: " + text;
+    },
+    "SEED");
+
+// Longer runs than this are no game, and a frame count made from a larger one overflows.
+constexpr double kMaxSeconds = 10'000'000;
+// Replays keep the screen size in 16 bits; no display comes near this.
+constexpr int kMaxPixels = 16384;
+
+// Bad flags are a usage error (2) in one line naming the flag, as for the rest of the game's
+// input; help and version requests keep the library's own handling.
+int UsageError(const CLI::App& app, const CLI::ParseError& e) {
+  if (e.get_exit_code() == 0) return app.exit(e);
+  std::cerr << "pebblequay: " << e.what() << " (--help lists the flags)\n";
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,11 +67,11 @@ int main(int argc, char** argv) {
   app.add_option("--scene", front.scene, "Scene file to run")->default_val("assets/scenes/block.json");
   auto* seconds = app.add_option("--seconds", front.seconds, "How long to run, in seconds at the fixed step")
                       ->default_val(10)
-                      ->check(kFinite & CLI::NonNegativeNumber);
+                      ->check(kFinite & CLI::Range(0.0, kMaxSeconds));
   app.add_option("--fps", front.fps, "Frames per second of the fixed step")
       ->default_val(60)
       ->check(kFinite & CLI::Range(1.0, 10000.0));
-  app.add_option("--seed", front.seed, "Seed of the run's random numbers")->default_val(1);
+  app.add_option("--seed", front.seed, "Seed of the run's random numbers (0 to 2^64-1)")->default_val(1)->check(kSeed);
   app.add_option("--data-dir", front.dataDir, "Folder of the preference store");
   app.add_option("--assets", front.assets, "Assets folder (templates are under its resources/)");
   bool quiet = false;
@@ -57,8 +84,12 @@ int main(int argc, char** argv) {
   app.add_flag("--bot", front.bot, "The play bot holds the controls");
   app.add_flag("--handheld", front.handheld, "Run as a phone: touch stick and fire button (mouse or touch)");
   app.add_flag("--fullscreen", front.fullscreen, "Start fullscreen (F11 toggles)");
-  app.add_option("--width", front.width, "Window (or headless picture) width in pixels")->default_val(1280);
-  app.add_option("--height", front.height, "Window (or headless picture) height in pixels")->default_val(720);
+  app.add_option("--width", front.width, "Window (or headless picture) width in pixels")
+      ->default_val(1280)
+      ->check(CLI::Range(1, kMaxPixels));
+  app.add_option("--height", front.height, "Window (or headless picture) height in pixels")
+      ->default_val(720)
+      ->check(CLI::Range(1, kMaxPixels));
   app.add_option("--ads", front.ads, "The ad network fills every request (always), none (never) or half (flaky)")
       ->check(CLI::IsMember({"always", "never", "flaky"}));
   app.add_option("--render-scale", front.renderScale,
@@ -90,7 +121,11 @@ int main(int argc, char** argv) {
   pathAdd->add_option("--path", addRequest.path, "Id of the object carrying the PathBuilder")->required();
   pathAdd->add_option("--at", addAt, "Position x,y,z")->required()->delimiter(',')->expected(3)->check(kFinite);
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return UsageError(app, e);
+  }
 
   if (pathAdd->parsed()) {
     addRequest.at = pq::Vec3(addAt[0], addAt[1], addAt[2]);

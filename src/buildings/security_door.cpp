@@ -53,8 +53,10 @@ void SecurityDoor::ResetObj() {
 void SecurityDoor::SetLayerRecursively(Ref<SceneObject> obj, int newLayer) {
   SceneObject* target = obj.get();
   if (!target) return;
-  target->SetLayer(newLayer);
-  for (const Node* child : target->node().children()) SetLayerRecursively(Ref<SceneObject>(&child->object()), newLayer);
+  ForEachInSubtree(target->node(), [newLayer](Node& n) {
+    n.object().SetLayer(newLayer);
+    return true;
+  });
 }
 
 }  // namespace pq

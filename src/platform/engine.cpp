@@ -120,7 +120,14 @@ void Engine::RunAnimation() {
 }
 
 void Engine::LoadScene(const std::filesystem::path& file) {
-  ObjectTree tree = LoadObjectFile(*this, file, false);  // throws before anything changes
+  ReplaceScene(LoadObjectFile(*this, file, false));  // throws before anything changes
+}
+
+void Engine::LoadSceneText(std::string_view text, const std::string& fileName) {
+  ReplaceScene(LoadObjectText(*this, text, fileName, false));
+}
+
+void Engine::ReplaceScene(ObjectTree tree) {
   EndScene();
   scene_->Clear();
   sceneEnded_ = false;

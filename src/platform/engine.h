@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/scene/ref.h"
@@ -54,6 +55,8 @@ class Engine {
   // Replaces the scene with the file's; on a broken file throws LoadError and keeps the old one.
   // The old scene is ended first (EndScene).
   void LoadScene(const std::filesystem::path& file);
+  // The same from a scene file's text (carried by a replay); `fileName` names it in messages.
+  void LoadSceneText(std::string_view text, const std::string& fileName);
   // Runs every OnSceneEnd hook of the current scene, once per scene: loading the next scene and
   // closing the engine both do it, so a front end need not, though it may call it earlier.
   void EndScene();
@@ -118,6 +121,7 @@ class Engine {
   std::function<void()> onDraw;
 
  private:
+  void ReplaceScene(ObjectTree tree);
   void RunFixedSteps();
   void RunAnimation();
 

@@ -90,7 +90,7 @@ void ScreenShots_InGame::TakeScreenshot(bool DisableUI) {
   RunStep("HUD canvas", [&] { MainCanvas->SetEnabled(!DisableUI); });
   const std::string stamp = ScreenshotTimeStamp(std::chrono::system_clock::now());
   const std::string name = SafePrefix() + "_" + stamp + "_Pic.png";
-  engine().capture().Request(device.IsHandheld() ? name : data + "/Screenshots/" + name, 1);
+  engine().capture().Request(device.IsHandheld() ? name : data + "/Screenshots/" + name, 1, std::string(kCounterKey));
   Preferences& store = engine().preferences();
   store.SetInt(kCounterKey, store.GetInt(kCounterKey) + 1);
   StartRoutine(Enablecanvas());

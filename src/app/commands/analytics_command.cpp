@@ -21,6 +21,7 @@ int RunAnalyticsCommand(const std::filesystem::path& dataDir, const std::vector<
     err << file.string() << ": " << read.problem << " (the game sets it aside when it next starts)\n";
     return kAnalyticsUsage;
   }
+  if (!read.tornLine.empty()) err << file.string() << ": " << read.tornLine << " (left out; the lines before it are read)\n";
   if (args[0] == "list") {
     for (const LoggedEvent& e : read.events) out << e.time << '\t' << e.session << '\t' << e.status << '\t' << e.name << '\n';
     return kAnalyticsOk;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -52,7 +53,8 @@ std::optional<ParsedValue> ParseValue(ValueKind kind, std::string_view text) {
   const bool asFloat = kind == ValueKind::Float || (kind == ValueKind::Guess && LooksLikeFloat(text));
   if (asFloat) {
     const auto value = ParseWhole<float>(text);
-    if (!value) {
+    // NaN and infinity are no balance or setting: every comparison the game makes with them fails.
+    if (!value || !std::isfinite(*value)) {
       return std::nullopt;
     }
     return ParsedValue{PreferenceType::Float, 0, *value};

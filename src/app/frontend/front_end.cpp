@@ -218,7 +218,12 @@ void FrontEnd::WriteCaptures() {
     std::error_code ec;
     std::filesystem::create_directories(r.file.parent_path(), ec);
     std::string error;
-    if (!WritePng(picture, r.file, error)) err_ << error << '\n';
+    if (!WritePng(picture, r.file, error)) {
+      // As a lost picture of the run's own: said, counted against the run, and not kept as taken.
+      err_ << error << '\n';
+      ++picturesFailed_;
+      engine().capture().Failed(r, engine().preferences());
+    }
   }
 }
 
@@ -377,7 +382,8 @@ void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
 }
 
 int FrontEnd::Run() {
-  if (!run_.Prepare()) return kFrontEndBadInput;
+  // A stop signal during the preparation (a long replay read) ends the run as it would any other.
+  if (!run_.Prepare()) return StopSignal() ? StoppedStatus(StopSignal()) : kFrontEndBadInput;
   run_.SetSurface([this] { return DrawAtFrame(); });
   return o_.headless ? RunHeadless() : RunWindow();
 }

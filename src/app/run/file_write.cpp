@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <system_error>
 
 namespace pq::app {
@@ -27,13 +29,28 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// A fresh neighbour beside `file`, made by this call alone: O_EXCL refuses a name that exists and
+// O_NOFOLLOW a link planted under it, so nobody else can steer the bytes to a file of their
+// choosing. The name carries random digits, tried afresh while taken. -1 with errno when none.
+int CreateNeighbour(const std::filesystem::path& file, std::filesystem::path& fresh) {
+  std::random_device entropy;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char tail[32];
+    std::snprintf(tail, sizeof tail, ".tmp-%d-%08x", int(::getpid()), unsigned(entropy()));
+    fresh = file;
+    fresh += tail;
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
-  // The process id keeps two programs writing the same file from sharing a neighbour.
-  std::filesystem::path fresh = file;
-  fresh += ".tmp-" + std::to_string(::getpid());
-  const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::filesystem::path fresh;
+  const int fd = CreateNeighbour(file, fresh);
   if (fd < 0) {
     error = file.string() + ": cannot be written (" + Reason(errno) + ")";
     return false;

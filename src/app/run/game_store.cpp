@@ -1,17 +1,16 @@
 #include "app/run/game_store.h"
 
 #include "platform/services/folder_claim.h"
-#include "platform/services/sqlite/sqlite_preferences.h"
 
 namespace pq::app {
 
-bool OpenGameStore(Engine& engine, std::ostream& err) {
+SqlitePreferences* OpenGameStore(Engine& engine, std::ostream& err) {
   const std::filesystem::path folder = engine.device().PersistentDataPath();
   ClaimAttempt attempt = FolderClaim::Take(folder);
   if (attempt.outcome == FolderClaim::Outcome::HeldElsewhere) {
     err << "Another game is already running on the data folder " << folder.string()
         << "; only one game may use a data folder at a time (close it, or give this one another --data-dir)\n";
-    return false;
+    return nullptr;
   }
   if (attempt.outcome == FolderClaim::Outcome::Unavailable) {
     engine.log().Warn("The data folder cannot be claimed for this game (" + attempt.reason +
@@ -19,9 +18,10 @@ bool OpenGameStore(Engine& engine, std::ostream& err) {
   }
   auto store = SqlitePreferences::Open(PreferencesFile(folder), engine.log());
   if (attempt.claim) store->HoldClaim(std::move(*attempt.claim));
+  SqlitePreferences* installed = store.get();
   engine.SetPreferences(std::move(store));
   engine.analytics().SetLogFile(AnalyticsLogFile(folder), engine.log());
-  return true;
+  return installed;
 }
 
 std::filesystem::path AnalyticsLogFile(const std::filesystem::path& dataDir) { return dataDir / "analytics.jsonl"; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
 
 namespace pq::app {
 
@@ -14,8 +15,9 @@ namespace pq::app {
 // store. False, with one line on `err` naming the folder, when another game holds it: then nothing
 // is opened and the caller runs nothing. A folder that cannot be claimed for another reason (it is
 // not writable) is not refused: the store reports that it cannot save.
-// The game's analytics events go to the event log in the same folder.
-bool OpenGameStore(Engine& engine, std::ostream& err);
+// The game's analytics events go to the event log in the same folder. The store installed, for
+// the caller to close at the end of the run; null when refused.
+SqlitePreferences* OpenGameStore(Engine& engine, std::ostream& err);
 std::filesystem::path AnalyticsLogFile(const std::filesystem::path& dataDir);
 
 // "progress not saved: <reason>" while the store cannot save; empty while everything is saved.

@@ -4,10 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <span>
-#include <fstream>
-#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "app/run/file_write.h"
+#include "app/run/stop_signals.h"
+#include "platform/scene/json_file.h"
 
 namespace pq::app {
 
@@ -61,9 +67,9 @@ class Reader {
     at_ += sizeof v;
     return v;
   }
-  std::string Text(const char* what) {
+  std::string Text(const char* what, uint64_t longest = kMaxString) {
     const uint32_t n = Get<uint32_t>(what);
-    if (n > kMaxString) Fail(std::string(what) + " is " + std::to_string(n) + " bytes long");
+    if (n > longest) Fail(std::string(what) + " is " + std::to_string(n) + " bytes long");
     Need(n, what);
     std::string s = bytes_.substr(at_, n);
     at_ += n;
@@ -72,6 +78,7 @@ class Reader {
   [[noreturn]] void Fail(const std::string& problem) const { throw ReplayError(file_ + ": " + problem); }
   void SetContext(std::string context) { context_ = std::move(context); }
   size_t at() const { return at_; }
+  size_t left() const { return end_ - at_; }
 
  private:
   void Need(size_t n, const char* what) const {
@@ -83,6 +90,12 @@ class Reader {
   size_t at_ = 0;
   std::string context_;
 };
+
+// The fewest bytes a frame takes: its fixed part, with no pointer events and no advert answers.
+constexpr size_t MinimumFrameBytes(uint32_t version) {
+  return sizeof(float) + 2 * sizeof(uint16_t) + sizeof(uint64_t) + sizeof(uint8_t) + 4 * sizeof(float) +
+         sizeof(uint8_t) + (version >= 2 ? sizeof(uint16_t) : 0) + (version >= 3 ? sizeof(uint64_t) + sizeof(uint8_t) : 0);
+}
 
 uint8_t PackButtons(const RawInput& in) {
   uint8_t bits = 0;
@@ -111,6 +124,8 @@ std::string EncodeReplay(const Replay& r) {
   w.Put(r.refreshRate);
   w.Put(uint8_t(r.ads));
   w.Text(r.scene);
+  w.Put(uint8_t(r.sceneText.empty() ? 0 : 1));
+  if (!r.sceneText.empty()) w.Text(r.sceneText);
   w.Put(uint32_t(r.preferences.size()));
   for (const PreferenceEntry& p : r.preferences) {
     w.Text(p.key);
@@ -173,6 +188,14 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
     r.ads = AdsMode(mode);
   }
   r.scene = body.Text("scene name");
+  if (version >= 3) {
+    const uint8_t kind = body.Get<uint8_t>("scene kind");
+    if (kind > 1) body.Fail("has unknown scene kind " + std::to_string(kind));
+    if (kind == 1) {
+      r.sceneText = body.Text("scene text", kMaxSceneFileBytes);
+      if (r.sceneText.empty()) body.Fail("carries an empty scene");
+    }
+  }
   const uint32_t prefs = body.Get<uint32_t>("preference count");
   if (prefs > kMaxPreferences) body.Fail("claims " + std::to_string(prefs) + " preferences");
   for (uint32_t i = 0; i < prefs; ++i) {
@@ -187,6 +210,10 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
   }
   const uint32_t frames = body.Get<uint32_t>("frame count");
   if (frames > kMaxFrames) body.Fail("claims " + std::to_string(frames) + " frames");
+  // Checked before anything is reserved: a few bytes must not claim memory for millions of frames.
+  if (frames > body.left() / MinimumFrameBytes(version))
+    body.Fail("claims " + std::to_string(frames) + " frames, more than its " + std::to_string(bytes.size()) +
+              " bytes can hold");
   r.frames.reserve(frames);
   for (uint32_t i = 0; i < frames; ++i) {
     body.SetContext(" after frame " + std::to_string(i) + " of " + std::to_string(frames));
@@ -252,12 +279,43 @@ void WriteReplay(const Replay& replay, const std::filesystem::path& file) {
   if (!WriteWholeFile(file, EncodeReplay(replay), error)) throw ReplayError(error);
 }
 
-Replay ReadReplay(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ReplayError(file.string() + ": cannot be opened");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return DecodeReplay(bytes.str(), file.string());
+namespace {
+
+// The whole file, read in pieces so that a stop signal ends the read; a folder, a device, a pipe
+// or a file beyond the scenes' cap is refused before any of it is read.
+std::string ReadReplayBytes(const std::filesystem::path& file) {
+  const auto fail = [&file](const std::string& problem) -> ReplayError { return ReplayError(file.string() + ": " + problem); };
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw fail(std::string("cannot be opened (") + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+  if (S_ISDIR(info.st_mode)) throw fail("is a folder, not a file");
+  if (!S_ISREG(info.st_mode)) throw fail("is not a regular file");
+  if (std::uintmax_t(info.st_size) > kMaxSceneFileBytes)
+    throw fail("larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
+  std::string bytes;
+  bytes.reserve(size_t(info.st_size));
+  char piece[1 << 16];
+  for (;;) {
+    if (const int signal = StopSignal()) throw fail("reading stopped by signal " + std::to_string(signal));
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+    if (n == 0) break;
+    // A file that grows while it is read is held to the same cap.
+    if (bytes.size() + size_t(n) > kMaxSceneFileBytes)
+      throw fail("larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
+    bytes.append(piece, size_t(n));
+  }
+  return bytes;
 }
+
+}  // namespace
+
+Replay ReadReplay(const std::filesystem::path& file) { return DecodeReplay(ReadReplayBytes(file), file.string()); }
 
 }  // namespace pq::app

@@ -3,11 +3,13 @@
 // through the same engine gives the same game, bit for bit.
 //
 // A file (little-endian throughout):
-//   "PQREPLAY", u32 version (3; version 1 files, without the advert parts, and version 2 files,
-//   without the presses, are read too)
+//   "PQREPLAY", u32 version (3; versions 1, without the advert parts, and 2, without the scene's
+//   kind and the presses, are read too)
 //   u64 seed, u8 handheld, u16 display refresh rate, u8 advert mode (0 the scene's, 1 always,
-//   2 never, 3 flaky), string scene (relative to the assets folder
-//   when it lies inside it), u32 preference count and each: string key, u8 type (0 int, 1 float),
+//   2 never, 3 flaky), string scene (relative to the assets folder when it lies inside it; else
+//   the name it was run under, for messages), u8 scene kind (0 the named file in the assets
+//   folder, 1 the scene file's whole text follows as a long string: a scene from outside the
+//   assets travels with the replay), u32 preference count and each: string key, u8 type (0 int, 1 float),
 //   4 bytes of value — the store as the run found it
 //   u32 frame count, then each frame: f32 frame step (real seconds), u16 screen width and height,
 //   u64 held keys (bit i is Key i), u8 mouse buttons (bits 0..2), gamepad fire (bit 3) and
@@ -18,7 +20,8 @@
 //   u64 keys pressed since the frame before, held or not by now (bit i is Key i), u8 mouse buttons
 //   (bits 0..2) and gamepad fire (bit 3) pressed since the frame before
 //   "END!", u64 FNV-1a of every byte before "END!"
-// A string is a u32 length and its bytes.
+// A string is a u32 length and its bytes (at most 4096; a long string, the scene's text, at most
+// the scene files' cap).
 
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +54,9 @@ struct Replay {
   uint16_t refreshRate = 60;
   AdsMode ads = AdsMode::Scene;
   std::string scene;
+  // The scene file's text when the scene lies outside the assets folder; empty when `scene` names
+  // a file inside it.
+  std::string sceneText;
   std::vector<PreferenceEntry> preferences;
   std::vector<ReplayFrame> frames;
 };

@@ -5,6 +5,7 @@
 #include "app/run/game_store.h"
 #include "app/run/state_hash.h"
 #include "app/run/stop_signals.h"
+#include "platform/scene/json_file.h"
 #include "platform/scene/loader.h"
 #include "platform/view/advert_layout.h"
 
@@ -18,20 +19,17 @@ double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The scene as a replay names it: inside the assets folder relative to it, so a replay made in one
-// checkout plays in another.
-std::string SceneForReplay(const std::filesystem::path& scene, const std::filesystem::path& assets) {
+// The scene's name relative to the assets folder, links and ".." resolved; empty when it lies
+// outside. A replay names a scene this way, so a replay made in one checkout plays in another.
+std::string NameInsideAssets(const std::filesystem::path& scene, const std::filesystem::path& assets) {
   std::error_code ec;
   const auto absolute = std::filesystem::weakly_canonical(scene, ec);
+  if (ec) return {};
   const auto root = std::filesystem::weakly_canonical(assets, ec);
+  if (ec) return {};
   const auto relative = absolute.lexically_relative(root);
-  if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
-  return scene.string();
-}
-
-std::filesystem::path SceneFromReplay(const std::string& scene, const std::filesystem::path& assets) {
-  const std::filesystem::path p(scene);
-  return p.is_absolute() ? p : assets / p;
+  if (relative.empty() || *relative.begin() == ".." || relative == ".") return {};
+  return relative.generic_string();
 }
 
 }  // namespace
@@ -70,7 +68,21 @@ bool RunDriver::Prepare() {
       return false;
     }
     engineSettings.seed = playback_->seed;
-    scene_ = SceneFromReplay(playback_->scene, assets_);
+    if (!playback_->sceneText.empty()) {
+      sceneText_ = playback_->sceneText;
+      sceneLabel_ = settings_.replay.string() + ": scene " + playback_->scene;
+      scene_ = playback_->scene;
+    } else {
+      // A replay names nothing outside the assets folder: no file can make the game read elsewhere.
+      const std::filesystem::path named(playback_->scene);
+      const std::filesystem::path resolved = named.is_absolute() ? named : assets_ / named;
+      if (NameInsideAssets(resolved, assets_).empty()) {
+        err << settings_.replay.string() << ": its scene \"" << playback_->scene << "\" lies outside the assets folder "
+            << assets_.string() << '\n';
+        return false;
+      }
+      scene_ = resolved;
+    }
     handheld_ = playback_->handheld;
     // The store as the recording found it, in memory: replaying never touches the player's own.
     auto prefs = std::make_unique<MemoryPreferences>();
@@ -88,9 +100,12 @@ bool RunDriver::Prepare() {
   engine_ = owned_.get();
   Engine& engine = *engine_;
   engine.log().SetEcho(true);
+  // What a replay writes (its screenshots) goes where it is told; the store stays the recording's.
+  if (playback_ && !settings_.dataDir.empty()) engine.device().SetPersistentDataPath(settings_.dataDir);
   if (!playback_ && !(settings_.bot && settings_.dataDir.empty())) {
     engine.device().SetPersistentDataPath(settings_.dataDir.empty() ? Device::DefaultDataPath() : settings_.dataDir);
-    if (!OpenGameStore(engine, err)) return false;
+    gameStore_ = OpenGameStore(engine, err);
+    if (!gameStore_) return false;
   }
   engine.device().SetHandheld(handheld_);
   if (playback_) engine.time().displayRefreshRate = playback_->refreshRate;
@@ -109,15 +124,31 @@ bool RunDriver::Prepare() {
   recording_.ads = adsMode;
   recording_.seed = playback_ ? playback_->seed : settings_.seed;
   recording_.handheld = handheld_;
-  recording_.scene = SceneForReplay(scene_, assets_);
   recording_.preferences = engine.preferences().List();
   try {
-    engine.LoadScene(scene_);
+    LoadTheScene();
+    if (!settings_.record.empty()) {
+      // A scene from outside the assets goes into the replay whole, so it plays from any folder.
+      recording_.scene = sceneText_ ? playback_->scene : NameInsideAssets(scene_, assets_);
+      if (sceneText_) recording_.sceneText = *sceneText_;
+      if (recording_.scene.empty()) {
+        recording_.scene = scene_.string();
+        recording_.sceneText = ReadJsonFileText(scene_);
+      }
+    }
   } catch (const LoadError& e) {
     err << e.what() << '\n';
     return false;
   }
   return true;
+}
+
+void RunDriver::LoadTheScene() {
+  if (sceneText_) {
+    engine_->LoadSceneText(*sceneText_, sceneLabel_);
+  } else {
+    engine_->LoadScene(scene_);
+  }
 }
 
 void RunDriver::SetSurface(std::function<bool()> draw) {
@@ -160,9 +191,9 @@ void RunDriver::RoutePointers(const FrameInput& in) {
 
 void RunDriver::Apply(const FrameInput& in) {
   Engine& e = *engine_;
-  if (in.restart && !scene_.empty()) {
+  if (in.restart && (!scene_.empty() || sceneText_)) {
     router_.CancelAll();
-    e.LoadScene(scene_);  // the same file loaded at the start: it cannot fail differently now
+    LoadTheScene();  // the same file loaded at the start: it cannot fail differently now
   }
   e.screen() = Screen{in.screen.x, in.screen.y};
   RoutePointers(in);
@@ -217,6 +248,9 @@ bool RunDriver::Finish(const std::function<bool()>& surfaceDone) {
   if (!status_) return true;  // an attached engine's run is its owner's to report
   // Ended here, not by the engine's destructor, so the hash below counts what was settled.
   engine.EndScene();
+  // Closed here, before anything reports, so that progress it could not write is counted and its
+  // warning is in the summary's count.
+  if (gameStore_ && !gameStore_->Close()) unsavedChanges_ = gameStore_->LostChanges();
   status_->Update(engine, 0, 0, true);
   if (const int signal = StopSignal()) out << "stopped by signal " << signal << '\n';
   bool written = true;
@@ -240,7 +274,7 @@ bool RunDriver::Finish(const std::function<bool()>& surfaceDone) {
   const uint64_t hash = HashState(engine);
   out << "state hash " << FormatHash(hash) << " after " << engine.time().frameCount << " frames\n";
   if (!settings_.summary.empty()) {
-    RunSummary summary{TakeSnapshot(engine), hash, &frameTimes_, allocations_.perFrame(), &heap_, std::nullopt};
+    RunSummary summary{TakeSnapshot(engine), hash, &frameTimes_, allocations_.perFrame(), &heap_, unsavedChanges_, std::nullopt};
     if (bot_) summary.botLongestStand = bot_->longestStand();
     std::string error;
     if (!WriteSummary(settings_.summary, summary, error)) {
@@ -248,7 +282,7 @@ bool RunDriver::Finish(const std::function<bool()>& surfaceDone) {
       written = false;
     }
   }
-  return written;
+  return written && unsavedChanges_ == 0;
 }
 
 }  // namespace pq::app

@@ -23,6 +23,7 @@
 #include "app/run/run_report.h"
 #include "platform/engine.h"
 #include "platform/services/house_ads.h"
+#include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/pointer_router.h"
 
 namespace pq::app {
@@ -102,6 +103,7 @@ class RunDriver {
  private:
   void RoutePointers(const FrameInput& in);
   void Measure(double gameMs);
+  void LoadTheScene();
 
   RunSettings settings_;
   std::ostream* out_ = nullptr;
@@ -112,6 +114,9 @@ class RunDriver {
   HouseAdNetwork* network_ = nullptr;  // the ad network the run installed; null on attached engines
   std::filesystem::path assets_;
   std::filesystem::path scene_;
+  // A scene from outside the assets that a replay carried: its text, and the name it goes by.
+  std::optional<std::string> sceneText_;
+  std::string sceneLabel_;
   bool handheld_ = false;
   std::optional<PlayBot> bot_;
   std::optional<Replay> playback_;
@@ -119,6 +124,8 @@ class RunDriver {
   Replay recording_;
   PointerRouter router_;
   std::function<bool()> surface_;
+  SqlitePreferences* gameStore_ = nullptr;  // the player's store, when the run plays on it
+  uint64_t unsavedChanges_ = 0;  // what closing it could not write: progress the run lost
 
   // Only runs of the executable are measured and reported.
   std::unique_ptr<StatusLine> status_;

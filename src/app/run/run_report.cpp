@@ -153,6 +153,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
       {"failed_calls", s.failedCalls},
       {"warnings", s.warnings},
   };
+  j["unsaved_changes"] = summary.unsavedChanges;
   nlohmann::json loop = nlohmann::json::object();
   for (int i = 0; i < kLoopSteps; ++i) loop[std::string(LoopStepKey(LoopStep(i)))] = s.loop.counts[size_t(i)];
   j["loop"] = loop;
@@ -237,7 +238,8 @@ void StatusLine::Update(Engine& engine, double frameMilliseconds, double drawMil
   if (tty_) {
     out_ << '\r' << FitStatusLine(text, notice, TerminalColumns()) << "\x1b[K" << (last ? "\n" : "") << std::flush;
   } else {
-    out_ << text << notice << '\n';
+    // Flushed line by line: a run killed mid-way still leaves every line it printed.
+    out_ << text << notice << '\n' << std::flush;
   }
 }
 

@@ -6,8 +6,8 @@
 // the README): frames, game_seconds, state_hash, balance, carried_notes, player_health,
 // wanted_level, deaths {wasted, busted}, characters {pedestrian, cop, prisoner},
 // vehicles {traffic, police}, missing_references, failed_calls, warnings, frame_ms {mean, median,
-// p99}, allocations_per_frame, heap_peak_bytes {first_minute, last_minute}, loop {deposits,
-// bridges_paid, refills_bought, vaults_opened, bills_paid, adverts_watched},
+// p99}, allocations_per_frame, heap_peak_bytes {first_minute, last_minute}, unsaved_changes,
+// loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid, adverts_watched},
 // bot {longest_stand_seconds} (bot runs only). Keys are added, never renamed.
 
 #include <array>
@@ -102,6 +102,8 @@ struct RunSummary {
   const FrameTimes* frameTimes = nullptr;
   std::optional<double> allocationsPerFrame;
   const HeapPeaks* heap = nullptr;
+  // Changes to the player's store that could not be written when the run closed it (lost).
+  uint64_t unsavedChanges = 0;
   // The play bot's longest stand (seconds within a metre while it had a step to do); bot runs only.
   std::optional<double> botLongestStand;
 };

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/subtree_walk.h"
+
 namespace pq::app {
 
 namespace {
@@ -34,7 +36,7 @@ class Fnv {
   uint64_t value_ = 0xcbf29ce484222325ull;
 };
 
-void HashObject(Fnv& h, const Node& node) {
+void HashOne(Fnv& h, const Node& node) {
   const SceneObject& o = node.object();
   h.Text(o.name());
   h.Text(o.tag());
@@ -52,7 +54,13 @@ void HashObject(Fnv& h, const Node& node) {
       h.Text(field.Write(*c).dump());
     });
   }
-  for (const Node* child : node.children()) HashObject(h, *child);
+}
+
+void HashObject(Fnv& h, const Node& top) {
+  ForEachInSubtree(top, [&h](const Node& node) {
+    HashOne(h, node);
+    return true;
+  });
 }
 
 }  // namespace

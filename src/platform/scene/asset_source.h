@@ -3,6 +3,7 @@
 // ("@Materials/Brick"). The engine's Resources is the one source; the loader sees only this, so
 // loading a file and keeping the library of loaded files stay two separate ideas.
 
+#include <string>
 #include <string_view>
 
 #include "platform/scene/type_builder.h"
@@ -10,6 +11,11 @@
 namespace pq {
 
 class Template;
+
+// Why `path` is no name inside the assets folder (it is absolute, or climbs out of it with ".."),
+// or empty when it is one. Names that come from files are held to it, so no file can make the
+// game read outside its assets.
+std::string OutsideAssetsProblem(std::string_view path);
 
 class AssetSource {
  public:

@@ -150,9 +150,6 @@ JsonDocument ParseJsonText(std::string text, std::string fileName) {
 
 namespace {
 
-// Far above any scene the game ships; a device or a runaway file stops here instead of filling memory.
-constexpr std::uintmax_t kMaxJsonFileBytes = 64u << 20;
-
 // Editors on some systems open UTF-8 files with a byte-order mark; positions count from after it.
 void SkipByteOrderMark(std::string& text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
@@ -172,8 +169,8 @@ std::string ReadJsonFileText(const std::filesystem::path& file) {
   RefuseIfNotARegularFile(file);
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (!error && size > kMaxJsonFileBytes)
-    throw LoadError(file.string(), 1, 1, "", "larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MiB");
+  if (!error && size > kMaxSceneFileBytes)
+    throw LoadError(file.string(), 1, 1, "", "larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw LoadError(file.string(), 1, 1, "", "cannot read the file");
   std::string text(error ? 0 : size_t(size), '\0');

@@ -40,6 +40,10 @@ struct JsonDocument {
   LoadError ErrorAt(const std::string& pointer, const std::string& problem) const;
 };
 
+// Far above any scene the game ships; a device or a runaway file stops here instead of filling
+// memory. Replays are held to it too.
+inline constexpr std::uintmax_t kMaxSceneFileBytes = 64u << 20;
+
 // Throws LoadError: a file that cannot be read (line 1, column 1), or text that is not JSON (at the
 // parser's position).
 JsonDocument ReadJsonFile(const std::filesystem::path& file);

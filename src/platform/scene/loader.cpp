@@ -89,6 +89,7 @@ class FileLoader final : public ReadContext {
     if (!value.is_string() || value.get<std::string>().rfind('@', 0) != 0)
       Fail("expected a material (\"@Materials/Name\" or a material object)");
     const std::string path = value.get<std::string>().substr(1);
+    if (const std::string problem = OutsideAssetsProblem(path); !problem.empty()) Fail("material " + problem);
     // As with templates: a missing file is this file's fault, a broken one names its own file.
     if (!engine_.assets().Exists(path)) Fail("missing material \"" + path + "\"");
     return engine_.assets().LoadMaterialOrThrow(path);
@@ -100,6 +101,7 @@ class FileLoader final : public ReadContext {
   }
 
   const Template& LoadTemplate(const std::string& path) {
+    if (const std::string problem = OutsideAssetsProblem(path); !problem.empty()) Fail("template " + problem);
     // A missing template is this file's fault; a broken one names its own file.
     if (!engine_.assets().Exists(path)) Fail("missing template \"" + path + "\"");
     return engine_.assets().LoadOrThrow(path);

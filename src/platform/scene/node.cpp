@@ -1,10 +1,12 @@
 #include "platform/scene/node.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "platform/engine.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/subtree_walk.h"
 
 namespace pq {
 
@@ -28,8 +30,14 @@ void Node::MarkSubtreeDirty() {
   // A child already dirty has its whole subtree dirty: the walk stops there. A skin's bones, each
   // set in turn by its animator, thus cost one walk of the skeleton rather than one per bone.
   worldDirty_ = true;
-  for (Node* c : children_)
-    if (!c->worldDirty_) c->MarkSubtreeDirty();
+  bool cleanBelow = false;
+  for (const Node* c : children_) cleanBelow |= !c->worldDirty_;
+  if (!cleanBelow) return;
+  ForEachInSubtree(*this, [this](Node& n) {
+    if (&n != this && n.worldDirty_) return false;
+    n.worldDirty_ = true;
+    return true;
+  });
 }
 
 uint64_t Node::poseVersion() const {
@@ -40,8 +48,21 @@ uint64_t Node::poseVersion() const {
 
 void Node::UpdateWorld() const {
   if (!worldDirty_) return;
+  // The dirty nodes from here up are one unbroken run of ancestors (a clean node has clean
+  // ancestors), cleaned from the top down without a call per level.
+  constexpr size_t kNear = 32;
+  std::array<const Node*, kNear> near;
+  std::vector<const Node*> far;
+  size_t count = 0;
+  for (const Node* n = this; n && n->worldDirty_; n = n->parent_, ++count) {
+    if (count < kNear) near[count] = n;
+    else far.push_back(n);
+  }
+  while (count-- > 0) (count < kNear ? near[count] : far[count - kNear])->CleanFromParent();
+}
+
+void Node::CleanFromParent() const {
   if (parent_) {
-    parent_->UpdateWorld();
     worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
     worldScale_ = parent_->worldScale_ * localScale_;
     worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
@@ -150,7 +171,9 @@ std::vector<Node*>* Node::Siblings() const {
 
 bool Node::SetParent(Node* newParent, bool keepWorldPose) {
   if (newParent == parent_) return true;
-  if (newParent && newParent->IsChildOf(*this)) return false;
+  // A node without children can only be made its own parent; the climb up from the new parent is
+  // left to the rest, so building a long chain leaf by leaf stays linear.
+  if (newParent == this || (newParent && !children_.empty() && newParent->IsChildOf(*this))) return false;
   const Vec3 worldPos = position();
   const Quat worldRot = rotation();
   const Vec3 worldScale = lossyScale();

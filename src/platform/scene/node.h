@@ -86,6 +86,7 @@ class Node {
   void MarkWorldDirty();
   void MarkSubtreeDirty();
   void UpdateWorld() const;
+  void CleanFromParent() const;  // the parent, if any, is clean
   std::vector<Node*>* Siblings() const;
 
   SceneObject* object_;

@@ -7,6 +7,14 @@
 
 namespace pq {
 
+std::string OutsideAssetsProblem(std::string_view path) {
+  const std::filesystem::path p{std::string(path)};
+  if (p.is_absolute() || p.has_root_path()) return "\"" + std::string(path) + "\" is absolute; names are relative to the assets folder";
+  for (const auto& part : p)
+    if (part == "..") return "\"" + std::string(path) + "\" climbs out of the assets folder with \"..\"";
+  return {};
+}
+
 Resources::Resources(Engine& engine, std::filesystem::path assetsFolder)
     : engine_(engine), assetsFolder_(std::move(assetsFolder)) {}
 
@@ -17,6 +25,7 @@ std::filesystem::path Resources::FileOf(std::string_view path) const {
 }
 
 bool Resources::Exists(std::string_view path) const {
+  if (!OutsideAssetsProblem(path).empty()) return false;
   // The non-throwing form: a name the file system refuses (too long, say) is simply not there.
   std::error_code error;
   return cache_.contains(path) || materials_.contains(path) || std::filesystem::is_regular_file(FileOf(path), error);
@@ -24,6 +33,8 @@ bool Resources::Exists(std::string_view path) const {
 
 const Template& Resources::LoadOrThrow(std::string_view path) {
   if (auto it = cache_.find(path); it != cache_.end()) return *it->second;
+  if (const std::string problem = OutsideAssetsProblem(path); !problem.empty())
+    throw LoadError(std::string(path), 1, 1, "", "refused template " + problem);
   const std::string key(path);
   if (loading_.contains(key))
     throw LoadError(FileOf(path).string(), 1, 1, "", "template \"" + key + "\" contains itself");
@@ -65,6 +76,8 @@ class MaterialFileContext final : public ReadContext {
 
 MaterialRef Resources::LoadMaterialOrThrow(std::string_view path) {
   if (auto it = materials_.find(path); it != materials_.end()) return it->second;
+  if (const std::string problem = OutsideAssetsProblem(path); !problem.empty())
+    throw LoadError(std::string(path), 1, 1, "", "refused material " + problem);
   const std::filesystem::path file = FileOf(path);
   std::error_code error;
   if (!std::filesystem::exists(file, error)) throw LoadError(file.string(), 1, 1, "", "missing material \"" + std::string(path) + "\"");

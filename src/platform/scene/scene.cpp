@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/scene/resources.h"
+#include "platform/scene/subtree_walk.h"
 #include "platform/view/animator.h"
 
 namespace pq {
@@ -155,8 +156,12 @@ ObjectTree Scene::CopyTree(const SceneObject& source) const {
   ObjectTree tree;
   CopyContext map;
   std::vector<std::pair<const Component*, Component*>> pairs;
-  // Pre-order, so every copy's parent is copied before it.
-  auto copyObject = [&](auto& self, const SceneObject& src, SceneObject* parentCopy) -> void {
+  // In walk order, so every copy's parent is copied before it; the copies along the current path
+  // stand by depth.
+  std::vector<SceneObject*> copyAtDepth;
+  for (SubtreeWalk<const Node> walk(source.node_); const Node* at = walk.current(); walk.Next()) {
+    const SceneObject& src = at->object();
+    SceneObject* parentCopy = walk.depth() > 0 ? copyAtDepth[walk.depth() - 1] : nullptr;
     auto owned = std::make_unique<SceneObject>(engine_, src.name());
     SceneObject& copy = *owned;
     tree.objects.push_back(std::move(owned));
@@ -174,9 +179,9 @@ ObjectTree Scene::CopyTree(const SceneObject& source) const {
       map.Map(c->handle(), cc.handle());
       pairs.emplace_back(c.get(), &cc);
     }
-    for (const Node* child : src.node_.children()) self(self, child->object(), &copy);
-  };
-  copyObject(copyObject, source, nullptr);
+    copyAtDepth.resize(walk.depth() + 1);
+    copyAtDepth.back() = &copy;
+  }
   for (const auto& pair : pairs) {
     // Plain names, not a structured binding: clang 14 cannot capture those in the lambda below.
     const Component* src = pair.first;
@@ -227,18 +232,30 @@ SceneObject& Scene::InstantiatePooled(const TemplateRef& source, const Vec3& pos
 
 // --- pooled copies between lives -----------------------------------------------------------------
 
+namespace {
+
+// Both trees in walk order side by side; they stay in step while every pair has as many children.
+template <class A, class B, class Visit>
+void WalkSideBySide(A& a, B& b, Visit&& visit) {
+  SubtreeWalk<A> left(a);
+  SubtreeWalk<B> right(b);
+  for (; left.current() && right.current(); left.Next(), right.Next())
+    if (!visit(left.current()->object(), right.current()->object())) return;
+}
+
+}  // namespace
+
 bool Scene::SameParts(const SceneObject& copy, const SceneObject& source) {
-  const auto& mine = copy.components_;
-  const auto& theirs = source.components_;
-  if (mine.size() != theirs.size()) return false;
-  for (size_t i = 0; i < mine.size(); ++i)
-    if (&mine[i]->type() != &theirs[i]->type() || mine[i]->destroying_) return false;
-  const auto& myChildren = copy.node_.children();
-  const auto& theirChildren = source.node_.children();
-  if (myChildren.size() != theirChildren.size()) return false;
-  for (size_t i = 0; i < myChildren.size(); ++i)
-    if (!SameParts(myChildren[i]->object(), theirChildren[i]->object())) return false;
-  return true;
+  bool same = true;
+  WalkSideBySide(copy.node_, source.node_, [&same](const SceneObject& mineObject, const SceneObject& theirObject) {
+    const auto& mine = mineObject.components_;
+    const auto& theirs = theirObject.components_;
+    same = mine.size() == theirs.size() && mineObject.node_.childCount() == theirObject.node_.childCount();
+    for (size_t i = 0; same && i < mine.size(); ++i)
+      same = &mine[i]->type() == &theirs[i]->type() && !mine[i]->destroying_;
+    return same;
+  });
+  return same;
 }
 
 void Scene::DestroyOrPark(SceneObject& object) {
@@ -278,16 +295,14 @@ SceneObject* Scene::TakeParked(const Template& source) {
 
 void Scene::Revive(SceneObject& copy, const SceneObject& source, const Vec3& position, const Quat& rotation) {
   reviveMap_.Clear();
-  const auto map = [this](auto& self, const SceneObject& from, const SceneObject& to) -> void {
+  WalkSideBySide(source.node_, copy.node_, [this](const SceneObject& from, const SceneObject& to) {
     reviveMap_.Map(from.handle(), to.handle());
     for (size_t i = 0; i < from.components_.size(); ++i)
       reviveMap_.Map(from.components_[i]->handle(), to.components_[i]->handle());
-    for (size_t i = 0; i < from.node_.children().size(); ++i)
-      self(self, from.node_.children()[i]->object(), to.node_.children()[i]->object());
-  };
-  map(map, source, copy);
+    return true;
+  });
   // The whole copy is inactive, so flags set here change no liveness until the root is switched on.
-  const auto refill = [this, &copy](auto& self, const SceneObject& from, SceneObject& to) -> void {
+  WalkSideBySide(source.node_, copy.node_, [this, &copy](const SceneObject& from, SceneObject& to) {
     to.name_ = from.name_;
     to.tag_ = from.tag_;
     to.layer_ = from.layer_;
@@ -303,18 +318,16 @@ void Scene::Revive(SceneObject& copy, const SceneObject& source, const Vec3& pos
       dst.enabled_ = src.enabled_;
       src.type().ForEachField([&](const FieldInfo& f) { f.Copy(dst, src, reviveMap_); });
     }
-    for (size_t i = 0; i < from.node_.children().size(); ++i)
-      self(self, from.node_.children()[i]->object(), to.node_.children()[i]->object());
-  };
-  refill(refill, source, copy);
-  const auto reuse = [this](auto& self, SceneObject& o) -> void {
+    return true;
+  });
+  ForEachInSubtree(copy.node_, [this](Node& n) {
+    SceneObject& o = n.object();
     for (size_t i = 0; i < o.components_.size(); ++i) {
       Component& c = *o.components_[i];
       engine_.Guarded(c, "OnReuse", [&c] { c.OnReuse(); });
     }
-    for (Node* child : o.node_.children()) self(self, child->object());
-  };
-  reuse(reuse, copy);
+    return true;
+  });
   MarkParked(copy, false);
   roots_.push_back(&copy.node_);
   copy.node_.SetPosition(position);
@@ -322,43 +335,46 @@ void Scene::Revive(SceneObject& copy, const SceneObject& source, const Vec3& pos
   copy.SetActive(source.activeSelf_);
 }
 
-void Scene::MarkParked(SceneObject& object, bool parked) {
-  if (object.parked_ != parked) {
-    object.parked_ = parked;
-    if (parked)
-      ++parkedCount_;
-    else
-      --parkedCount_;
-  }
-  for (Node* child : object.node_.children()) MarkParked(child->object(), parked);
+void Scene::MarkParked(SceneObject& top, bool parked) {
+  ForEachInSubtree(top.node_, [this, parked](Node& n) {
+    SceneObject& object = n.object();
+    if (object.parked_ != parked) {
+      object.parked_ = parked;
+      if (parked)
+        ++parkedCount_;
+      else
+        --parkedCount_;
+    }
+    return true;
+  });
 }
 
-void Scene::RenewHandles(SceneObject& object) {
+void Scene::RenewHandles(SceneObject& top) {
   ObjectRegistry& registry = engine_.registry();
-  for (auto& c : object.components_) {
+  ForEachInSubtree(top.node_, [&registry](Node& n) {
+    SceneObject& object = n.object();
+    for (auto& c : object.components_) {
     registry.Unregister(*c);
     registry.Register(*c);
     // A start queued under the old handle is dropped with it; a revived copy queues its own.
     c->pendingStart_ = false;
   }
-  registry.Unregister(object);
-  registry.Register(object);
-  for (Node* child : object.node_.children()) RenewHandles(child->object());
+    registry.Unregister(object);
+    registry.Register(object);
+    return true;
+  });
 }
 
 // --- finding -------------------------------------------------------------------------------------
 
 SceneObject* Scene::FindWithTag(std::string_view tag) const {
-  auto search = [&](auto& self, const Node& n) -> SceneObject* {
-    SceneObject& o = n.object();
-    if (!o.activeInHierarchy_) return nullptr;
-    if (o.tag_ == tag && !o.destroying_) return &o;
-    for (const Node* c : n.children())
-      if (SceneObject* found = self(self, *c)) return found;
-    return nullptr;
-  };
-  for (const Node* r : roots_)
-    if (SceneObject* found = search(search, *r)) return found;
+  for (const Node* r : roots_) {
+    for (SubtreeWalk<const Node> walk(*r); const Node* n = walk.current();) {
+      SceneObject& o = n->object();
+      if (o.activeInHierarchy_ && o.tag_ == tag && !o.destroying_) return &o;
+      walk.Next(o.activeInHierarchy_);
+    }
+  }
   return nullptr;
 }
 
@@ -475,11 +491,10 @@ void Scene::DestroyNow(SceneObject& object) {
   if (object.destroying_ || !object.inScene_) return;
   std::vector<SceneObject*> subtree = std::move(subtreeKept_);
   subtree.clear();
-  auto collect = [&](auto& self, SceneObject& o) -> void {
-    subtree.push_back(&o);
-    for (Node* child : o.node_.children()) self(self, child->object());
-  };
-  collect(collect, object);
+  ForEachInSubtree(object.node_, [&subtree](Node& n) {
+    subtree.push_back(&n.object());
+    return true;
+  });
   for (SceneObject* o : subtree) o->destroying_ = true;
   for (SceneObject* o : subtree) {
     for (size_t i = 0; i < o->components_.size(); ++i) {

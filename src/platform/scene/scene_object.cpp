@@ -1,6 +1,7 @@
 #include "platform/scene/scene_object.h"
 
 #include "platform/engine.h"
+#include "platform/scene/subtree_walk.h"
 
 namespace pq {
 
@@ -25,6 +26,10 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::RefreshActive() {
+  ForEachInSubtree(node_, [](Node& n) { return n.object().RefreshActiveHere(); });
+}
+
+bool SceneObject::RefreshActiveHere() {
   const Node* p = node_.parent();
   const bool nowActive = activeSelf_ && (!p || p->object().activeInHierarchy_);
   const bool changed = nowActive != activeInHierarchy_;
@@ -36,8 +41,7 @@ void SceneObject::RefreshActive() {
       scene.UpdateLiveness(*c);
     }
   }
-  if (changed)
-    for (Node* child : node_.children()) child->object().RefreshActive();
+  return changed;
 }
 
 Component& SceneObject::AddComponent(const TypeInfo& type) {
@@ -59,10 +63,15 @@ Component* SceneObject::FindComponent(const TypeInfo& type) const {
 }
 
 Component* SceneObject::FindInSubtree(const TypeInfo& type, bool includeInactive) const {
-  if (!includeInactive && inScene_ && !activeInHierarchy_) return nullptr;
-  if (Component* c = FindComponent(type)) return c;
-  for (const Node* child : node_.children())
-    if (Component* c = child->object().FindInSubtree(type, includeInactive)) return c;
+  for (SubtreeWalk<const Node> walk(node_); const Node* n = walk.current();) {
+    const SceneObject& o = n->object();
+    if (!includeInactive && o.inScene_ && !o.activeInHierarchy_) {
+      walk.Next(false);
+      continue;
+    }
+    if (Component* c = o.FindComponent(type)) return c;
+    walk.Next();
+  }
   return nullptr;
 }
 

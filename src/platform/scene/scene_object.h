@@ -7,6 +7,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/node.h"
+#include "platform/scene/subtree_walk.h"
 
 namespace pq {
 
@@ -80,13 +81,18 @@ class SceneObject final : public EngineObject {
   friend class Node;
   template <class F>
   void CollectInSubtree(const TypeInfo& type, bool includeInactive, F&& f) const {
-    if (!includeInactive && !activeInHierarchy_ && inScene_) return;
-    for (const auto& c : components_)
-      if (c->type().IsA(type)) f(c.get());
-    for (const Node* child : node_.children()) child->object().CollectInSubtree(type, includeInactive, f);
+    ForEachInSubtree(node_, [&](const Node& n) {
+      const SceneObject& o = n.object();
+      if (!includeInactive && !o.activeInHierarchy_ && o.inScene_) return false;
+      for (const auto& c : o.components_)
+        if (c->type().IsA(type)) f(c.get());
+      return true;
+    });
   }
   // Recomputes activeInHierarchy below this object and reports liveness changes.
   void RefreshActive();
+  // This object's part of it; true when its activeInHierarchy changed, so the children's may have.
+  bool RefreshActiveHere();
 
   Engine* engine_;
   std::string name_;

@@ -3,6 +3,7 @@
 // file: one JSON object a line, {"time", "session", "status", "name"}. A log that cannot be read
 // back is set aside (kept beside it, never deleted) and a new one is started, with one message.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ struct EventLogRead {
   std::vector<LoggedEvent> events;
   // Empty when the whole file reads (a missing file reads as no events); else "line N: what".
   std::string problem;
+  // A last line cut short (an append that ran out of disk): left out of `events`, which keeps the
+  // lines before it, and described here ("line N: ..."); `wholeBytes` is where it starts.
+  std::string tornLine;
+  std::uintmax_t wholeBytes = 0;
 };
 EventLogRead ReadEventLog(const std::filesystem::path& file);
 
@@ -41,8 +46,10 @@ class AnalyticsService {
   // A fresh session name from the wall clock and the process, so two runs never share one.
   AnalyticsService();
 
-  // Events from now on are also appended to `file` (its folder is created when missing). A file
-  // already there that does not read back is moved aside first; `log` gets the one warning.
+  // Events from now on are also appended to `file` (its folder is created when missing), each
+  // written whole or not at all. A file already there that does not read back is moved aside
+  // first; one with a torn last line loses that line only. `log` gets one warning for either, and
+  // one when the log cannot be written; it must outlive the service.
   void SetLogFile(std::filesystem::path file, Log& log);
 
   void Progression(ProgressionStatus status, const std::string& name);
@@ -50,7 +57,12 @@ class AnalyticsService {
   const std::string& session() const { return session_; }
 
  private:
+  // A line appended whole, or the file cut back to where it was; false when it could not be.
+  bool Append(const std::string& line, std::string& why);
+
   std::filesystem::path file_;
+  Log* log_ = nullptr;
+  bool writeReported_ = false;  // a log that cannot be written is said once, not per event
   std::string session_;
   std::vector<ProgressionEvent> events_;
 };

@@ -2,11 +2,18 @@
 
 #include "platform/services/device.h"
 #include "platform/services/log.h"
+#include "platform/services/preferences.h"
 
 namespace pq {
 
-void ScreenCapture::Request(std::filesystem::path file, int sizeFactor) {
-  pending_.push_back({std::move(file), sizeFactor < 1 ? 1 : sizeFactor});
+void ScreenCapture::Request(std::filesystem::path file, int sizeFactor, std::string countedAs) {
+  pending_.push_back({std::move(file), sizeFactor < 1 ? 1 : sizeFactor, std::move(countedAs)});
+}
+
+void ScreenCapture::Failed(const CaptureRequest& request, Preferences& preferences) {
+  if (request.countedAs.empty()) return;
+  const int counted = preferences.GetInt(request.countedAs);
+  if (counted > 0) preferences.SetInt(request.countedAs, counted - 1);
 }
 
 std::vector<CaptureRequest> ScreenCapture::Take(const Device& device) {

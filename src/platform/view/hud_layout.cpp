@@ -20,16 +20,18 @@ bool FillsReference(Vec2 size) {
   return size.x >= HudLayout::kReference.x * 0.99f && size.y >= HudLayout::kReference.y * 0.99f;
 }
 
-void VisitSubtree(Node& node, const Canvas& owner, const std::function<void(UiElement&)>& visit) {
-  SceneObject& object = node.object();
-  if (!object.activeInHierarchy()) return;
-  if (const Canvas* own = object.GetComponent<Canvas>(); own && own != &owner) return;  // drawn in its own turn
-  for (const auto& c : object.components()) {
-    if (!c->type().IsA(TypeOf<UiElement>())) continue;
-    auto& element = static_cast<UiElement&>(*c);
-    if (element.IsVisibleOnScreen()) visit(element);
-  }
-  for (Node* child : node.children()) VisitSubtree(*child, owner, visit);
+void VisitSubtree(Node& top, const Canvas& owner, const std::function<void(UiElement&)>& visit) {
+  ForEachInSubtree(top, [&](Node& node) {
+    SceneObject& object = node.object();
+    if (!object.activeInHierarchy()) return false;
+    if (const Canvas* own = object.GetComponent<Canvas>(); own && own != &owner) return false;  // drawn in its own turn
+    for (const auto& c : object.components()) {
+      if (!c->type().IsA(TypeOf<UiElement>())) continue;
+      auto& element = static_cast<UiElement&>(*c);
+      if (element.IsVisibleOnScreen()) visit(element);
+    }
+    return true;
+  });
 }
 
 }  // namespace

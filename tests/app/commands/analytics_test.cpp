@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "platform/services/log.h"
 #include "monetization/game_analytics_man.h"
 #include "support/game_world.h"
+#include "support/small_disk.h"
 
 namespace pq::app {
 namespace {
@@ -80,11 +82,12 @@ TEST(Analytics, AnUnreadableLogIsSetAsideWithOneMessageAndANewOneStarts) {
     const char* content;
     const char* problem;
   };
-  for (auto [content, problem] : {Case{"{\"status\":\"fail\",\"name\":\"Wasted\"}\n{\"status\":\"fa", "line 2: not a JSON object"},
+  // Broken lines that end in a newline: not the tail of an append cut short (see below).
+  for (auto [content, problem] : {Case{"{\"status\":\"fail\",\"name\":\"Wasted\"}\n{\"status\":\"fa\n", "line 2: not a JSON object"},
                                   Case{"[1,2]\n", "line 1: not a JSON object"},
                                   Case{"{\"status\":\"fail\"}\n", "line 1: no text \"name\""},
                                   Case{"{\"status\":\"lost\",\"name\":\"Wasted\"}\n", "line 1: unknown status \"lost\""},
-                                  Case{"\x01\xff garbage", "line 1: not a JSON object"}}) {
+                                  Case{"\x01\xff garbage\n", "line 1: not a JSON object"}}) {
     SCOPED_TRACE(problem);
     testing_support::ScratchDir dir;
     const std::filesystem::path file = AnalyticsLogFile(dir.Path());
@@ -115,6 +118,64 @@ TEST(Analytics, AnUnreadableLogIsSetAsideWithOneMessageAndANewOneStarts) {
       EXPECT_EQ(kept.str(), content);  // nothing of the old log is lost
     }
   }
+}
+
+TEST(Analytics, ATornLastLineIsDroppedWithOneWarningAndTheGoodLinesStayInPlace) {
+  testing_support::ScratchDir dir;
+  const std::filesystem::path file = AnalyticsLogFile(dir.Path());
+  const std::string good = "{\"status\":\"fail\",\"name\":\"Wasted\"}\n{\"status\":\"fail\",\"name\":\"Busted\"}\n";
+  std::ofstream(file, std::ios::binary) << good << "{\"status\":\"fail\",\"na";
+
+  const Result summary = Command(dir.Path(), {"summary"});
+  EXPECT_EQ(summary.code, kAnalyticsOk) << summary.err;
+  EXPECT_NE(summary.out.find("events 2\n"), std::string::npos) << summary.out;
+  EXPECT_EQ(std::count(summary.err.begin(), summary.err.end(), '\n'), 1) << summary.err;
+  EXPECT_NE(summary.err.find("line 3"), std::string::npos) << summary.err;
+
+  Log log;
+  AnalyticsService service;
+  service.SetLogFile(file, log);
+  EXPECT_EQ(log.WarningCount(), 1);
+  EXPECT_EQ(FilesIn(dir.Path()), 1) << "nothing moved aside";
+  service.Progression(ProgressionStatus::Fail, "Wasted");
+  const EventLogRead read = ReadEventLog(file);
+  EXPECT_EQ(read.problem, "");
+  EXPECT_EQ(read.tornLine, "");
+  ASSERT_EQ(read.events.size(), 3u);
+  EXPECT_EQ(read.events[1].name, "Busted");
+  EXPECT_EQ(read.events[2].session, service.session());
+}
+
+TEST(Analytics, ALogThatCannotBeWrittenIsReportedOnceAndLeftWhole) {
+  testing_support::ScratchDir dir;
+  // A folder where the log should be: not a log at all.
+  std::filesystem::create_directories(AnalyticsLogFile(dir.Path()));
+  Log log;
+  AnalyticsService service;
+  service.SetLogFile(AnalyticsLogFile(dir.Path()), log);
+  service.Progression(ProgressionStatus::Fail, "Wasted");
+  service.Progression(ProgressionStatus::Fail, "Busted");
+  EXPECT_EQ(log.WarningCount(), 1);
+  EXPECT_EQ(service.events().size(), 2u) << "the game still counts them";
+
+  // A disk that fills up: the append that does not fit leaves nothing of itself.
+  test::SmallDisk disk("pq_analytics_full", 64);
+  if (!disk.ok()) GTEST_SKIP() << "no right to mount a small disk here";
+  const std::filesystem::path file = AnalyticsLogFile(disk.folder());
+  Log fullLog;
+  AnalyticsService full;
+  full.SetLogFile(file, fullLog);
+  full.Progression(ProgressionStatus::Fail, "Wasted");
+  const auto before = std::filesystem::file_size(file);
+  disk.Fill();
+  for (int i = 0; i < 50; ++i) full.Progression(ProgressionStatus::Fail, std::string(200, 'x'));
+  EXPECT_EQ(fullLog.WarningCount(), 1);
+  const EventLogRead read = ReadEventLog(file);
+  EXPECT_EQ(read.problem, "");
+  EXPECT_EQ(read.tornLine, "");
+  EXPECT_GE(read.events.size(), 1u);
+  EXPECT_LT(read.events.size(), 51u) << "the disk was full";
+  EXPECT_GE(std::filesystem::file_size(file), before);
 }
 
 }  // namespace

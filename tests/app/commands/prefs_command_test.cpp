@@ -76,6 +76,7 @@ TEST_F(PrefsCommandTest, BadValuesAreRejectedWithoutChangingTheStore) {
       {"set", "Coins", "abc"},        {"set", "Coins", "1.2.3"},        {"set", "Coins", "99999999999"},
       {"set", "Coins", "12abc"},      {"set", "Coins", ""},             {"set", "Coins", "1e999"},
       {"set", "--int", "Coins", "1.5"}, {"set", "--int", "--float", "Coins", "1"},
+      {"set", "--float", "Coins", "nan"}, {"set", "--float", "Coins", "-inf"},
   };
   for (const auto& args : cases) {
     const Result result = Run(args);

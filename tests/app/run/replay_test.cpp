@@ -91,9 +91,13 @@ TEST(ReplayFile, AFileFromBeforeTheTapsReadsWithNone) {
   one.frames.resize(1);
   one.frames[0].input.keysPressed.set(size_t(Key::Space));
   const std::string now = EncodeReplay(one);
-  // A version 2 frame ends before the 9 bytes of presses, which are the last before "END!".
+  // A version 2 frame ends before the 9 bytes of presses, which are the last before "END!", and its
+  // header has no scene kind (the byte after the scene's name).
   std::string old = now.substr(0, now.size() - 12 - 9);
   old[8] = 2;
+  const size_t kindAt = 8 + 4 + 8 + 1 + 2 + 1 + 4 + one.scene.size();
+  ASSERT_EQ(old[kindAt], 0);
+  old.erase(kindAt, 1);
   const uint64_t check = Fnv(old);
   old += "END!";
   old.append(reinterpret_cast<const char*>(&check), sizeof check);
@@ -141,7 +145,8 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
       {"", "not a Pebblequay replay"},
       {"PQREPLAX" + good.substr(8), "not a Pebblequay replay"},
       {good.substr(0, 30), "cut short"},
-      {good.substr(0, good.size() / 2), "cut short after frame"},
+      {good.substr(0, good.size() - 20), "cut short after frame"},
+      {good.substr(0, good.size() / 2), "claims 5 frames, more than its"},
       {good.substr(0, good.size() - 12), "cut short (the end marker is missing)"},
       {good.substr(0, good.size() - 1), "cut short"},
       {flipped, "damaged"},

@@ -1,14 +1,17 @@
 // The executable as a player or a developer runs it.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "app/run/replay.h"
 #include "platform/services/folder_claim.h"
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "support/run_executable.h"
@@ -257,6 +260,122 @@ TEST_F(Runner, SigtermEndsAHeadlessRunLikeQuit) {
   const std::string printed = Read(out);
   EXPECT_NE(printed.find("stopped by signal 15"), std::string::npos) << printed;
   EXPECT_NE(printed.find("state hash"), std::string::npos) << printed;
+}
+
+// --- what a careless or hostile user hands the game ---
+
+TEST_F(Runner, BadFlagsExitTwoWithOneLineNamingTheFlagAndRunNothing) {
+  struct Case {
+    const char* args;
+    const char* flag;
+  };
+  for (auto [args, flag] : {Case{"--bogus", "--bogus"}, Case{"--seconds 1e300", "--seconds"},
+                            Case{"--seconds=-1", "--seconds"}, Case{"--seed=-1", "--seed"},
+                            Case{"--seed 18446744073709551616", "--seed"}, Case{"--seed 12abc", "--seed"},
+                            Case{"--width 70000", "--width"}, Case{"--height 0", "--height"},
+                            Case{"--fps nan", "--fps"}}) {
+    SCOPED_TRACE(args);
+    const Outcome r = Start("--headless --quiet --scene " + kBlock + " --data-dir " + dataDir() + " " + args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(flag), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("state hash"), std::string::npos) << "nothing runs";
+  }
+  // The ends of the ranges are taken.
+  const Outcome edge = Start("--headless --quiet --scene " + kBlock + " --data-dir " + dataDir() +
+                             " --seconds 0.05 --seed 18446744073709551615 --width 16384 --height 1");
+  EXPECT_EQ(edge.exitCode, 0) << edge.err;
+}
+
+TEST_F(Runner, ReplaysThatAreNoFileOrNameAFileOutsideTheAssetsAreRefused) {
+  app::Replay outside;
+  outside.frames.resize(3);
+  struct Case {
+    std::string replay;
+    std::string problem;
+  };
+  std::vector<Case> cases = {{"/dev/zero", "/dev/zero: is not a regular file"},
+                             {folder_.string(), folder_.string() + ": is a folder, not a file"}};
+  for (const std::string& scene : {std::string("/etc/hostname"), std::string("../../../../../../../etc/hostname"),
+                                  std::string("scenes/../../CMakeLists.txt")}) {
+    outside.scene = scene;
+    const std::string file = (folder_ / ("outside" + std::to_string(cases.size()) + ".replay")).string();
+    app::WriteReplay(outside, file);
+    cases.push_back({file, file + ": its scene \"" + scene + "\" lies outside the assets folder"});
+  }
+  for (const auto& [replay, problem] : cases) {
+    SCOPED_TRACE(replay);
+    const Outcome r = Start("--headless --quiet --replay " + replay + " --data-dir " + dataDir());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind(problem, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+TEST_F(Runner, ASceneFromOutsideTheAssetsTravelsInItsReplayAndPlaysFromAnyFolder) {
+  std::filesystem::create_directories(folder_ / "work");
+  std::ofstream(folder_ / "work" / "mine.json") << R"({"objects": [{"id": "a", "position": [1, 2, 3]}, {"id": "b", "parent": "a"}]})";
+  const std::string replay = (folder_ / "mine.replay").string();
+  const Outcome recorded =
+      Start("--headless --scene mine.json --seconds 0.5 --record " + replay + " --data-dir " + dataDir(), "cd " + (folder_ / "work").string() + " &&");
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  std::filesystem::remove_all(folder_ / "work");  // the scene itself is gone: the replay carries it
+  const Outcome replayed = Start("--headless --replay " + replay, "cd / &&");
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  const auto hash = [](const std::string& out) { return out.substr(out.find("state hash")); };
+  ASSERT_NE(recorded.out.find("state hash"), std::string::npos) << recorded.out;
+  ASSERT_NE(replayed.out.find("state hash"), std::string::npos) << replayed.out;
+  EXPECT_EQ(hash(replayed.out), hash(recorded.out));
+}
+
+TEST_F(Runner, AReplayWritesItsScreenshotsUnderTheDataFolderItIsGivenAndNowhereElse) {
+  app::Replay replay;
+  replay.scene = "scenes/block.json";
+  for (int i = 0; i < 30; ++i) {
+    app::ReplayFrame f;
+    f.input.keys.set(size_t(Key::P), i == 10);
+    replay.frames.push_back(f);
+  }
+  const std::string file = (folder_ / "p.replay").string();
+  app::WriteReplay(replay, file);
+  const std::string home = (folder_ / "home").string();
+  const std::string pictures = " --pictures " + (folder_ / "pictures").string() + " --picture-every 100";
+  const std::string noLeaks = "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 XDG_DATA_HOME=" + home;
+
+  const Outcome r = Start("--headless --quiet --replay " + file + " --data-dir " + dataDir() + pictures, noLeaks);
+  if (r.exitCode == 2) GTEST_SKIP() << "no offscreen GL here: " << r.err;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  int shots = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder_ / "data" / "Screenshots")) ++shots;
+  EXPECT_EQ(shots, 1);
+  EXPECT_FALSE(std::filesystem::exists(home)) << "the default data folder was made";
+
+  // A screenshot that cannot be written fails the run as a lost picture does.
+  std::filesystem::remove_all(folder_ / "data");
+  std::filesystem::create_directories(folder_ / "data");
+  std::ofstream(folder_ / "data" / "Screenshots") << "a file where the folder goes";
+  const Outcome failed = Start("--headless --quiet --replay " + file + " --data-dir " + dataDir() + pictures, noLeaks);
+  EXPECT_EQ(failed.exitCode, 1) << failed.err;
+  EXPECT_NE(failed.err.find("Screenshots/"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("1 pictures could not be written"), std::string::npos) << failed.err;
+}
+
+TEST_F(Runner, ARunThatCouldNotSaveWhatItPlayedExitsOneAndItsSummaryCountsTheLoss) {
+  // The block's start writes two keys; another program holds the store's write lock all along.
+  ASSERT_EQ(Start("prefs --data-dir " + dataDir() + " set TheStart 0").exitCode, 0);
+  ASSERT_EQ(Start("prefs --data-dir " + dataDir() + " set ActiveWorld 5").exitCode, 0);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(PreferencesFile(dataDir()).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const std::string summaryFile = (folder_ / "summary.json").string();
+  const Outcome r = Start("--headless --quiet --scene " + kBlock + " --seconds 0.2 --data-dir " + dataDir() + " --summary " + summaryFile);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("closed with 2 changes it could not write"), std::string::npos) << r.err;
+  const auto summary = nlohmann::json::parse(Read(summaryFile));
+  EXPECT_EQ(summary["unsaved_changes"], 2);
+  EXPECT_EQ(summary["warnings"], std::count(r.err.begin(), r.err.end(), '\n')) << r.err;
 }
 
 }  // namespace

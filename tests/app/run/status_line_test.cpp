@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "app/run/run_report.h"
 #include "core/health.h"
 #include "platform/view/ui.h"
 #include "support/game_world.h"
+#include "support/test_world.h"
 
 namespace pq::test {
 namespace {
@@ -47,6 +49,31 @@ TEST(StatusLine, ThePlayersHealthReadsZeroNotBelowAfterAHeavyBlow) {
   const app::RunSnapshot s = app::TakeSnapshot(w.engine());
   EXPECT_EQ(s.playerHealth, 0);
   EXPECT_EQ(s.playerFullHealth, 100);
+}
+
+// Counts how often the stream is told to hand its bytes on.
+class CountingBuffer : public std::stringbuf {
+ public:
+  int syncs = 0;
+
+ protected:
+  int sync() override {
+    ++syncs;
+    return std::stringbuf::sync();
+  }
+};
+
+TEST(StatusLine, EveryLineReachesTheFileOrPipeAsItIsPrinted) {
+  TestWorld world;
+  CountingBuffer buffer;
+  std::ostream out(&buffer);
+  app::StatusLine status(out, true);
+  for (int second = 0; second < 3; ++second) {
+    world.Advance(1.0);
+    status.Update(world.engine(), 0.1, 0, false);
+    const std::string printed = buffer.str();
+    EXPECT_EQ(buffer.syncs, second + 1) << printed;
+  }
 }
 
 }  // namespace

@@ -83,6 +83,13 @@ void Fail(Attempt& attempt, sqlite3* db, std::string_view doing) {
   attempt.reason = Join({doing, ": ", sqlite3_errmsg(db)});
 }
 
+// A failed step's own code and words, kept before a rollback can replace them with its own.
+struct SqlError {
+  int code = SQLITE_OK;
+  std::string message;
+  static SqlError Of(sqlite3* db) { return {sqlite3_errcode(db), sqlite3_errmsg(db)}; }
+};
+
 // The first column of the first row as text; nullopt (with the error left on `db`) on failure.
 std::optional<std::string> QueryText(sqlite3* db, const char* sql) {
   const StatementHandle statement = Prepare(db, sql);
@@ -130,16 +137,20 @@ std::optional<Layout> ReadLayout(sqlite3* db) {
   return ours ? Layout::Ours : Layout::Foreign;
 }
 
-bool CreateSchema(sqlite3* db) {
+std::optional<SqlError> CreateSchema(sqlite3* db) {
   const std::string version = Join({"PRAGMA user_version = ", std::to_string(kSchemaVersion)});
   if (!Exec(db, "BEGIN IMMEDIATE")) {
-    return false;
+    return SqlError::Of(db);
   }
   if (Exec(db, kCreateTable) && Exec(db, version.c_str()) && Exec(db, "COMMIT")) {
-    return true;
+    return std::nullopt;
   }
-  Exec(db, "ROLLBACK");
-  return false;
+  const SqlError failed = SqlError::Of(db);
+  // A failed COMMIT (a full disk) has already ended the transaction itself.
+  if (sqlite3_get_autocommit(db) == 0) {
+    Exec(db, "ROLLBACK");
+  }
+  return failed;
 }
 
 // False for a row that cannot be one of ours (edited by hand, or written by something else).
@@ -243,9 +254,12 @@ Attempt TryOpen(const fs::path& file, std::chrono::milliseconds busyTimeout) {
     Fail(attempt, db.get(), "could not be set up");
     return attempt;
   }
-  if (*layout == Layout::Empty && !CreateSchema(db.get())) {
-    Fail(attempt, db.get(), "could not be created");
-    return attempt;
+  if (*layout == Layout::Empty) {
+    if (const auto failed = CreateSchema(db.get())) {
+      attempt.damaged = IsDamageCode(failed->code);
+      attempt.reason = Join({"could not be created: ", failed->message});
+      return attempt;
+    }
   }
   if (!LoadRows(db.get(), attempt.rows, attempt.skippedRows)) {
     Fail(attempt, db.get(), "could not be read");
@@ -402,14 +416,16 @@ bool SqlitePreferences::Close() {
     return db_ && pending_.empty();
   }
   Flush();
-  std::size_t unsaved = 0;
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
-    unsaved = pending_.size();
   }
   work_.notify_one();
   writer_.join();
+  // Counted once the writer is gone: a retry it had under way when told to stop ends first, and
+  // what it could not write is back among the pending changes by then.
+  const std::size_t unsaved = pending_.size();
+  lost_ = unsaved;
   if (unsaved > 0) {
     log_.Warn(Join({"Preferences store ", Quoted(file_), " closed with ", std::to_string(unsaved),
                     " changes it could not write (", shownProblem_, "); they are lost"}));

@@ -119,6 +119,8 @@ class SqlitePreferences final : public Preferences {
   // be written is logged as lost. True when every change reached the file (false for a store
   // kept in memory). Reads go on working; later changes stay in memory.
   bool Close();
+  // Changes the last Close could not write (and logged as lost).
+  std::size_t LostChanges() const { return lost_; }
 
   // The store keeps the claim on its folder until it has flushed and closed (game stores only).
   void HoldClaim(FolderClaim claim) { claim_.emplace(std::move(claim)); }
@@ -185,6 +187,7 @@ class SqlitePreferences final : public Preferences {
   std::condition_variable finished_;  // Flush and CatchUp wait here
   // Guarded by mutex_.
   Changes pending_;
+  std::size_t lost_ = 0;
   Changes inFlight_;             // being committed; read without the mutex by the writer only
   MemoryPreferences disk_;       // what the file holds, as far as the writer knows
   bool othersChanged_ = false;   // disk_ was read afresh after another program's commit
