@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,9 +82,28 @@ std::string Refusal(const std::string& file, const std::string& header, bool quo
   return {};
 }
 
+struct IncludeLine {
+  std::string header;
+  bool quoted = false;
+};
+
+// The header an `#include` line names (spaces allowed around the `#`); false for any other line.
+bool ReadInclude(const std::string& line, IncludeLine& out) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return false;
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return false;
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return false;
+  const char close = line[at] == '"' ? '"' : '>';
+  const size_t end = line.find(close, at + 1);
+  if (end == std::string::npos) return false;
+  out = {line.substr(at + 1, end - at - 1), close == '"'};
+  return true;
+}
+
 // Every include line below `src` that crosses a floor the wrong way, as "file:line: header (why)".
 std::vector<std::string> WrongIncludes(const fs::path& src) {
-  static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<std::string> wrong;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;
@@ -95,10 +113,10 @@ std::vector<std::string> WrongIncludes(const fs::path& src) {
     std::ifstream in(entry.path());
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-      std::smatch m;
-      if (!std::regex_search(line, m, kInclude)) continue;
-      const std::string why = Refusal(file, m[2].str(), m[1].str() == "\"");
-      if (!why.empty()) wrong.push_back(file + ":" + std::to_string(number) + ": " + m[2].str() + " (" + why + ")");
+      IncludeLine include;
+      if (!ReadInclude(line, include)) continue;
+      const std::string why = Refusal(file, include.header, include.quoted);
+      if (!why.empty()) wrong.push_back(file + ":" + std::to_string(number) + ": " + include.header + " (" + why + ")");
     }
   }
   std::sort(wrong.begin(), wrong.end());

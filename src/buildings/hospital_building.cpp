@@ -1,6 +1,7 @@
 #include "buildings/hospital_building.h"
 
 #include "buildings/glass.h"
+#include "platform/engine.h"
 
 namespace pq {
 

@@ -1,5 +1,6 @@
 #include "buildings/npc_spawn.h"
 
+#include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/scene/resources.h"
 #include "population/npc.h"

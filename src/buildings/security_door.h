@@ -1,7 +1,7 @@
 #pragma once
 // A security door (a vault door, a cell door) that is blown out of its frame as a free body.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

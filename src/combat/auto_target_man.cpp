@@ -4,6 +4,7 @@
 
 #include "core/character.h"
 #include "core/health.h"
+#include "platform/engine.h"
 #include "population/npc.h"
 
 namespace pq {

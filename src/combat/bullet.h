@@ -1,7 +1,7 @@
 #pragma once
 // A fired bullet: damages the first thing it touches, leaves an impact effect and is gone.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -1,5 +1,7 @@
 #include "combat/camera_shake.h"
 
+#include "platform/engine.h"
+
 namespace pq {
 
 void CameraShake::Reflect(TypeBuilder<CameraShake>& t) {

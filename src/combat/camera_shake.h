@@ -1,7 +1,7 @@
 #pragma once
 // Jitters the camera for a moment after the player's shot, then puts it back exactly.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -1,5 +1,6 @@
 #include "combat/ik_control.h"
 
+#include "platform/engine.h"
 #include "platform/view/animator.h"
 
 namespace pq {

@@ -1,7 +1,7 @@
 #pragma once
 // Puts hands and feet on target nodes during the animation IK pass.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -1,5 +1,7 @@
 #include "combat/impact_surface.h"
 
+#include "platform/engine.h"
+
 namespace pq {
 
 const TypeRegistration<ImpactSurface> kImpactSurfaceType;

@@ -2,7 +2,7 @@
 // What a bullet shows where it strikes, chosen by the thing it hit rather than by what kind of
 // thing that is: people bleed, machines spark, glass splinters. A surface without one raises dust.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 #include "presentation/env_particle.h"
 
 namespace pq {

@@ -4,6 +4,7 @@
 #include "combat/camera_shake.h"
 #include "combat/ik_control.h"
 #include "core/character.h"
+#include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/view/audio.h"
 #include "platform/view/camera.h"

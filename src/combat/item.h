@@ -1,7 +1,7 @@
 #pragma once
 // A held gun: its grip points, its muzzle and its fire rate.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -3,6 +3,7 @@
 #include "buildings/building.h"
 #include "economy/spend_cash.h"
 #include "law/world.h"
+#include "platform/engine.h"
 #include "platform/physics.h"
 
 namespace pq {

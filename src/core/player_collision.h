@@ -1,7 +1,7 @@
 #pragma once
 // The player's contact dispatcher: reacts to whatever the player's capsule touches while moving.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -2,7 +2,7 @@
 // Screen switching: which of the HUD, the game-over banner and the two bill screens shows, derived
 // every frame from the player's dead flag and fail reason. It keeps no state of its own.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -1,5 +1,7 @@
 #include "economy/atm.h"
 
+#include "platform/engine.h"
+
 namespace pq {
 
 const TypeRegistration<Atm> kAtmType;

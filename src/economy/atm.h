@@ -2,7 +2,7 @@
 // A cash machine: carried notes are deposited here. It has no behaviour of its own; the player's
 // vicinity sensor recognises it, and bullets treat it as metal.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

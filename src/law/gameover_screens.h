@@ -1,7 +1,7 @@
 #pragma once
 // The two bill screens shown after a respawn: the hospital bill and the arrest bill.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 #include "monetization/ads_manager.h"
 
 namespace pq {

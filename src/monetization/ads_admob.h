@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 #include "platform/services/ads.h"
 
 namespace pq {

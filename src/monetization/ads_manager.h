@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -3,7 +3,7 @@
 // the frame tick that walks the path, attacks or follows whoever it is after, recycles a roaming
 // person left behind, and lets cops hunt the player while anyone is wanted.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

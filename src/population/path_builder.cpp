@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/engine.h"
 #include "platform/physics.h"
 #include "population/way_point.h"
 

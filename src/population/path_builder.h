@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 #include "platform/physics.h"
 
 namespace pq {

@@ -1,7 +1,7 @@
 #pragma once
 // The marker on every waypoint of a path, and who was last placed on it.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

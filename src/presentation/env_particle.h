@@ -1,7 +1,7 @@
 #pragma once
 // Carried by every effect template, and so by every element of the particle pool.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 #include "presentation/env_particle.h"
 
 namespace pq {

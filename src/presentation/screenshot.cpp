@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/engine.h"
 #include "platform/view/ui.h"
 
 namespace pq {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

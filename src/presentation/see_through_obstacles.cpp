@@ -1,5 +1,6 @@
 #include "presentation/see_through_obstacles.h"
 
+#include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/view/camera.h"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
+
 namespace pq {
 
 void TheCam::Reflect(TypeBuilder<TheCam>& t) { t.Field("Target", &TheCam::Target).Field("Speed", &TheCam::Speed); }

@@ -1,7 +1,7 @@
 #pragma once
 // The follow camera's rig: glides towards the player every frame, never turns.
 
-#include "platform/engine.h"
+#include "platform/scene/component.h"
 
 namespace pq {
 

@@ -6,9 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <thread>
-#include <unistd.h>
 
 #include "app/frontend/frame_drawer.h"
 #include "app/frontend/pause_menu.h"

@@ -97,7 +97,8 @@ class RunDriver {
   double runSeconds() const { return runSeconds_; }
   // Ends the run: the scene settles, the replay is written, `surfaceDone` (the front end's last
   // pictures) runs, then the frame cost, the state hash and the summary. False when an output the
-  // run was asked for could not be written (or `surfaceDone` said so).
+  // run was asked for could not be written (or `surfaceDone` said so). On an attached engine it does
+  // nothing: ending that run is its owner's business.
   bool Finish(const std::function<bool()>& surfaceDone = {});
 
  private:
