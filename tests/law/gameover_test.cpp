@@ -137,7 +137,7 @@ TEST(Gameover, EveryTextOfABillLiesOnADarkCard) {
     EXPECT_LE(card.color.r + card.color.g + card.color.b, 0.5f);
     std::vector<UiText*> texts;
     screen->GetComponentsInChildren(texts, true);
-    EXPECT_GE(texts.size(), 5u);  // title, bill, two captions, two hints
+    EXPECT_EQ(texts.size(), 6u);  // title, bill, two captions, two hints
     for (const UiText* text : texts) {
       SCOPED_TRACE(text->object().name());
       const Vec2 inside = glm::abs(text->screenCenter() - card.screenCenter()) + text->screenSize() * 0.5f;
