@@ -27,7 +27,7 @@ constexpr double kAdvertPatience = 12; // seconds an escape may take before the 
 // depositing on the spot takes a few seconds at most.
 constexpr double kStandPatience = 8;
 
-float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(Vec3 a, Vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
 
 }  // namespace
 
@@ -221,7 +221,7 @@ RawInput PlayBot::Next(Engine& engine) {
   if (want.hold && legs_.empty()) {
     // On the spot but never quite still: a zone takes payment from a player who moves on it.
     const float a = float(now * 7.0);
-    stick = Vec2(goal_.x - at.x, goal_.z - at.z) + 0.3f * Vec2(std::cos(a), std::sin(a));
+    stick = Vec2(goal_.x - at.x, goal_.z - at.z) + 0.3f * Vec2(Cos(a), Sin(a));
     if (glm::length(stick) > 1) stick = glm::normalize(stick);
   }
   if (standSince_ >= 0 && now - standSince_ > kStandPatience && now >= nextStandCheck_) {

@@ -252,6 +252,7 @@ bool FrontEnd::Finish() {
 
 int FrontEnd::ExitStatus(bool outputsWritten) const {
   if (const int signal = StopSignal()) return StoppedStatus(signal);
+  if (!run_.reproduced()) return kFrontEndNotReproduced;
   return outputsWritten ? kFrontEndOk : kFrontEndOutputFailed;
 }
 

@@ -1,5 +1,6 @@
 #include "app/run/replay.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -91,10 +92,71 @@ class Reader {
   std::string context_;
 };
 
-// The fewest bytes a frame takes: its fixed part, with no pointer events and no advert answers.
+// --- The store's changes and the recorded end (version 3) ---
+
+constexpr uint16_t kMaxStoreChanges = 0xffff;
+
+void PutStoreChanges(Writer& w, const std::vector<PreferenceChange>& changes) {
+  const size_t n = std::min<size_t>(changes.size(), kMaxStoreChanges);
+  w.Put(uint16_t(n));
+  for (const PreferenceChange& c : std::span(changes).first(n)) {
+    w.Text(c.entry.key);
+    if (c.removed) {
+      w.Put(uint8_t(2));
+      w.Put(int32_t(0));
+    } else if (c.entry.type == PreferenceType::Float) {
+      w.Put(uint8_t(1));
+      w.Put(c.entry.floatValue);
+    } else {
+      w.Put(uint8_t(0));
+      w.Put(int32_t(c.entry.intValue));
+    }
+  }
+}
+
+std::vector<PreferenceChange> GetStoreChanges(Reader& in, uint32_t frame) {
+  const uint16_t n = in.Get<uint16_t>("store change count");
+  std::vector<PreferenceChange> out;
+  out.reserve(n);
+  for (uint16_t i = 0; i < n; ++i) {
+    PreferenceChange c;
+    c.entry.key = in.Text("store change key");
+    const uint8_t kind = in.Get<uint8_t>("store change kind");
+    if (kind > 2) in.Fail("frame " + std::to_string(frame) + " has a store change of unknown kind " + std::to_string(kind));
+    c.removed = kind == 2;
+    if (kind == 1) {
+      c.entry.type = PreferenceType::Float;
+      c.entry.floatValue = in.Get<float>("store change value");
+      c.entry.intValue = PreferenceFloatToInt(c.entry.floatValue);
+    } else {
+      c.entry.intValue = in.Get<int32_t>("store change value");
+      if (kind == 0) c.entry.floatValue = float(c.entry.intValue);
+      else c.entry.intValue = 0;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+void PutRecordedEnd(Writer& w, const std::optional<RecordedEnd>& end) {
+  const RecordedEnd known = end.value_or(RecordedEnd{});
+  w.Put(known.frames);
+  w.Put(known.stateHash);
+}
+
+std::optional<RecordedEnd> GetRecordedEnd(Reader& in) {
+  RecordedEnd end;
+  end.frames = in.Get<uint64_t>("recorded frame count");
+  end.stateHash = in.Get<uint64_t>("recorded state hash");
+  if (end.frames == 0 && end.stateHash == 0) return std::nullopt;  // written without one
+  return end;
+}
+
+// The fewest bytes a frame takes: its fixed part, with no pointer events, advert answers or store
+// changes.
 constexpr size_t MinimumFrameBytes(uint32_t version) {
   return sizeof(float) + 2 * sizeof(uint16_t) + sizeof(uint64_t) + sizeof(uint8_t) + 4 * sizeof(float) +
-         sizeof(uint8_t) + (version >= 2 ? sizeof(uint16_t) : 0) + (version >= 3 ? sizeof(uint64_t) + sizeof(uint8_t) : 0);
+         sizeof(uint8_t) + (version >= 2 ? sizeof(uint16_t) : 0) + (version >= 3 ? sizeof(uint64_t) + sizeof(uint8_t) + sizeof(uint16_t) : 0);
 }
 
 uint8_t PackButtons(const RawInput& in) {
@@ -115,17 +177,21 @@ uint8_t PackPressedButtons(const RawInput& in) {
 
 }  // namespace
 
-std::string EncodeReplay(const Replay& r) {
+std::string EncodeReplay(const Replay& r, uint32_t version) {
+  if (version < 1 || version > kReplayVersion) throw ReplayError("cannot write replay version " + std::to_string(version));
   Writer w;
   w.Raw(kMagic, sizeof kMagic);
-  w.Put(kReplayVersion);
+  w.Put(version);
   w.Put(r.seed);
   w.Put(uint8_t(r.handheld));
   w.Put(r.refreshRate);
-  w.Put(uint8_t(r.ads));
+  if (version >= 2) w.Put(uint8_t(r.ads));
   w.Text(r.scene);
-  w.Put(uint8_t(r.sceneText.empty() ? 0 : 1));
-  if (!r.sceneText.empty()) w.Text(r.sceneText);
+  if (version >= 3) {
+    w.Put(uint8_t(r.sceneText.empty() ? 0 : 1));
+    if (!r.sceneText.empty()) w.Text(r.sceneText);
+    w.Put(r.sceneDigest);
+  }
   w.Put(uint32_t(r.preferences.size()));
   for (const PreferenceEntry& p : r.preferences) {
     w.Text(p.key);
@@ -151,14 +217,20 @@ std::string EncodeReplay(const Replay& r) {
       w.Put(e.pixel.x);
       w.Put(e.pixel.y);
     }
-    w.Put(uint16_t(std::min<size_t>(f.adverts.size(), 0xffff)));
-    for (const HouseAdNetwork::Recorded& a : std::span(f.adverts).first(std::min<size_t>(f.adverts.size(), 0xffff))) {
-      w.Put(uint32_t(a.id));
-      w.Put(uint8_t(a.say));
+    if (version >= 2) {
+      w.Put(uint16_t(std::min<size_t>(f.adverts.size(), 0xffff)));
+      for (const HouseAdNetwork::Recorded& a : std::span(f.adverts).first(std::min<size_t>(f.adverts.size(), 0xffff))) {
+        w.Put(uint32_t(a.id));
+        w.Put(uint8_t(a.say));
+      }
     }
-    w.Put(uint64_t(f.input.keysPressed.to_ullong()));
-    w.Put(PackPressedButtons(f.input));
+    if (version >= 3) {
+      w.Put(uint64_t(f.input.keysPressed.to_ullong()));
+      w.Put(PackPressedButtons(f.input));
+      PutStoreChanges(w, f.storeChanges);
+    }
   }
+  if (version >= 3) PutRecordedEnd(w, r.end);
   const uint64_t check = Fnv(w.bytes().data(), w.bytes().size());
   w.Raw(kEnd, sizeof kEnd);
   w.Put(check);
@@ -195,6 +267,7 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
       r.sceneText = body.Text("scene text", kMaxSceneFileBytes);
       if (r.sceneText.empty()) body.Fail("carries an empty scene");
     }
+    r.sceneDigest = body.Get<uint64_t>("scene digest");
   }
   const uint32_t prefs = body.Get<uint32_t>("preference count");
   if (prefs > kMaxPreferences) body.Fail("claims " + std::to_string(prefs) + " preferences");
@@ -261,10 +334,12 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
       if (buttons >> 4) body.Fail("frame " + std::to_string(i) + " presses buttons this build does not have");
       for (int b = 0; b < kMouseButtonCount; ++b) f.input.mouseButtonsPressed[size_t(b)] = (buttons >> b) & 1;
       f.input.gamepadFirePressed = (buttons >> 3) & 1;
+      f.storeChanges = GetStoreChanges(body, i);
     }
     r.frames.push_back(std::move(f));
   }
   body.SetContext("");
+  if (version >= 3) r.end = GetRecordedEnd(body);
   if (!hasTrailer) body.Fail("cut short (the end marker is missing)");
   if (body.at() != bytes.size() - kTrailer) body.Fail("has " + std::to_string(bytes.size() - kTrailer - body.at()) + " stray bytes before its end marker");
   uint64_t stored;
@@ -272,6 +347,8 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
   if (stored != Fnv(bytes.data(), bytes.size() - kTrailer)) body.Fail("damaged (its checksum does not match)");
   return r;
 }
+
+uint64_t FnvDigest(std::string_view bytes) { return Fnv(bytes.data(), bytes.size()); }
 
 void WriteReplay(const Replay& replay, const std::filesystem::path& file) {
   // Through a neighbour: an old replay under this name survives a write that fails.

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "app/run/game_store.h"
+#include "app/run/replay_check.h"
+#include "app/run/replayed_store.h"
 #include "app/run/state_hash.h"
 #include "app/run/stop_signals.h"
 #include "platform/scene/json_file.h"
@@ -84,13 +86,11 @@ bool RunDriver::Prepare() {
       scene_ = resolved;
     }
     handheld_ = playback_->handheld;
-    // The store as the recording found it, in memory: replaying never touches the player's own.
-    auto prefs = std::make_unique<MemoryPreferences>();
-    for (const PreferenceEntry& p : playback_->preferences) {
-      if (p.type == PreferenceType::Int) prefs->SetInt(p.key, p.intValue);
-      else prefs->SetFloat(p.key, p.floatValue);
-    }
-    engineSettings.preferences = std::move(prefs);
+    // The store as the recording found it, in memory, with what other programs changed in it at the
+    // frames the game took those in: replaying never touches the player's own.
+    std::vector<std::vector<PreferenceChange>> storeChanges;
+    for (const ReplayFrame& f : playback_->frames) storeChanges.push_back(f.storeChanges);
+    engineSettings.preferences = std::make_unique<ReplayedStore>(playback_->preferences, std::move(storeChanges));
   } else if (settings_.bot && settings_.dataDir.empty()) {
     engineSettings.preferences = std::make_unique<MemoryPreferences>();  // the bot starts from nothing saved
   }
@@ -135,6 +135,7 @@ bool RunDriver::Prepare() {
         recording_.scene = scene_.string();
         recording_.sceneText = ReadJsonFileText(scene_);
       }
+      recording_.sceneDigest = SceneDigest();
     }
   } catch (const LoadError& e) {
     err << e.what() << '\n';
@@ -142,6 +143,8 @@ bool RunDriver::Prepare() {
   }
   return true;
 }
+
+uint64_t RunDriver::SceneDigest() const { return sceneText_ ? FnvDigest(*sceneText_) : FileDigest(scene_); }
 
 void RunDriver::LoadTheScene() {
   if (sceneText_) {
@@ -211,7 +214,8 @@ void RunDriver::Frame(const FrameInput& in) {
   runSeconds_ += in.step;
   if (!settings_.record.empty()) {
     recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers,
-                                 in.restart, network_ ? network_->lastAnswers() : std::vector<HouseAdNetwork::Recorded>{}});
+                                 in.restart, network_ ? network_->lastAnswers() : std::vector<HouseAdNetwork::Recorded>{},
+                                 e.preferences().TakenIn()});
   }
   Measure(gameMs);
 }
@@ -253,8 +257,10 @@ bool RunDriver::Finish(const std::function<bool()>& surfaceDone) {
   if (gameStore_ && !gameStore_->Close()) unsavedChanges_ = gameStore_->LostChanges();
   status_->Update(engine, 0, 0, true);
   if (const int signal = StopSignal()) out << "stopped by signal " << signal << '\n';
+  const uint64_t hash = HashState(engine);
   bool written = true;
   if (!settings_.record.empty()) {
+    recording_.end = RecordedEnd{engine.time().frameCount, hash};
     try {
       WriteReplay(recording_, settings_.record);
       out << "recorded " << recording_.frames.size() << " frames to " << settings_.record.string() << '\n';
@@ -271,8 +277,15 @@ bool RunDriver::Finish(const std::function<bool()>& surfaceDone) {
                 totalGameMs_ / frames, drawnFrames_ ? totalDrawMs_ / drawnFrames_ : 0.0, drawnFrames_,
                 frames / std::max(wallSeconds, 1e-9));
   out << cost;
-  const uint64_t hash = HashState(engine);
   out << "state hash " << FormatHash(hash) << " after " << engine.time().frameCount << " frames\n";
+  if (playback_) {
+    const ReplayedEnd replayed{engine.time().frameCount, hash, SceneDigest(),
+                               playbackNext_ == playback_->frames.size() && !StopSignal()};
+    if (const auto why = WhyNotReproduced(*playback_, settings_.replay.string(), replayed)) {
+      err << *why << '\n';
+      reproduced_ = false;
+    }
+  }
   if (!settings_.summary.empty()) {
     RunSummary summary{TakeSnapshot(engine), hash, &frameTimes_, allocations_.perFrame(), &heap_, unsavedChanges_, std::nullopt};
     if (bot_) summary.botLongestStand = bot_->longestStand();

@@ -95,6 +95,8 @@ class RunDriver {
   void CancelPointers() { router_.CancelAll(); }
 
   double runSeconds() const { return runSeconds_; }
+  // False once a replay that played to its end landed elsewhere than its recording (said why).
+  bool reproduced() const { return reproduced_; }
   // Ends the run: the scene settles, the replay is written, `surfaceDone` (the front end's last
   // pictures) runs, then the frame cost, the state hash and the summary. False when an output the
   // run was asked for could not be written (or `surfaceDone` said so). On an attached engine it does
@@ -105,6 +107,7 @@ class RunDriver {
   void RoutePointers(const FrameInput& in);
   void Measure(double gameMs);
   void LoadTheScene();
+  uint64_t SceneDigest() const;  // of the scene as it was loaded: its file, or the text a replay carried
 
   RunSettings settings_;
   std::ostream* out_ = nullptr;
@@ -127,6 +130,7 @@ class RunDriver {
   std::function<bool()> surface_;
   SqlitePreferences* gameStore_ = nullptr;  // the player's store, when the run plays on it
   uint64_t unsavedChanges_ = 0;  // what closing it could not write: progress the run lost
+  bool reproduced_ = true;
 
   // Only runs of the executable are measured and reported.
   std::unique_ptr<StatusLine> status_;

@@ -239,8 +239,11 @@ template <class A, class B, class Visit>
 void WalkSideBySide(A& a, B& b, Visit&& visit) {
   SubtreeWalk<A> left(a);
   SubtreeWalk<B> right(b);
-  for (; left.current() && right.current(); left.Next(), right.Next())
+  while (left.current() && right.current()) {
     if (!visit(left.current()->object(), right.current()->object())) return;
+    left.Next();
+    right.Next();
+  }
 }
 
 }  // namespace

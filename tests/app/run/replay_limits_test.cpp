@@ -26,10 +26,10 @@ std::string ErrorOf(const std::function<void()>& read) {
 
 TEST(ReplayLimits, AFrameCountBeyondWhatTheBytesCanHoldIsRefusedBeforeAnythingIsReserved) {
   Replay r;
+  // With no frames the count is the last thing before the recorded end (16 bytes) and the trailer.
+  const size_t countAt = EncodeReplay(r).size() - 12 - 16 - 4;
   r.frames.resize(2);
   std::string bytes = EncodeReplay(r);
-  // The count sits right before the frames: 45 bytes each with no pointer or advert in them.
-  const size_t countAt = bytes.size() - 12 - 2 * 45 - 4;
   for (const uint32_t claimed : {3u, 10'000'000u}) {
     SCOPED_TRACE(claimed);
     std::string damaged = bytes;
@@ -67,21 +67,11 @@ TEST(ReplayLimits, ASceneCarriedWholeComesBackAndOlderFilesStillRead) {
   EXPECT_EQ(back.scene, r.scene);
   EXPECT_EQ(back.sceneText, r.sceneText);
 
-  // Version 2 had no scene kind and no presses: the same replay without them, under the old number.
+  // Version 2 had no scene kind: the same replay written as that version.
   Replay named;
   named.scene = "scenes/block.json";
   named.frames.resize(1);
-  std::string old = EncodeReplay(named);
-  const uint32_t two = 2;
-  std::memcpy(old.data() + 8, &two, sizeof two);
-  const size_t kindAt = 8 + 4 + 8 + 1 + 2 + 1 + 4 + named.scene.size();
-  ASSERT_EQ(old[kindAt], 0);
-  old.erase(kindAt, 1);
-  old.resize(old.size() - 12 - 9);  // the frame's 9 bytes of presses go; a fresh trailer follows
-  uint64_t check = 0xcbf29ce484222325ull;
-  for (const char c : old) check = (check ^ uint8_t(c)) * 0x100000001b3ull;
-  old += "END!";
-  old.append(reinterpret_cast<const char*>(&check), sizeof check);
+  const std::string old = EncodeReplay(named, 2);
   const Replay read = DecodeReplay(old, "old.replay");
   EXPECT_EQ(read.scene, named.scene);
   EXPECT_TRUE(read.sceneText.empty());

@@ -39,9 +39,47 @@ Replay Sample() {
     f.restart = i == 3;
     if (i == 1) f.adverts = {{4, HouseAdNetwork::Say::Loaded}, {5, HouseAdNetwork::Say::FailedToLoad}};
     if (i == 4) f.adverts = {{4, HouseAdNetwork::Say::EarnedReward}};
+    if (i == 2) f.storeChanges = {{{"TotalCash", PreferenceType::Int, 300, 300.0f}, false}, {PreferenceEntry{"Bridge0"}, true}};
+    if (i == 3) f.storeChanges = {{{"Volume", PreferenceType::Float, 0, 0.25f}, false}};
     r.frames.push_back(f);
   }
+  r.sceneDigest = 0x1234567890abcdefull;
+  r.end = RecordedEnd{5, 0xfeedface12345678ull};
   return r;
+}
+
+// A version 2 file as that version wrote it: one frame, W held, one advert answer.
+std::string VersionTwoFile() {
+  std::string b = "PQREPLAY";
+  const auto put = [&b](auto v) { b.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  const auto text = [&](const std::string& s) { put(uint32_t(s.size())), b += s; };
+  put(uint32_t(2)), put(uint64_t(9)), put(uint8_t(0)), put(uint16_t(60)), put(uint8_t(0));
+  text("scenes/block.json");
+  put(uint32_t(1)), text("TotalCash"), put(uint8_t(0)), put(int32_t(40));
+  put(uint32_t(1));
+  put(1.0f / 60), put(uint16_t(1280)), put(uint16_t(720)), put(uint64_t(1) << size_t(Key::W)), put(uint8_t(0));
+  put(0.0f), put(0.0f), put(0.0f), put(0.0f), put(uint8_t(0));
+  put(uint16_t(1)), put(uint32_t(7)), put(uint8_t(HouseAdNetwork::Say::Loaded));
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : b) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+  b += "END!";
+  put(h);
+  return b;
+}
+
+TEST(ReplayFile, OlderVersionsAreReadWithoutTheStoreChangesOrTheRecordedEnd) {
+  const Replay r = DecodeReplay(VersionTwoFile(), "old.replay");
+  EXPECT_EQ(r.seed, 9u);
+  EXPECT_EQ(r.scene, "scenes/block.json");
+  ASSERT_EQ(r.preferences.size(), 1u);
+  EXPECT_EQ(r.preferences[0].intValue, 40);
+  ASSERT_EQ(r.frames.size(), 1u);
+  EXPECT_TRUE(r.frames[0].input.keys.test(size_t(Key::W)));
+  ASSERT_EQ(r.frames[0].adverts.size(), 1u);
+  EXPECT_EQ(r.frames[0].adverts[0].id, 7u);
+  EXPECT_TRUE(r.frames[0].storeChanges.empty());
+  EXPECT_EQ(r.sceneDigest, 0u);
+  EXPECT_FALSE(r.end.has_value());
 }
 
 TEST(ReplayFile, WhatIsWrittenIsReadBack) {
@@ -76,7 +114,12 @@ TEST(ReplayFile, WhatIsWrittenIsReadBack) {
       EXPECT_EQ(a.adverts[k].id, b.adverts[k].id);
       EXPECT_EQ(a.adverts[k].say, b.adverts[k].say);
     }
+    EXPECT_EQ(a.storeChanges, b.storeChanges);
   }
+  EXPECT_EQ(out.sceneDigest, in.sceneDigest);
+  ASSERT_TRUE(out.end.has_value());
+  EXPECT_EQ(out.end->frames, 5u);
+  EXPECT_EQ(out.end->stateHash, in.end->stateHash);
 }
 
 uint64_t Fnv(std::string_view bytes) {
@@ -91,16 +134,7 @@ TEST(ReplayFile, AFileFromBeforeTheTapsReadsWithNone) {
   one.frames.resize(1);
   one.frames[0].input.keysPressed.set(size_t(Key::Space));
   const std::string now = EncodeReplay(one);
-  // A version 2 frame ends before the 9 bytes of presses, which are the last before "END!", and its
-  // header has no scene kind (the byte after the scene's name).
-  std::string old = now.substr(0, now.size() - 12 - 9);
-  old[8] = 2;
-  const size_t kindAt = 8 + 4 + 8 + 1 + 2 + 1 + 4 + one.scene.size();
-  ASSERT_EQ(old[kindAt], 0);
-  old.erase(kindAt, 1);
-  const uint64_t check = Fnv(old);
-  old += "END!";
-  old.append(reinterpret_cast<const char*>(&check), sizeof check);
+  const std::string old = EncodeReplay(one, 2);
   const Replay read = DecodeReplay(old, "old.replay");
   ASSERT_EQ(read.frames.size(), 1u);
   EXPECT_EQ(read.frames[0].input.keys, one.frames[0].input.keys);
@@ -122,11 +156,13 @@ std::string Problem(const std::string& bytes) {
 TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
   const std::string good = EncodeReplay(Sample());
   std::string flipped = good;
-  flipped[60] ^= 0x10;
+  flipped[12] ^= 0x10;  // in the seed: still well-formed, only the checksum tells
   std::string badVersion = good;
   badVersion[8] = 9;
   std::string stray = good;
   stray.insert(stray.size() - 12, "xy");
+  std::string badChange = good;  // the kind byte of frame 3's store change, after its key
+  badChange[good.rfind("Volume") + 6] = 7;
   const auto withStep = [](float step) {
     Replay r = Sample();
     r.frames.at(1).step = step;
@@ -135,8 +171,10 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
   const auto withPressed = [](uint64_t keys) {
     Replay r = Sample();
     r.frames.resize(1);
+    r.frames[0].storeChanges.clear();
     std::string bytes = EncodeReplay(r);
-    std::memcpy(bytes.data() + bytes.size() - 12 - 9, &keys, sizeof keys);
+    // The presses end the frame but for its store change count; the recorded end follows.
+    std::memcpy(bytes.data() + bytes.size() - 12 - 16 - 2 - 9, &keys, sizeof keys);
     const uint64_t check = Fnv(std::string_view(bytes).substr(0, bytes.size() - 12));
     std::memcpy(bytes.data() + bytes.size() - 8, &check, sizeof check);
     return bytes;
@@ -145,7 +183,7 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
       {"", "not a Pebblequay replay"},
       {"PQREPLAX" + good.substr(8), "not a Pebblequay replay"},
       {good.substr(0, 30), "cut short"},
-      {good.substr(0, good.size() - 20), "cut short after frame"},
+      {good.substr(0, good.size() - 12 - 16 - 8), "cut short after frame"},  // into the last frame
       {good.substr(0, good.size() / 2), "claims 5 frames, more than its"},
       {good.substr(0, good.size() - 12), "cut short (the end marker is missing)"},
       {good.substr(0, good.size() - 1), "cut short"},
@@ -153,6 +191,7 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
       {badVersion, "version 9"},
       {withPressed(uint64_t(1) << 63), "frame 0 presses keys this build does not have"},
       {stray, "stray bytes"},
+      {badChange, "store change of unknown kind 7"},
       {withStep(std::nanf("")), "frame 1 has a frame step of"},
       {withStep(-std::numeric_limits<float>::infinity()), "frame 1 has a frame step of"},
   };
