@@ -22,6 +22,7 @@
 #include "law/wanted_system.h"
 #include "platform/engine.h"
 #include "platform/services/heap_counter.h"
+#include "population/path_man.h"
 #include "population/vehicle.h"
 
 namespace pq::app {
@@ -71,6 +72,7 @@ RunSnapshot TakeSnapshot(Engine& engine) {
     }
     if (const WantedSystem* wanted = hub->wantedSystem.get()) s.wantedLevel = wanted->WantedLevel;
     s.loop = hub->loopCounts;
+    if (const PathMan* population = hub->pathMan.get()) s.relocations = population->relocations();
   }
   CountPeople(engine, s);
   CountDeaths(engine, s);
@@ -163,6 +165,10 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
   nlohmann::json loop = nlohmann::json::object();
   for (int i = 0; i < kLoopSteps; ++i) loop[std::string(LoopStepKey(LoopStep(i)))] = s.loop.counts[size_t(i)];
   j["loop"] = loop;
+  j["relocations"] = {{"total", s.relocations.total},
+                      {"in_view", s.relocations.inView},
+                      {"within_a_second", s.relocations.withinASecond}};
+  j["vehicle_overlap_frames"] = s.relocations.vehicleOverlapFrames;
   const FrameTimes* times = summary.frameTimes;
   j["frame_ms"] = {{"mean", times ? times->mean() : 0.0},
                    {"median", times ? times->Quantile(0.5) : 0.0},

@@ -7,7 +7,8 @@
 // wanted_level, deaths {wasted, busted}, characters {pedestrian, cop, prisoner},
 // vehicles {traffic, police}, missing_references, warnings, frame_ms {mean, median, p99},
 // allocations_per_frame, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid,
-// adverts_watched}. Keys are added, never renamed.
+// adverts_watched}, relocations {total, in_view, within_a_second}, vehicle_overlap_frames. Keys are
+// added, never renamed.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "core/loop_counts.h"
+#include "population/placement_rules.h"
 
 namespace pq {
 class Engine;
@@ -40,6 +42,7 @@ struct RunSnapshot {
   int failedCalls = 0;  // engine calls that ended on any other exception
   int64_t warnings = 0;
   LoopCounts loop;  // as the game counted them since the scene was loaded
+  RelocationTally relocations;  // the population manager's, since the scene was loaded
 };
 
 RunSnapshot TakeSnapshot(Engine& engine);

@@ -93,6 +93,7 @@ void PathMan::OnStart() {
 }
 
 void PathMan::OnFrame() {
+  CountVehicleOverlaps();
   int people = 0, cops = 0;
   scene().ForEach<Character>([&](Character& c) {
     const Npc* npc = c.GetComponent<Npc>();
@@ -114,10 +115,11 @@ void PathMan::CreatePerson(bool cop) {
   const Spot spot = ChoosePersonSpot(true);
   if (!spot.point) return;
   SceneObject& person = SpawnAt(TheNpc, spot);
-  person.AddComponent<Npc>();
+  Npc& npc = person.AddComponent<Npc>();
   Required(person.GetComponent<Character>()).characterType =
       cop ? Character::CharacterType::Cop : Character::CharacterType::Npc;
   PlacePerson(person.node(), spot);
+  Tally(person, npc.placedAt, false, true);
 }
 
 void PathMan::CreateVehicle(const TemplateRef& from) {
@@ -134,6 +136,7 @@ void PathMan::CreateVehicle(const TemplateRef& from) {
   }
   SceneObject& car = SpawnAt(from, spot);
   PlaceVehicle(car.node(), spot);
+  Tally(car, Required(car.GetComponent<Vehicle>()).placedAt, false, true);
 }
 
 SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot) {
@@ -231,22 +234,26 @@ PathMan::Spot PathMan::ChooseVehicleSpot(int pathIndex, bool pathFound, bool For
 
 bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
   Node& target = *Target;
-  Required(target.object().GetComponent<Npc>());
+  Npc& npc = Required(target.object().GetComponent<Npc>());
   const Spot spot = ChoosePersonSpot(ForceRelocate);
   if (!spot.point) return false;
+  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position()));
   PlacePerson(target, spot);
+  Tally(target.object(), npc.placedAt, seen, ForceRelocate);
   return true;
 }
 
 bool PathMan::RelocateVehicle(Ref<Node> Target, bool ForceRelocate) {
   Node& target = *Target;
-  Required(target.object().GetComponent<Vehicle>());
+  Vehicle& vehicle = Required(target.object().GetComponent<Vehicle>());
   if (VehPaths.empty()) return false;
   bool pathFound = false;
   const int pathIndex = NearestPath(VehPaths, PrevRelocate, pathFound);
   const Spot spot = ChooseVehicleSpot(pathIndex, pathFound, ForceRelocate);
   if (!spot.point) return false;
+  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position()));
   PlaceVehicle(target, spot);
+  Tally(target.object(), vehicle.placedAt, seen, ForceRelocate);
   return true;
 }
 
@@ -287,6 +294,32 @@ bool PathMan::CheckObstacle(Ref<Node> Pos) {
     return hit.object && hit.object->GetComponentInParent<PhysicsBody>() != nullptr;
   }
   return false;
+}
+
+// --- what the run reports -----------------------------------------------------------------------
+
+void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool forced) {
+  const double now = time().gameTime;
+  if (!forced) {
+    ++tally_.total;
+    if (seenBefore || SeenByCamera(scene(), ActorBounds(target, target.node().position()))) ++tally_.inView;
+    if (now - placedAt < 1.0) ++tally_.withinASecond;
+  }
+  placedAt = now;
+}
+
+void PathMan::CountVehicleOverlaps() {
+  footprints_.clear();
+  scene().ForEach<Vehicle>([&](Vehicle& v) {
+    if (!v.IsDead) footprints_.push_back(VehicleFootprint(&v, v.node().position(), v.node().rotation()));
+  });
+  for (size_t a = 0; a < footprints_.size(); ++a) {
+    for (size_t b = a + 1; b < footprints_.size(); ++b) {
+      if (!Overlaps(footprints_[a], footprints_[b])) continue;
+      ++tally_.vehicleOverlapFrames;
+      return;
+    }
+  }
 }
 
 }  // namespace pq

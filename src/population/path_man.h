@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "population/placement_rules.h"
 
 namespace pq {
 
@@ -64,6 +65,9 @@ class PathMan : public Component {
   // waypoints; what is missing, or empty when nothing is.
   static std::string CheckLoaded(const PathMan& man);
 
+  // What the run reports about placements since the scene began.
+  const RelocationTally& relocations() const { return tally_; }
+
   static void Reflect(TypeBuilder<PathMan>& t);
 
  private:
@@ -87,6 +91,13 @@ class PathMan : public Component {
   SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot);
   // Whether waypoint `point` is free, after letting go of an occupant that has left it.
   static bool FreeUp(SceneObject& point);
+
+  // Counts a finished placement; `seenBefore` says whether the camera saw the actor before it.
+  void Tally(SceneObject& target, double& placedAt, bool seenBefore, bool forced);
+  void CountVehicleOverlaps();
+
+  RelocationTally tally_;
+  std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
 
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
   struct Reachable {
