@@ -15,6 +15,7 @@ namespace pq {
 class Character;
 class GameManager;
 class PathBuilder;
+class Vehicle;
 
 class PathMan : public Component {
  public:
@@ -82,8 +83,8 @@ class PathMan : public Component {
     SceneObject* point = nullptr;
     int index = 0;
   };
-  Spot ChoosePersonSpot(bool ForceRelocate);
-  Spot ChooseVehicleSpot(int pathIndex, bool pathFound, bool ForceRelocate);
+  Spot ChoosePersonSpot(const SceneObject* target, bool ForceRelocate);
+  Spot ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate);
   void PlacePerson(Node& target, const Spot& spot);
   void PlaceVehicle(Node& target, const Spot& spot);
   // A copy made where it will stand, so that no body of it is ever in the world at the
@@ -92,9 +93,21 @@ class PathMan : public Component {
   // Whether waypoint `point` is free, after letting go of an occupant that has left it.
   static bool FreeUp(SceneObject& point);
 
+  // The rules on top of the nearest free waypoint (placement_rules.h).
+  // Whether an unforced placement may move `target` now: not seen, and rested since the last.
+  bool MayMoveNow(SceneObject& target, double placedAt);
+  // Whether `target` may be put down on `point`: out of the camera's view (unforced placements
+  // only) and, for a vehicle, where its box meets no other vehicle and no person.
+  // A target not made yet (null) is a person, or a vehicle of a small car's size.
+  bool Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate);
+  bool BoxIsClear(const Vehicle* vehicle, const SceneObject& point);
+  // Metres from `point` to the nearest other vehicle, for spreading vehicles out at start.
+  float RoomAround(const Vehicle* vehicle, const SceneObject& point);
   // Counts a finished placement; `seenBefore` says whether the camera saw the actor before it.
   void Tally(SceneObject& target, double& placedAt, bool seenBefore, bool forced);
   void CountVehicleOverlaps();
+  // Paths without waypoints are left out of every choice; the scene is told once.
+  void WarnOfEmptyPaths();
 
   RelocationTally tally_;
   std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing

@@ -53,11 +53,21 @@ Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Q
   return f;
 }
 
+Footprint Grown(Footprint box, float across, float along) {
+  box.half += Vec2(across, along);
+  return box;
+}
+
 bool Overlaps(const Footprint& a, const Footprint& b) {
   if (a.top <= b.bottom || b.top <= a.bottom) return false;
   for (const Vec2 axis : {a.right, a.forward, b.right, b.forward})
     if (Separated(a, b, axis)) return false;
   return true;
+}
+
+bool Crowds(const Footprint& a, const Footprint& b) {
+  const Vec3 d = a.center - b.center;
+  return glm::dot(d, d) < kVehicleSpacing * kVehicleSpacing;
 }
 
 bool Overlaps(const Footprint& box, const Character& person) {
@@ -83,9 +93,9 @@ bool SeenByCamera(Scene& scene, const Bounds& box) {
   return camera && TestPlanesAABB(camera->FrustumPlanes(), box);
 }
 
-Bounds ActorBounds(const SceneObject& actor, const Vec3& position) {
+Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation) {
   if (const Vehicle* vehicle = actor.GetComponent<Vehicle>()) {
-    const Footprint f = VehicleFootprint(vehicle, position, actor.node().rotation());
+    const Footprint f = VehicleFootprint(vehicle, position, rotation);
     // The upright box that holds the turned one.
     const float x = Reach(f, Vec2(1, 0)), z = Reach(f, Vec2(0, 1));
     return Bounds::FromMinMax(Vec3(f.center.x - x, f.bottom, f.center.z - z), Vec3(f.center.x + x, f.top, f.center.z + z));

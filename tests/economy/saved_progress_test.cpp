@@ -21,6 +21,7 @@ class SavedProgress : public testing::Test {
   void Start() {
     world_ = std::make_unique<GameWorld>([this](GameWorld& g) {
       g.engine().SetPreferences(SqlitePreferences::Open(PreferencesFile(folder_.Path()), g.engine().log()));
+      GameWorld::Unpopulated(g);  // no car comes along the road by the zone and knocks the player off it
     });
   }
   // Quitting: the engine and its store close as at the end of a run.
