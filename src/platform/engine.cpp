@@ -125,6 +125,7 @@ void Engine::LoadScene(const std::filesystem::path& file) {
   scene_->Clear();
   sceneEnded_ = false;
   time_.timeSinceSceneLoad = 0;
+  scenePreferences_.SetScene(file.stem().string());
   scene_->Attach(std::move(tree));
 }
 
