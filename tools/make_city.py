@@ -26,6 +26,7 @@ PAVEMENT = 3        # beside every road
 BLOCK_CENTRES = (-20, 20)
 SLOT = 6.5          # a building slot's centre from its block's centre, along x and z
 GAP = 30            # open sea between the districts
+BANK_DEPTH = 11     # as the block generator lays a bank out
 
 PAVEMENT_COLOR = [0.62, 0.61, 0.58, 1]
 ROAD_COLOR = [0.2, 0.2, 0.22, 1]
@@ -212,7 +213,10 @@ def buildings(d, rng):
             part = blk.police_station(f"{d.id}station", d.id, d.at(x, z), cell_name=f"{d.name}Cell",
                                       released_name=f"{d.name}ReleasedPos", yaw=yaw)
         else:
-            part = blk.bank(f"{d.id}bank{i - 2}", d.id, d.at(x, z), yaw=yaw, reach=3.5)
+            # The paving before a bank runs over its pavement and across the street to the far kerb, so
+            # that a player coming back from over the road touches the bank 5 m or more from its glass.
+            part = blk.bank(f"{d.id}bank{i - 2}", d.id, d.at(x, z), yaw=yaw,
+                            reach=BLOCK_CENTRES[1] - SLOT - BANK_DEPTH / 2 + ROAD_HALF)
             part += spinning_sign(f"{d.id}bank{i - 2}sign", f"{d.id}bank{i - 2}roof")
         part[0]["rotation"] = [0, yaw, 0]
         s += part + landmark(kind, part[0]["id"])
