@@ -488,8 +488,8 @@ def floor_and_roof(id, size, height, floor_color):
 
 # A piece of glass is heavy and slowed by the air enough that the push scatters it over the floor
 # behind its pane instead of over the roofs.
-PIECE_MASS = 3
-PIECE_DRAG = 1.5
+PIECE_MASS = 1.5
+PIECE_DRAG = 3
 
 
 def glass_set(id, parent, pos, width, height, columns=3, rows=2):
