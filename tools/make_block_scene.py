@@ -377,8 +377,9 @@ def screen_shots():
 
 def ambient():
     return sea() + [
-        # Props that turn: a sign over the bank and a fan on the tower's roof.
-        obj("banksign", "BankSign", parent="world", pos=[14, 9.2, 10], components=[
+        # Props that turn: a sign over the bank (on its roof, so it goes with it) and a fan on the
+        # tower's roof.
+        obj("banksign", "BankSign", parent="bankroof", pos=[0, 5.1, 0], components=[
             renderer("Box", [3, 1.2, 0.2], [mat([0.95, 0.78, 0.25, 1], name="gold")]),
             {"type": "Rotate", "dir": [0, 1, 0], "Speed": 9}]),
         obj("towerfan", "TowerFan", parent="world", pos=[-15, 20.6, -8], components=[
@@ -501,6 +502,12 @@ def floor_and_roof(id, size, height, floor_color):
     ]
 
 
+# A piece of glass is heavy and slowed by the air enough that the push scatters it over the floor
+# behind its pane instead of over the roofs.
+PIECE_MASS = 1.5
+PIECE_DRAG = 3
+
+
 def glass_set(id, parent, pos, width, height, columns=3, rows=2):
     # An intact pane that stops the player, and its broken twin in loose pieces behind it; the push
     # comes from the street side, so the pieces fly into the building.
@@ -510,7 +517,8 @@ def glass_set(id, parent, pos, width, height, columns=3, rows=2):
         for c in range(columns):
             pieces.append(obj(f"{id}piece{r}{c}", "Piece", parent=f"{id}broken",
                               pos=[-width / 2 + pw * (c + 0.5), ph * (r + 0.5), 0], rot=[0, 0, 7 * (r + c) - 10],
-                              components=[{"type": "PhysicsBody", "mass": 0.3}, box([pw * 0.9, ph * 0.9, 0.05]),
+                              components=[{"type": "PhysicsBody", "mass": PIECE_MASS, "drag": PIECE_DRAG},
+                                          box([pw * 0.9, ph * 0.9, 0.05]),
                                           renderer("Box", [pw * 0.9, ph * 0.9, 0.05],
                                                    [mat(GLASS_COLOR, transparent=True, name="glass piece")])]))
     return [
@@ -527,11 +535,21 @@ def glass_set(id, parent, pos, width, height, columns=3, rows=2):
     ] + pieces
 
 
-def security_door(id, parent, pos, size, health, color=METAL_COLOR, name="SecurityDoor", extra_listeners=()):
+def turned(v, yaw):
+    # A vector in a building's axes, in the world's, for a building turned `yaw` degrees (+z towards +x).
+    c, s = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+    return [round(v[0] * c + v[2] * s, 4), v[1], round(-v[0] * s + v[2] * c, 4)]
+
+
+def security_door(id, parent, pos, size, health, color=METAL_COLOR, name="SecurityDoor", extra_listeners=(),
+                  aside=(0, 0, -1), mass=1, push=-1000, yaw=0):
+    # Blown open, the door slides `aside` (in its building's axes) out of its doorway, against the wall
+    # beside it, and is pushed a little into the room: a heavy slab that stands where it is put
+    # rather than one that flies and lands in the way.
     listeners = [{"target": f"{id}/SecurityDoor", "method": "Destroy"}] + list(extra_listeners)
     return [
         obj(id, name, parent=parent, pos=pos, components=[
-            {"type": "SecurityDoor"},
+            {"type": "SecurityDoor", "BlownMass": mass, "BlownMove": turned(aside, yaw), "BlownPush": push},
             {"type": "Health", "ConstHealth": health, "_Health": health, "_Death": listeners},
             {"type": "ImpactSurface", "effect": "Metal"},
             box(size), renderer("Box", size, [mat(color, name="steel")])]),
@@ -566,7 +584,22 @@ def shell(id, width, depth, height, color):
     ]
 
 
-def bank(id, parent, pos):
+# A building comes back to its first state only when the player touches it after a while away, and
+# its glass only while the player is 5 m or more from it: a bank's forecourt runs along the pavement
+# beyond both sides of the front, so that a player walking up along the street touches the bank well
+# before the panes, and finds them mended.
+FORECOURT_SIDES = 3     # metres beyond each side of the front: a player on the pavement is 5 m from the panes
+FORECOURT_COLOR = [0.7, 0.66, 0.58, 1]
+
+
+def forecourt(id, width, depth, reach):
+    # A paving slab a step too low to notice, part of the building, `reach` metres out from the front.
+    size = [width + 2 * FORECOURT_SIDES, 0.04, reach]
+    return [obj(f"{id}forecourt", "Forecourt", parent=id, pos=[0, 0.02, -depth / 2 - reach / 2], components=[
+        box(size), renderer("Box", size, [mat(FORECOURT_COLOR, name="paving")])])]
+
+
+def bank(id, parent, pos, yaw=0, reach=3):
     # A hall behind a glass front, a vault at the back behind a steel door, guards in the hall.
     width, depth, height = 12, 11, 4
     color = [0.75, 0.7, 0.55, 1]
@@ -581,22 +614,24 @@ def bank(id, parent, pos):
     s += shell(id, width, depth, height, color)
     s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
     s += glass
+    s += forecourt(id, width, depth, reach)
     s += [
         # Lower than the hall, so that from the street camera the notes show over it once the roof is off.
         solid(f"{id}vaultwallL", id, [-3.6, 1.35, vault_z], [4.8, 2.7, 0.4], METAL_COLOR, name="VaultWall"),
         solid(f"{id}vaultwallR", id, [3.6, 1.35, vault_z], [4.8, 2.7, 0.4], METAL_COLOR, name="VaultWall"),
         solid(f"{id}vaultlintel", id, [0, 2.65, vault_z], [2.4, 0.1, 0.4], METAL_COLOR, name="VaultWall"),
     ]
-    # Blown out, the door moves a metre into the vault and is thrown back out through its frame into
-    # the hall, so it is a little narrower than the frame and the notes lie clear of where it lands.
-    s += security_door(f"{id}vaultdoor", id, [0, 1.35, vault_z], [2.0, 2.4, 0.3], 100, name="VaultDoor")
+    # Blown out, the door slides left along the hall's side of the vault wall, clear of the doorway and
+    # of the cash machine on the right.
+    s += security_door(f"{id}vaultdoor", id, [0, 1.35, vault_z], [2.0, 2.4, 0.3], 100, name="VaultDoor",
+                       aside=(-2.4, 0, -0.4), mass=300, push=-3000, yaw=yaw)
     # A cash machine in the hall, facing the vault door, so what is taken can be paid in on the way out.
     s += atm(f"{id}atm", [2.0, 0.1, -1.5], [0, -90, 0], parent=id)
     s.append(obj(f"{id}cash", "VaultCash", parent=id, pos=[-2.2, 0.15, 2.0], components=[
         {"type": "BankCash", "CashPref": "@Cash/CashNote", "MaxCash": 50}]))
     s += [spawn_point(f"{id}guard0", id, [-4, 0.15, -2.5], 180, "Cop"),
           spawn_point(f"{id}guard1", id, [4, 0.15, -2.5], 180, "Cop"),
-          spawn_point(f"{id}clerk", id, [-2.5, 0.15, -0.5], 150, "Npc")]
+          spawn_point(f"{id}clerk", id, [-2.5, 0.15, -1.5], 150, "Npc")]
     return s
 
 
@@ -614,7 +649,7 @@ def hospital(id, parent, pos, respawn_name="RespawnPos"):
     s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
     s += glass
     s += [
-        obj(f"{id}cross", "Cross", parent=id, pos=[0, height + 0.5, -depth / 2], components=[
+        obj(f"{id}cross", "Cross", parent=f"{id}roof", pos=[0, 0.4, -depth / 2], components=[
             renderer("Box", [2, 0.6, 0.2], [mat([0.85, 0.15, 0.15, 1], name="cross")])]),
         obj(f"{id}respawn", respawn_name, parent=id, pos=[0, 0.15, 1.5], rot=[0, 180, 0]),
         spawn_point(f"{id}nurse", id, [3, 0.15, 2], 200, "Npc"),
@@ -622,7 +657,7 @@ def hospital(id, parent, pos, respawn_name="RespawnPos"):
     return s
 
 
-def police_station(id, parent, pos, cell_name="Cell", released_name="ReleasedPos"):
+def police_station(id, parent, pos, cell_name="Cell", released_name="ReleasedPos", yaw=0):
     # An office behind a glass front and two cells at the back, each behind a cage door. Blowing a
     # cage door open lets the prisoners out, and they go for the player.
     width, depth, height = 12, 8, 4
@@ -649,8 +684,10 @@ def police_station(id, parent, pos, cell_name="Cell", released_name="ReleasedPos
     ]
     release = [{"target": f"{id}/PoliceStation", "method": "PrisonersRelease"}]
     for i, x in enumerate((-2, 2)):
+        # Blown out, a cage door slides outwards along the office side of the bars.
         s += security_door(doors[i], id, [x, 1.25, bars_z], [1, 2.5, 0.2], 60, color=bars, name="CageDoor",
-                           extra_listeners=release)
+                           extra_listeners=release, aside=(1.1 if x > 0 else -1.1, 0, -0.25), mass=150, push=-1500,
+                           yaw=yaw)
     s += [
         obj(f"{id}cell", cell_name, parent=id, pos=[-3, 0.15, 2.2], rot=[0, 180, 0]),
         obj(f"{id}released", released_name, parent=id, pos=[0, 0.05, -6], rot=[0, 180, 0]),
@@ -787,8 +824,9 @@ def street_paths():
     s += path("walkwest", "Npc", loop([(-22, -2), (-8, -2), (-8, 9), (-22, 9)], 4))
     s += path("walksouth", "Npc", loop([(-9, -21), (23, -21), (23, -7), (-9, -7)], 5))
     s += path("walknorth", "Npc", loop([(-8, 18), (22, 18), (22, 22), (-8, 22)], 5))
-    s += path("ring", "vehicles", loop([(-27.5, -27.5), (-27.5, 27.5), (27.5, 27.5), (27.5, -27.5)], 9.5))
-    s += path("innerring", "vehicles", loop([(-25, -25), (25, -25), (25, 25), (-25, 25)], 9))
+    # Lanes 4 m apart, so that cars going opposite ways round a corner, each cutting it, do not meet.
+    s += path("ring", "vehicles", loop([(-28.5, -28.5), (-28.5, 28.5), (28.5, 28.5), (28.5, -28.5)], 9.5))
+    s += path("innerring", "vehicles", loop([(-24.5, -24.5), (24.5, -24.5), (24.5, 24.5), (-24.5, 24.5)], 9))
     return s
 
 

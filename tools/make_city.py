@@ -26,6 +26,7 @@ PAVEMENT = 3        # beside every road
 BLOCK_CENTRES = (-20, 20)
 SLOT = 6.5          # a building slot's centre from its block's centre, along x and z
 GAP = 30            # open sea between the districts
+BANK_DEPTH = 11     # as the block generator lays a bank out
 
 PAVEMENT_COLOR = [0.62, 0.61, 0.58, 1]
 ROAD_COLOR = [0.2, 0.2, 0.22, 1]
@@ -83,8 +84,8 @@ def streets(d):
 
 
 def start_of(d):
-    # On the pavement by the middle crossing.
-    return d.at(ROAD_HALF + 1.5, ROAD_HALF + 4, 0.05)
+    # On the pavement by the middle crossing, on the side where no bank's forecourt reaches.
+    return d.at(-(ROAD_HALF + 1.5), ROAD_HALF + 4, 0.05)
 
 
 def ground(d):
@@ -145,21 +146,24 @@ def paint(id, parent, pos, size, color, texture=None):
 def landmark(kind, id):
     # What tells the public buildings apart from the street: the bank's gold fascia with a banknote
     # over it and white columns, the station's blue band with a lamp on the roof, the hospital's
-    # cross made whole. The sizes are those of the buildings the block generator lays out.
+    # cross made whole. The sizes are those of the buildings the block generator lays out. What
+    # stands above the roof line stands on the roof (its top at 0.2 over the roof's own point at
+    # h + 0.1), so it goes with the roof when the player walks in.
+    roof = f"{id}roof"
     if kind == "bank":
         w, d, h = 12, 11, 4
         return [paint(f"{id}fascia", id, [0, h - 0.45, -d / 2 - 0.2], [w + 0.4, 0.9, 0.12], [0.85, 0.68, 0.2, 1]),
-                paint(f"{id}note", id, [0, h + 0.9, -d / 2], [2.6, 1.3, 0.12], [0.45, 0.8, 0.45, 1], texture="banknote"),
+                paint(f"{id}note", roof, [0, 0.8, -d / 2], [2.6, 1.3, 0.12], [0.45, 0.8, 0.45, 1], texture="banknote"),
                 paint(f"{id}columnL", id, [-w / 2 - 0.1, h / 2, -d / 2 - 0.35], [0.5, h, 0.5], [0.95, 0.93, 0.88, 1]),
                 paint(f"{id}columnR", id, [w / 2 + 0.1, h / 2, -d / 2 - 0.35], [0.5, h, 0.5], [0.95, 0.93, 0.88, 1])]
     if kind == "station":
         w, d, h = 12, 8, 4
         return [paint(f"{id}band", id, [0, h - 0.45, -d / 2 - 0.2], [w + 0.4, 0.9, 0.12], [0.1, 0.2, 0.65, 1]),
                 paint(f"{id}stripe", id, [0, h - 0.45, -d / 2 - 0.27], [w + 0.4, 0.25, 0.05], [0.95, 0.95, 0.95, 1]),
-                paint(f"{id}lampblue", id, [-0.4, h + 0.55, -d / 2 + 0.6], [0.7, 0.5, 0.7], [0.1, 0.3, 1, 1]),
-                paint(f"{id}lampred", id, [0.4, h + 0.55, -d / 2 + 0.6], [0.7, 0.5, 0.7], [0.95, 0.1, 0.1, 1])]
+                paint(f"{id}lampblue", roof, [-0.4, 0.45, -d / 2 + 0.6], [0.7, 0.5, 0.7], [0.1, 0.3, 1, 1]),
+                paint(f"{id}lampred", roof, [0.4, 0.45, -d / 2 + 0.6], [0.7, 0.5, 0.7], [0.95, 0.1, 0.1, 1])]
     w, d, h = 10, 8, 4
-    return [paint(f"{id}crossup", id, [0, h + 0.5, -d / 2], [0.6, 2, 0.2], [0.85, 0.15, 0.15, 1])]
+    return [paint(f"{id}crossup", roof, [0, 0.4, -d / 2], [0.6, 2, 0.2], [0.85, 0.15, 0.15, 1])]
 
 
 def spinning_sign(id, roof):
@@ -207,9 +211,12 @@ def buildings(d, rng):
             part = blk.hospital(f"{d.id}hospital", d.id, d.at(x, z), respawn_name=f"{d.name}RespawnPos")
         elif kind == "station":
             part = blk.police_station(f"{d.id}station", d.id, d.at(x, z), cell_name=f"{d.name}Cell",
-                                      released_name=f"{d.name}ReleasedPos")
+                                      released_name=f"{d.name}ReleasedPos", yaw=yaw)
         else:
-            part = blk.bank(f"{d.id}bank{i - 2}", d.id, d.at(x, z))
+            # The paving before a bank runs over its pavement and across the street to the far kerb, so
+            # that a player coming back from over the road touches the bank 5 m or more from its glass.
+            part = blk.bank(f"{d.id}bank{i - 2}", d.id, d.at(x, z), yaw=yaw,
+                            reach=BLOCK_CENTRES[1] - SLOT - BANK_DEPTH / 2 + ROAD_HALF)
             part += spinning_sign(f"{d.id}bank{i - 2}sign", f"{d.id}bank{i - 2}roof")
         part[0]["rotation"] = [0, yaw, 0]
         s += part + landmark(kind, part[0]["id"])

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   pq::app::FrontEndOptions front;
   bool headless = false;
   app.add_flag("--headless", headless, "Run without a window at a fixed frame step");
-  app.add_option("--scene", front.scene, "Scene file to run")->default_val("assets/scenes/block.json");
+  app.add_option("--scene", front.scene, "Scene file to run")->default_val("assets/scenes/city.json");
   auto* seconds = app.add_option("--seconds", front.seconds, "How long to run, in seconds at the fixed step")
                       ->default_val(10)
                       ->check(kFinite & CLI::Range(0.0, kMaxSeconds));

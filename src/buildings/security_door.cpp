@@ -11,6 +11,10 @@ namespace pq {
 void SecurityDoor::Reflect(TypeBuilder<SecurityDoor>& t) {
   t.Field("StartPos", &SecurityDoor::StartPos)
       .Field("StartRot", &SecurityDoor::StartRot)
+      .Field("BlownMass", &SecurityDoor::BlownMass)
+      .Field("BlownMove", &SecurityDoor::BlownMove)
+      .Field("BlownTurn", &SecurityDoor::BlownTurn)
+      .Field("BlownPush", &SecurityDoor::BlownPush)
       .Method("Destroy", &SecurityDoor::Destroy);
 }
 
@@ -28,9 +32,11 @@ void SecurityDoor::Destroy() {
   if (IsBlownOpen()) return;
   SetLayerRecursively(Ref<SceneObject>(&object()), kBlownLayer);
   PhysicsBody& body = object().AddComponent<PhysicsBody>();
-  // One metre along world z, whatever way the door faces.
-  node().Translate(Vec3(0, 0, 1));
-  body.AddForce(kThrowForce * node().forward(), ForceMode::Force);
+  body.mass = BlownMass;
+  // In world axes, whatever way the door faces.
+  node().Translate(BlownMove);
+  node().SetLocalEulerAngles(node().localEulerAngles() + BlownTurn);
+  body.AddForce(BlownPush * node().forward(), ForceMode::Force);
   RunStep("wanted level", [&] { Required(GameManager::Find(scene())).wantedSystem->AddLevel(1); });
   // A vault is the door its bank names as such; cage doors are security doors too.
   const Bank_Building* bank = GetComponentInParent<Bank_Building>();

@@ -120,18 +120,20 @@ void Engine::RunAnimation() {
 }
 
 void Engine::LoadScene(const std::filesystem::path& file) {
-  ReplaceScene(LoadObjectFile(*this, file, false));  // throws before anything changes
+  ReplaceScene(LoadObjectFile(*this, file, false), file.stem().string());  // throws before anything changes
 }
 
 void Engine::LoadSceneText(std::string_view text, const std::string& fileName) {
-  ReplaceScene(LoadObjectText(*this, text, fileName, false));
+  // The name the text goes by ends in the scene file's own name: its progress is kept under that.
+  ReplaceScene(LoadObjectText(*this, text, fileName, false), std::filesystem::path(fileName).stem().string());
 }
 
-void Engine::ReplaceScene(ObjectTree tree) {
+void Engine::ReplaceScene(ObjectTree tree, const std::string& sceneName) {
   EndScene();
   scene_->Clear();
   sceneEnded_ = false;
   time_.timeSinceSceneLoad = 0;
+  scenePreferences_.SetScene(sceneName);
   scene_->Attach(std::move(tree));
 }
 

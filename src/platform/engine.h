@@ -23,6 +23,7 @@
 #include "platform/services/input.h"
 #include "platform/services/log.h"
 #include "platform/services/preferences.h"
+#include "platform/services/scene_preferences.h"
 #include "platform/services/random.h"
 #include "platform/services/time.h"
 #include "platform/view/debug_lines.h"
@@ -65,9 +66,17 @@ class Engine {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   Input& input() { return input_; }
-  Preferences& preferences() { return *preferences_; }
+  // The store as the loaded scene sees it: its own progress under its name, the player's shared
+  // keys as they stand (scene_preferences.h). A scene loaded from a file is named by the file's
+  // stem ("city" for city.json).
+  Preferences& preferences() { return scenePreferences_; }
+  // The store itself, every scene's keys under their stored names.
+  Preferences& store() { return *preferences_; }
   // For stores that report to the engine's log, which must exist first.
-  void SetPreferences(std::unique_ptr<Preferences> store) { preferences_ = std::move(store); }
+  void SetPreferences(std::unique_ptr<Preferences> store) {
+    preferences_ = std::move(store);
+    scenePreferences_.SetStore(*preferences_);
+  }
   Device& device() { return device_; }
   Random& random() { return random_; }
   Log& log() { return log_; }
@@ -121,7 +130,7 @@ class Engine {
   std::function<void()> onDraw;
 
  private:
-  void ReplaceScene(ObjectTree tree);
+  void ReplaceScene(ObjectTree tree, const std::string& sceneName);
   void RunFixedSteps();
   void RunAnimation();
 
@@ -134,6 +143,7 @@ class Engine {
   AnalyticsService analytics_;
   ScreenCapture capture_;
   std::unique_ptr<Preferences> preferences_;
+  ScenePreferences scenePreferences_{*preferences_};
   std::unique_ptr<AdService> ads_;  // before the scene: its listeners lead into the scene
   std::unique_ptr<Resources> resources_;
   RoutineScheduler routines_;

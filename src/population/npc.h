@@ -26,6 +26,8 @@ class Npc : public Component {
   Ref<GameManager> TheMan;
   bool IsNotRelocate = false;
   Ref<SceneObject> AttackTarget;  // gone counts as empty
+  // Game time of the population manager's last placement of this actor; run-time state only.
+  double placedAt = -1e9;
 
   // Metres, compared strictly.
   static constexpr float kLeftBehind = 15;   // a roaming person this far from the player is placed again

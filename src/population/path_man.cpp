@@ -91,9 +91,11 @@ void PathMan::OnStart() {
   for (int i = 0; i < MaxVehs; ++i) CreateVehicle(Veh);
   CopVeh = resources.Load("Vehicles/CopVeh");
   for (int i = 0; i < MaxCopVehs; ++i) CreateVehicle(CopVeh);
+  WarnOfEmptyPaths();
 }
 
 void PathMan::OnFrame() {
+  CountVehicleOverlaps();
   int people = 0, cops = 0;
   scene().ForEach<Character>([&](Character& c) {
     const Npc* npc = c.GetComponent<Npc>();
@@ -112,22 +114,23 @@ void PathMan::OnFrame() {
 
 void PathMan::CreatePerson(bool cop) {
   // Forced, a spot is always found while there is a pedestrian path.
-  const Spot spot = ChoosePersonSpot(true);
+  const Spot spot = ChoosePersonSpot(nullptr, true);
   if (!spot.point) return;
   SceneObject& person = SpawnAt(TheNpc, spot);
-  person.AddComponent<Npc>();
+  Npc& npc = person.AddComponent<Npc>();
   Required(person.GetComponent<Character>()).characterType =
       cop ? Character::CharacterType::Cop : Character::CharacterType::Npc;
   PlacePerson(person.node(), spot);
+  Tally(person, npc.placedAt, false, true);
 }
 
 void PathMan::CreateVehicle(const TemplateRef& from) {
   bool pathFound = false;
   const int pathIndex = VehPaths.empty() ? 0 : NearestPath(VehPaths, PrevRelocate, pathFound);
-  Spot spot = VehPaths.empty() ? Spot{} : ChooseVehicleSpot(pathIndex, pathFound, true);
+  Spot spot = VehPaths.empty() ? Spot{} : ChooseVehicleSpot(nullptr, pathIndex, pathFound, true);
   // The chosen path is full: the first other path with room takes the vehicle. With none, it is
   // not made at all, and the top-up tries again on a later frame.
-  for (int i = 0; !spot.point && i < int(VehPaths.size()); ++i) spot = ChooseVehicleSpot(i, true, true);
+  for (int i = 0; !spot.point && i < int(VehPaths.size()); ++i) spot = ChooseVehicleSpot(nullptr, i, true, true);
   if (!spot.point) {
     if (!warnedFull_) engine().log().Warn("PathMan: no vehicle path has a free waypoint; vehicles wait for one");
     warnedFull_ = true;
@@ -135,6 +138,7 @@ void PathMan::CreateVehicle(const TemplateRef& from) {
   }
   SceneObject& car = SpawnAt(from, spot);
   PlaceVehicle(car.node(), spot);
+  Tally(car, Required(car.GetComponent<Vehicle>()).placedAt, false, true);
 }
 
 SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot) {
@@ -158,7 +162,8 @@ int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previou
   float best = kPathRadius;
   any = false;
   for (int i = 0; i < int(paths.size()); ++i) {
-    if (!paths[size_t(i)]) continue;
+    // A path with nowhere to stand is no choice at all: taking it would place nobody.
+    if (!paths[size_t(i)] || !HasWaypoints(*paths[size_t(i)])) continue;
     const float d = glm::distance(paths[size_t(i)]->TheCenter, ThePos());
     if (d < best && i != previous) {
       chosen = i;
@@ -166,10 +171,16 @@ int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previou
       any = true;
     }
   }
+  // With none near, the first path that has waypoints stands in for path 0.
+  if (!any) {
+    for (int i = 0; i < int(paths.size()); ++i) {
+      if (paths[size_t(i)] && HasWaypoints(*paths[size_t(i)])) return i;
+    }
+  }
   return chosen;
 }
 
-PathMan::Spot PathMan::ChoosePersonSpot(bool ForceRelocate) {
+PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRelocate) {
   if (NpcPaths.empty()) return {};
   bool pathFound = false;
   const int pathIndex = NearestPath(NpcPaths, PrevRelocateNpc, pathFound);
@@ -186,42 +197,54 @@ PathMan::Spot PathMan::ChoosePersonSpot(bool ForceRelocate) {
       chosen = j;  // the last free one
       continue;
     }
+    // Beyond the distance at which a person asks to be moved, it would only ask again.
     const float d = glm::distance(point->node().position(), ThePos());
-    if (d > kPersonNearest && d < best) {
+    if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && Suits(target, false, *point, false)) {
       chosen = j;
       best = d;
       found = true;
     }
   }
-  if (!found || chosen >= int(path.WaypointObjs.size())) return {};
+  if (!found || chosen >= int(path.WaypointObjs.size()) || !path.WaypointObjs[size_t(chosen)]) return {};
   // Forced with nothing free, waypoint 0 it is, occupied or not.
   return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
 }
 
-PathMan::Spot PathMan::ChooseVehicleSpot(int pathIndex, bool pathFound, bool ForceRelocate) {
+PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate) {
   if (!VehPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
+  const SceneObject* self = target ? &target->object() : nullptr;
   bool found = false;
   int chosen = 0;
+  float room = -1;
   const Vec3 player = ThePos();
   reachable_.clear();
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
     SceneObject* point = path.WaypointObjs[size_t(j)].get();
     if (!point || !FreeUp(*point)) continue;
     if (ForceRelocate) {
-      chosen = j;
-      found = true;
+      // Of the free waypoints where it fits, the one farthest from any other vehicle, the later on
+      // equal room: vehicles made together start spread out along their paths.
+      if (!Suits(self, true, *point, true)) continue;
+      const float r = RoomAround(target, *point);
+      if (r >= room) {
+        room = r;
+        chosen = j;
+        found = true;
+      }
       continue;
     }
     const float d = glm::distance(point->node().position(), player);
     if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j});
   }
-  // The nearest free waypoint that passes the probe, the earlier one on equal distances: probed
-  // nearest first, the rays of those farther than the first to pass are never cast.
+  // The nearest free waypoint that suits and passes the probe, the earlier one on equal distances:
+  // tried nearest first, the rays of those farther than the first to pass are never cast.
   std::sort(reachable_.begin(), reachable_.end(),
             [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
   for (const Reachable& r : reachable_) {
-    if (!CheckObstacle(Ref<Node>(&path.WaypointObjs[size_t(r.index)]->node()))) continue;
+    SceneObject& point = *path.WaypointObjs[size_t(r.index)];
+    if (!Suits(self, true, point, false)) continue;
+    if (!CheckObstacle(Ref<Node>(&point.node()))) continue;
     chosen = r.index;
     found = true;
     break;
@@ -232,22 +255,28 @@ PathMan::Spot PathMan::ChooseVehicleSpot(int pathIndex, bool pathFound, bool For
 
 bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
   Node& target = *Target;
-  Required(target.object().GetComponent<Npc>());
-  const Spot spot = ChoosePersonSpot(ForceRelocate);
+  Npc& npc = Required(target.object().GetComponent<Npc>());
+  if (!ForceRelocate && !MayMoveNow(target.object(), npc.placedAt)) return false;
+  const Spot spot = ChoosePersonSpot(&target.object(), ForceRelocate);
   if (!spot.point) return false;
+  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlacePerson(target, spot);
+  Tally(target.object(), npc.placedAt, seen, ForceRelocate);
   return true;
 }
 
 bool PathMan::RelocateVehicle(Ref<Node> Target, bool ForceRelocate) {
   Node& target = *Target;
-  Required(target.object().GetComponent<Vehicle>());
+  Vehicle& vehicle = Required(target.object().GetComponent<Vehicle>());
   if (VehPaths.empty()) return false;
+  if (!ForceRelocate && !MayMoveNow(target.object(), vehicle.placedAt)) return false;
   bool pathFound = false;
   const int pathIndex = NearestPath(VehPaths, PrevRelocate, pathFound);
-  const Spot spot = ChooseVehicleSpot(pathIndex, pathFound, ForceRelocate);
+  const Spot spot = ChooseVehicleSpot(&vehicle, pathIndex, pathFound, ForceRelocate);
   if (!spot.point) return false;
+  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlaceVehicle(target, spot);
+  Tally(target.object(), vehicle.placedAt, seen, ForceRelocate);
   return true;
 }
 
@@ -288,6 +317,84 @@ bool PathMan::CheckObstacle(Ref<Node> Pos) {
     return hit.object && hit.object->GetComponentInParent<PhysicsBody>() != nullptr;
   }
   return false;
+}
+
+// --- the rules on top of the nearest free waypoint ------------------------------------------------
+
+bool PathMan::MayMoveNow(SceneObject& target, double placedAt) {
+  if (time().gameTime - placedAt < kRelocationRest) return false;
+  // A vehicle asks only while its body model is out of view; a person asks with no such test.
+  if (target.GetComponent<Vehicle>()) return true;
+  return !SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
+}
+
+bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate) {
+  const Vec3 at = point.node().position();
+  if (!ForceRelocate) {
+    const Bounds there = target ? ActorBounds(*target, at, point.node().rotation()) : Bounds{at + Vec3(0, 1, 0), Vec3(1, 1, 2)};
+    if (SeenByCamera(scene(), there)) return false;
+  }
+  if (!vehicle) return true;
+  return BoxIsClear(target ? target->GetComponent<Vehicle>() : nullptr, point);
+}
+
+bool PathMan::BoxIsClear(const Vehicle* vehicle, const SceneObject& point) {
+  const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
+  bool clear = true;
+  scene().ForEach<Vehicle>([&](Vehicle& other) {
+    if (!clear || &other == vehicle || other.IsDead) return;
+    const Footprint there = VehicleFootprint(&other, other.node().position(), other.node().rotation());
+    if (Overlaps(box, there) || Crowds(box, there)) clear = false;
+  });
+  if (!clear) return false;
+  const Footprint room = Grown(box, kPersonGap, kPersonGap);
+  scene().ForEach<Character>([&](Character& person) {
+    if (clear && Overlaps(room, person)) clear = false;
+  });
+  return clear;
+}
+
+float PathMan::RoomAround(const Vehicle* vehicle, const SceneObject& point) {
+  float room = kVehicleFarthest;
+  const Vec3 at = point.node().position();
+  scene().ForEach<Vehicle>([&](Vehicle& other) {
+    if (&other == vehicle || other.IsDead) return;
+    room = std::min(room, glm::distance(at, other.node().position()));
+  });
+  return room;
+}
+
+void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool forced) {
+  const double now = time().gameTime;
+  if (!forced) {
+    ++tally_.total;
+    if (seenBefore || SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()))) ++tally_.inView;
+    if (now - placedAt < 1.0) ++tally_.withinASecond;
+  }
+  placedAt = now;
+}
+
+void PathMan::CountVehicleOverlaps() {
+  footprints_.clear();
+  scene().ForEach<Vehicle>([&](Vehicle& v) {
+    if (!v.IsDead) footprints_.push_back(VehicleFootprint(&v, v.node().position(), v.node().rotation()));
+  });
+  for (size_t a = 0; a < footprints_.size(); ++a) {
+    for (size_t b = a + 1; b < footprints_.size(); ++b) {
+      if (!Overlaps(footprints_[a], footprints_[b])) continue;
+      ++tally_.vehicleOverlapFrames;
+      return;
+    }
+  }
+}
+
+void PathMan::WarnOfEmptyPaths() {
+  std::string names;
+  for (const Ref<PathBuilder>& path : Paths) {
+    if (!path || HasWaypoints(*path)) continue;
+    names += (names.empty() ? "" : ", ") + path->object().name();
+  }
+  if (!names.empty()) engine().log().Warn("PathMan: no one is placed on paths without waypoints: " + names);
 }
 
 }  // namespace pq

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/scene/component.h"
+#include "population/placement_rules.h"
 
 namespace pq {
 
 class Character;
 class GameManager;
 class PathBuilder;
+class Vehicle;
 
 class PathMan : public Component {
  public:
@@ -64,6 +66,9 @@ class PathMan : public Component {
   // waypoints; what is missing, or empty when nothing is.
   static std::string CheckLoaded(const PathMan& man);
 
+  // What the run reports about placements since the scene began.
+  const RelocationTally& relocations() const { return tally_; }
+
   static void Reflect(TypeBuilder<PathMan>& t);
 
  private:
@@ -78,8 +83,8 @@ class PathMan : public Component {
     SceneObject* point = nullptr;
     int index = 0;
   };
-  Spot ChoosePersonSpot(bool ForceRelocate);
-  Spot ChooseVehicleSpot(int pathIndex, bool pathFound, bool ForceRelocate);
+  Spot ChoosePersonSpot(const SceneObject* target, bool ForceRelocate);
+  Spot ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate);
   void PlacePerson(Node& target, const Spot& spot);
   void PlaceVehicle(Node& target, const Spot& spot);
   // A copy made where it will stand, so that no body of it is ever in the world at the
@@ -87,6 +92,25 @@ class PathMan : public Component {
   SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot);
   // Whether waypoint `point` is free, after letting go of an occupant that has left it.
   static bool FreeUp(SceneObject& point);
+
+  // The rules on top of the nearest free waypoint (placement_rules.h).
+  // Whether an unforced placement may move `target` now: not seen, and rested since the last.
+  bool MayMoveNow(SceneObject& target, double placedAt);
+  // Whether `target` may be put down on `point`: out of the camera's view (unforced placements
+  // only) and, for a vehicle, where its box meets no other vehicle and no person.
+  // A target not made yet (null) is a person, or a vehicle of a small car's size.
+  bool Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate);
+  bool BoxIsClear(const Vehicle* vehicle, const SceneObject& point);
+  // Metres from `point` to the nearest other vehicle, for spreading vehicles out at start.
+  float RoomAround(const Vehicle* vehicle, const SceneObject& point);
+  // Counts a finished placement; `seenBefore` says whether the camera saw the actor before it.
+  void Tally(SceneObject& target, double& placedAt, bool seenBefore, bool forced);
+  void CountVehicleOverlaps();
+  // Paths without waypoints are left out of every choice; the scene is told once.
+  void WarnOfEmptyPaths();
+
+  RelocationTally tally_;
+  std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
 
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
   struct Reachable {

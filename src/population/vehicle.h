@@ -33,6 +33,8 @@ class Vehicle : public Component {
   std::vector<Ref<SceneObject>> CarModels;
   bool IsDead = false;
   Ref<SceneObject> AttackTarget;
+  // Game time of the population manager's last placement of this actor; run-time state only.
+  double placedAt = -1e9;
 
   static constexpr float kLeftBehind = 15;    // metres: out of view and this far away, it is placed again
   static constexpr float kWaypointReach = 1;  // metres, horizontally

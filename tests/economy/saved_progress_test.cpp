@@ -18,9 +18,10 @@ namespace {
 class SavedProgress : public testing::Test {
  protected:
   // The block scene on the folder's store, opened before anything in the scene has started.
-  void Start() {
-    world_ = std::make_unique<GameWorld>([this](GameWorld& g) {
+  void Start(const char* scene = GameWorld::kBlockScene) {
+    world_ = std::make_unique<GameWorld>(scene, [this](GameWorld& g) {
       g.engine().SetPreferences(SqlitePreferences::Open(PreferencesFile(folder_.Path()), g.engine().log()));
+      GameWorld::Unpopulated(g);  // no car comes along the road by the zone and knocks the player off it
     });
   }
   // Quitting: the engine and its store close as at the end of a run.
@@ -81,6 +82,43 @@ TEST_F(SavedProgress, BalanceRemainderAndBridgeSurviveRestarts) {
   EXPECT_TRUE(bridge().BridgeObj->activeSelf());
   EXPECT_FALSE(bridge().SpendObj->activeSelf());
   EXPECT_EQ(w().engine().missingReferenceCount(), 0);
+}
+
+// Both shipped scenes number their first bridge 0: each scene keeps its progress under its own
+// name, and only the balance goes with the player from one to the other.
+TEST_F(SavedProgress, ABridgePaidInTheBlockLeavesBothBridgesOfTheCityLockedAndTheBalanceGoesAlong) {
+  Start();
+  Earn(27);
+  StandOnTheZoneFor(4);  // the block's bridge, 200, paid in full
+  ASSERT_TRUE(bridge().BridgeObj->activeSelf());
+  ASSERT_EQ(prefs().GetInt("TotalCash"), 70);
+  Quit();
+
+  Start(GameWorld::kCityScene);
+  w().Step(3);
+  std::vector<Bridge*> bridges = w().scene().FindAll<Bridge>();
+  ASSERT_EQ(bridges.size(), 2u);
+  for (Bridge* b : bridges) {
+    SCOPED_TRACE(b->object().name());
+    EXPECT_FALSE(b->BridgeObj->activeSelf());
+    EXPECT_TRUE(b->SpendObj->activeSelf());
+  }
+  EXPECT_EQ(prefs().GetInt("Bridge0"), 0);
+  EXPECT_EQ(prefs().GetInt("Bridge1"), 0);
+  EXPECT_EQ(prefs().GetInt("TotalCash"), 70);
+  EXPECT_EQ(Shown("CashText"), "70");
+  // In the store itself: the block's bridge under the block's name, nothing of the city's, one balance.
+  Preferences& store = w().engine().store();
+  EXPECT_EQ(store.GetInt("block/Bridge0"), 1);
+  EXPECT_FALSE(store.HasKey("city/Bridge0"));
+  EXPECT_FALSE(store.HasKey("city/Bridge1"));
+  EXPECT_FALSE(store.HasKey("Bridge0"));
+  EXPECT_EQ(store.GetInt("TotalCash"), 70);
+  Quit();
+
+  // And back in the block, its bridge is still open.
+  Start();
+  EXPECT_TRUE(bridge().BridgeObj->activeSelf());
 }
 
 TEST_F(SavedProgress, FloatRemaindersComeBackBitForBit) {

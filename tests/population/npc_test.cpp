@@ -21,6 +21,7 @@ class NpcTest : public testing::Test {
     w.player().node().SetPosition({0, 0.05f, 0});
     man().NpcPaths.clear();
     man().VehPaths.clear();
+    w.LookAway();
     w.Step();
   }
   PathMan& man() { return *w.hub().pathMan; }

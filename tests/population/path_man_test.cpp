@@ -126,6 +126,7 @@ class Placement : public testing::Test {
     w.player().node().SetPosition({0, 0.05f, 0});
     man().NpcPaths.clear();
     man().VehPaths.clear();
+    w.LookAway();
   }
   PathMan& man() { return *w.hub().pathMan; }
 
@@ -171,13 +172,15 @@ class Placement : public testing::Test {
   GameWorld w{GameWorld::Unpopulated};
 };
 
-TEST_F(Placement, AnUnforcedPersonGoesToTheNearestFreeWaypointBeyondTenAndWithinAHundredMetres) {
+// Farther than 15 m a person would only ask to be placed again at once.
+TEST_F(Placement, AnUnforcedPersonGoesToTheNearestFreeWaypointBeyondTenAndNearerThanFifteenMetres) {
   struct Case {
     std::vector<float> distances;
     int chosen;  // -1: none
   };
   for (const auto& [distances, chosen] : {Case{{8, 12, 30}, 1}, Case{{30, 12, 8}, 1}, Case{{10, 100}, -1},
-                                          Case{{100, 10.5f, 10}, 1}, Case{{99.5f}, 0}, Case{{14, 14}, 0}}) {
+                                          Case{{100, 10.5f, 10}, 1}, Case{{99.5f}, -1}, Case{{14, 14}, 0},
+                                          Case{{15, 14.9f}, 1}, Case{{16, 30}, -1}}) {
     SCOPED_TRACE(testing::Message() << "case with " << distances.size() << " waypoints, first at " << distances[0]);
     SetUp();
     PathBuilder& path = PathAt(PathBuilder::Type::Npc, distances);
@@ -230,7 +233,7 @@ TEST_F(Placement, ThePathIsTheNearestCentreWithinAHundredMetresButNeverTheOneUse
     SetUp();
     std::vector<PathBuilder*> paths;
     for (size_t i = 0; i < centres.size(); ++i)
-      paths.push_back(&Path(PathBuilder::Type::Npc, {{20, 0.05f, -5.0f * float(i + 1)}}, {centres[i], 0, 0}));
+      paths.push_back(&Path(PathBuilder::Type::Npc, {{12, 0.05f, -2.0f * float(i + 1)}}, {centres[i], 0, 0}));
     man().PrevRelocateNpc = previous;
     Npc& npc = Person();
     ASSERT_TRUE(man().RelocateNPC(Ref<Node>(&npc.node()), false));
@@ -240,8 +243,8 @@ TEST_F(Placement, ThePathIsTheNearestCentreWithinAHundredMetresButNeverTheOneUse
 }
 
 TEST_F(Placement, SuccessivePlacementsAlternateBetweenTheTwoNearestPaths) {
-  PathBuilder& near = PathAt(PathBuilder::Type::Npc, {20, 22, 24, 26, 28, 30}, {20, 0, 0});
-  PathBuilder& next = Path(PathBuilder::Type::Npc, {{0, 0.05f, 20}, {0, 0.05f, 22}, {0, 0.05f, 24}}, {0, 0, 25});
+  PathBuilder& near = PathAt(PathBuilder::Type::Npc, {11, 12, 13, 14}, {20, 0, 0});
+  PathBuilder& next = Path(PathBuilder::Type::Npc, {{0, 0.05f, 11}, {0, 0.05f, 12}, {0, 0.05f, 13}}, {0, 0, 25});
   Path(PathBuilder::Type::Npc, {{-30, 0.05f, 0}}, {-30, 0, 0});
   man().PrevRelocateNpc = 2;
   std::vector<const PathBuilder*> used;
@@ -263,8 +266,8 @@ TEST_F(Placement, AWaypointIsFreeAgainOnceItsOccupantHasLeftItByMoreThanFiveMetr
   for (auto [occupant, freed] : {Case{"destroyed", true}, Case{"6 m away", true}, Case{"4 m away", false}}) {
     SCOPED_TRACE(occupant);
     SetUp();
-    PathBuilder& path = PathAt(PathBuilder::Type::Npc, {20});
-    SceneObject& someone = w.Create("someone", {20, 0.05f, std::string(occupant) == "4 m away" ? 4.0f : 6.0f});
+    PathBuilder& path = PathAt(PathBuilder::Type::Npc, {12});
+    SceneObject& someone = w.Create("someone", {12, 0.05f, std::string(occupant) == "4 m away" ? 4.0f : 6.0f});
     Marker(path, 0).TheUser = Ref<Node>(&someone.node());
     if (std::string(occupant) == "destroyed") {
       w.scene().Destroy(someone);

@@ -8,7 +8,9 @@
 #include "core/health.h"
 #include "core/ui_manager.h"
 #include "platform/physics.h"
+#include "platform/view/camera.h"
 #include "population/path_man.h"
+#include "presentation/the_cam.h"
 #include "support/test_world.h"
 
 namespace pq::test {
@@ -34,6 +36,17 @@ class GameWorld : public TestWorld {
   static void Unpopulated(GameWorld& g) {
     PathMan& paths = *g.hub().pathMan;
     paths.MaxNpc = paths.MaxCops = paths.MaxVehs = paths.MaxCopVehs = 0;
+  }
+
+  // For tests of placements that are not about what the camera sees: the main camera stops
+  // following the player and looks out from far below the world, where it sees nothing.
+  void LookAway() {
+    Camera& camera = Required(Camera::Main(scene()));
+    std::vector<TheCam*> followers;
+    scene().ForEach<TheCam>([&](TheCam& c) { followers.push_back(&c); });
+    for (TheCam* c : followers) c->SetEnabled(false);
+    camera.node().SetPosition({0, -5000, 0});
+    camera.node().LookAt({0, -5000, 100});
   }
 
   GameManager& hub() { return Required(GameManager::Find(scene())); }

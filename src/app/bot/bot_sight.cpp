@@ -29,6 +29,12 @@ constexpr float kBeforeAtm = 1.0f;    // metres in front of a cash machine
 
 Vec3 Flat(Vec3 v) { return Vec3(v.x, 0, v.z); }
 
+// Where a pane is seen: its intact pane, which need not be where the pane set's own point is.
+Vec3 PaneAt(const Glass& glass) {
+  const SceneObject* pane = glass.ShowObj.get();
+  return pane ? pane->node().position() : glass.node().position();
+}
+
 Vec3 InFront(const Atm& atm) {
   Vec3 p = atm.node().position() + Flat(atm.node().forward()) * kBeforeAtm;
   p.y = 0;
@@ -44,7 +50,7 @@ std::vector<BankSight> SeeBanks(Engine& engine) {
     Vec3 front(0);
     int glasses = 0;
     for (const Ref<Glass>& g : bank.TheGlasses)
-      if (g) front += g->node().position(), ++glasses;
+      if (g) front += PaneAt(*g), ++glasses;
     if (glasses == 0) return;
     front /= float(glasses);
     const Vec3 vault = bank.Vault->node().position();
@@ -64,7 +70,7 @@ std::vector<BankSight> SeeBanks(Engine& engine) {
     float nearest = std::numeric_limits<float>::max();
     for (const Ref<Glass>& g : bank.TheGlasses) {
       if (!g) continue;
-      const float d = glm::length(Flat(g->node().position() - front));
+      const float d = glm::length(Flat(PaneAt(*g) - front));
       if (d < nearest) nearest = d, middle = g.get();
     }
     s.glassOpen = middle && middle->IsBroken();
@@ -104,10 +110,10 @@ std::vector<WayOutSight> SeeWaysOut(Engine& engine, Vec3 from) {
     away = glm::normalize(away);
     const Glass* middle = panes[i].front();
     for (const Glass* g : panes[i])
-      if (glm::length(Flat(g->node().position() - centre)) < glm::length(Flat(middle->node().position() - centre))) middle = g;
+      if (glm::length(Flat(PaneAt(*g) - centre)) < glm::length(Flat(PaneAt(*middle) - centre))) middle = g;
     const Vec3 ground(centre.x, 0, centre.z);
     // The door pane hidden a while after it broke is no longer listed: a middle left empty is open.
-    const bool gone = glm::length(Flat(middle->node().position() - centre)) > 0.5f;
+    const bool gone = glm::length(Flat(PaneAt(*middle) - centre)) > 0.5f;
     out.push_back({ground, ground - away * kInside, ground + away * kOutside, gone || middle->IsBroken()});
   }
   engine.scene().ForEach<SecurityDoor>([&](SecurityDoor& door) {

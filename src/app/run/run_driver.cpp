@@ -215,7 +215,7 @@ void RunDriver::Frame(const FrameInput& in) {
   if (!settings_.record.empty()) {
     recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers,
                                  in.restart, network_ ? network_->lastAnswers() : std::vector<HouseAdNetwork::Recorded>{},
-                                 e.preferences().TakenIn()});
+                                 e.store().TakenIn()});  // the raw store: what other programs wrote, under its own keys
   }
   Measure(gameMs);
 }

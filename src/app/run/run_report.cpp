@@ -20,6 +20,7 @@
 #include "law/wanted_system.h"
 #include "platform/engine.h"
 #include "platform/services/heap_counter.h"
+#include "population/path_man.h"
 #include "population/vehicle.h"
 
 namespace pq::app {
@@ -65,6 +66,7 @@ RunSnapshot TakeSnapshot(Engine& engine) {
     s.loop = hub->loopCounts;
     s.wasted = hub->deaths.wasted;
     s.busted = hub->deaths.busted;
+    if (const PathMan* population = hub->pathMan.get()) s.relocations = population->relocations();
   }
   CountPeople(engine, s);
   s.missingReferences = engine.missingReferenceCount();
@@ -157,6 +159,10 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
   nlohmann::json loop = nlohmann::json::object();
   for (int i = 0; i < kLoopSteps; ++i) loop[std::string(LoopStepKey(LoopStep(i)))] = s.loop.counts[size_t(i)];
   j["loop"] = loop;
+  j["relocations"] = {{"total", s.relocations.total},
+                      {"in_view", s.relocations.inView},
+                      {"within_a_second", s.relocations.withinASecond}};
+  j["vehicle_overlap_frames"] = s.relocations.vehicleOverlapFrames;
   const FrameTimes* times = summary.frameTimes;
   j["frame_ms"] = {{"mean", times ? times->mean() : 0.0},
                    {"median", times ? times->Quantile(0.5) : 0.0},

@@ -8,6 +8,7 @@
 // vehicles {traffic, police}, missing_references, failed_calls, warnings, frame_ms {mean, median,
 // p99}, allocations_per_frame, heap_peak_bytes {first_minute, last_minute}, unsaved_changes,
 // loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid, adverts_watched},
+// relocations {total, in_view, within_a_second}, vehicle_overlap_frames,
 // bot {longest_stand_seconds} (bot runs only). Keys are added, never renamed.
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "core/loop_counts.h"
+#include "population/placement_rules.h"
 
 namespace pq {
 class Engine;
@@ -41,6 +43,7 @@ struct RunSnapshot {
   int failedCalls = 0;  // engine calls that ended on any other exception
   int64_t warnings = 0;
   LoopCounts loop;  // as the game counted them since the scene was loaded
+  RelocationTally relocations;  // the population manager's, since the scene was loaded
 };
 
 RunSnapshot TakeSnapshot(Engine& engine);

@@ -68,7 +68,7 @@ class PrefsBesideAGame : public testing::Test {
     EXPECT_EQ(err.str(), "");
     return out.str();
   }
-  SqlitePreferences& store() { return dynamic_cast<SqlitePreferences&>(world_.engine().preferences()); }
+  SqlitePreferences& store() { return dynamic_cast<SqlitePreferences&>(world_.engine().store()); }
   std::string ShownBalance() { return Required(world_.Find("CashText").GetComponent<UiText>()).text; }
 
   ScratchDir folder_;
@@ -96,7 +96,8 @@ TEST_F(PrefsBesideAGame, ACommandReadsWhatTheGameWrote) {
   world_.engine().preferences().SetInt("TotalCash", 70);
   store().Flush();
   EXPECT_EQ(Prefs({"get", "TotalCash"}), "70\n");
-  EXPECT_EQ(Prefs({"get", "TheStart"}), "1\n");  // written by the game's own start
+  // Written by the game's own start, under the scene's name: each scene has its first start.
+  EXPECT_EQ(Prefs({"get", "block/TheStart"}), "1\n");
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "population/placement_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/character.h"
+#include "platform/physics.h"
+#include "population/vehicle.h"
+
+namespace pq {
+
+namespace {
+
+// A small car, for a vehicle whose template gives its own object no box.
+constexpr Vec3 kCarSize{1.8f, 1.4f, 4.0f};
+// A person's box when it has no controller to say: shoulders and height.
+constexpr float kPersonRadius = 0.5f;
+constexpr float kPersonHeight = 2.0f;
+
+Vec2 Flat(const Vec3& v) {
+  const Vec2 f(v.x, v.z);
+  const float length = glm::length(f);
+  return length > 1e-6f ? f / length : Vec2(0, 1);
+}
+
+// Half the box's extent along the unit axis `axis`.
+float Reach(const Footprint& box, Vec2 axis) {
+  return box.half.x * std::abs(glm::dot(box.right, axis)) + box.half.y * std::abs(glm::dot(box.forward, axis));
+}
+
+bool Separated(const Footprint& a, const Footprint& b, Vec2 axis) {
+  const Vec2 between(b.center.x - a.center.x, b.center.z - a.center.z);
+  return std::abs(glm::dot(between, axis)) >= Reach(a, axis) + Reach(b, axis);
+}
+
+}  // namespace
+
+Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Quat& rotation) {
+  Vec3 size = kCarSize;
+  Vec3 offset{0, kCarSize.y / 2, 0};
+  if (const BoxShape* shape = vehicle ? vehicle->GetComponent<BoxShape>() : nullptr) {
+    const Vec3 scale = vehicle->node().lossyScale();
+    size = shape->size * scale;
+    offset = shape->center * scale;
+  }
+  Footprint f;
+  f.center = position + rotation * offset;
+  f.right = Flat(rotation * kRight);
+  f.forward = Flat(rotation * kForward);
+  f.half = Vec2(size.x, size.z) * 0.5f;
+  f.bottom = f.center.y - size.y / 2;
+  f.top = f.center.y + size.y / 2;
+  return f;
+}
+
+Footprint Grown(Footprint box, float across, float along) {
+  box.half += Vec2(across, along);
+  return box;
+}
+
+bool Overlaps(const Footprint& a, const Footprint& b) {
+  if (a.top <= b.bottom || b.top <= a.bottom) return false;
+  for (const Vec2 axis : {a.right, a.forward, b.right, b.forward})
+    if (Separated(a, b, axis)) return false;
+  return true;
+}
+
+bool Crowds(const Footprint& a, const Footprint& b) {
+  const Vec3 d = a.center - b.center;
+  return glm::dot(d, d) < kVehicleSpacing * kVehicleSpacing;
+}
+
+bool Overlaps(const Footprint& box, const Character& person) {
+  float radius = kPersonRadius, height = kPersonHeight;
+  Vec3 feet = person.node().position();
+  if (const CapsuleController* capsule = person.GetComponent<CapsuleController>()) {
+    const Vec3 scale = person.node().lossyScale();
+    radius = capsule->radius * std::max(scale.x, scale.z);
+    height = capsule->height * scale.y;
+    feet += capsule->center * scale - Vec3(0, height / 2, 0);
+  }
+  if (box.top <= feet.y || feet.y + height <= box.bottom) return false;
+  // The point of the box nearest the capsule's axis, in the box's own axes.
+  const Vec2 d(feet.x - box.center.x, feet.z - box.center.z);
+  const float across = std::clamp(glm::dot(d, box.right), -box.half.x, box.half.x);
+  const float along = std::clamp(glm::dot(d, box.forward), -box.half.y, box.half.y);
+  const Vec2 gap = d - box.right * across - box.forward * along;
+  return glm::dot(gap, gap) < radius * radius;
+}
+
+bool SeenByCamera(Scene& scene, const Bounds& box) {
+  const Camera* camera = Camera::Main(scene);
+  return camera && TestPlanesAABB(camera->FrustumPlanes(), box);
+}
+
+Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation) {
+  if (const Vehicle* vehicle = actor.GetComponent<Vehicle>()) {
+    const Footprint f = VehicleFootprint(vehicle, position, rotation);
+    // The upright box that holds the turned one.
+    const float x = Reach(f, Vec2(1, 0)), z = Reach(f, Vec2(0, 1));
+    return Bounds::FromMinMax(Vec3(f.center.x - x, f.bottom, f.center.z - z), Vec3(f.center.x + x, f.top, f.center.z + z));
+  }
+  return Bounds{position + Vec3(0, kPersonHeight / 2, 0), Vec3(kPersonRadius, kPersonHeight / 2, kPersonRadius)};
+}
+
+}  // namespace pq
