@@ -23,6 +23,7 @@
 #include "platform/engine.h"
 #include "platform/services/heap_counter.h"
 #include "population/vehicle.h"
+#include "presentation/see_through_obstacles.h"
 
 namespace pq::app {
 
@@ -76,6 +77,7 @@ RunSnapshot TakeSnapshot(Engine& engine) {
   CountDeaths(engine, s);
   s.missingReferences = engine.missingReferenceCount();
   s.failedCalls = engine.failedCallCount();
+  engine.scene().ForEach<SeeThroughObstacles>([&s](SeeThroughObstacles& keeper) { s.playerHiddenFrames += keeper.HiddenFrames; });
   s.warnings = engine.log().WarningCount();
   return s;
 }
@@ -158,6 +160,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
       {"vehicles", {{"traffic", s.traffic}, {"police", s.police}}},
       {"missing_references", s.missingReferences},
       {"failed_calls", s.failedCalls},
+      {"player_hidden_frames", s.playerHiddenFrames},
       {"warnings", s.warnings},
   };
   nlohmann::json loop = nlohmann::json::object();

@@ -6,7 +6,7 @@
 // the README): frames, game_seconds, state_hash, balance, carried_notes, player_health,
 // wanted_level, deaths {wasted, busted}, characters {pedestrian, cop, prisoner},
 // vehicles {traffic, police}, missing_references, warnings, frame_ms {mean, median, p99},
-// allocations_per_frame, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid,
+// allocations_per_frame, player_hidden_frames, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid,
 // adverts_watched}. Keys are added, never renamed.
 
 #include <array>
@@ -38,6 +38,7 @@ struct RunSnapshot {
   int traffic = 0, police = 0;             // vehicles not destroyed
   int missingReferences = 0;
   int failedCalls = 0;  // engine calls that ended on any other exception
+  int playerHiddenFrames = 0;  // frames the living player was hidden from the camera
   int64_t warnings = 0;
   LoopCounts loop;  // as the game counted them since the scene was loaded
 };

@@ -1,0 +1,89 @@
+#include "presentation/camera_boom.h"
+
+#include <algorithm>
+
+namespace pq {
+
+namespace {
+
+constexpr float kShortest = 1e-3f;   // metres: a boom shorter than this is no boom
+constexpr float kStepIn = 0.5f;      // metres per try when the free point still touches a solid
+constexpr int kMostSteps = 40;
+
+}  // namespace
+
+void CameraBoom::Reflect(TypeBuilder<CameraBoom>& t) {
+  t.Field("Pivot", &CameraBoom::Pivot)
+      .Field("Clearance", &CameraBoom::Clearance)
+      .Field("InSpeed", &CameraBoom::InSpeed)
+      .Field("OutSpeed", &CameraBoom::OutSpeed)
+      .Field("FullOffset", &CameraBoom::FullOffset)
+      .Field("Extension", &CameraBoom::Extension);
+}
+
+const TypeRegistration<CameraBoom> kCameraBoomType;
+
+void CameraBoom::OnStart() {
+  FullOffset = node().localPosition();
+  placedLocal_ = FullOffset;
+}
+
+// The pivot's own object (the player) is never in the boom's way.
+static const Node* Kept(const Ref<Node>& pivot) { return pivot->parent() ? pivot->parent() : &*pivot; }
+
+float CameraBoom::FreeLength(Vec3 from, Vec3 direction, float length) {
+  engine().physics().RaycastAll(from, direction, length + Clearance, hits_);
+  const Node* keep = Kept(Pivot);
+  for (const RaycastHit& hit : hits_) {
+    if (hit.object && hit.object->node().IsChildOf(*keep)) continue;
+    return std::max(0.0f, hit.distance - Clearance);
+  }
+  return length;
+}
+
+bool CameraBoom::Clear(Vec3 point) {
+  // Never finer than what counts as inside a solid (see_through_obstacles.h).
+  engine().physics().OverlapSphere(point, std::max(Clearance * 0.75f, 0.05f), shapes_);
+  const Node* keep = Kept(Pivot);
+  return std::all_of(shapes_.begin(), shapes_.end(), [keep](const CollisionShape* s) { return s->node().IsChildOf(*keep); });
+}
+
+void CameraBoom::Place() {
+  const uint64_t frame = time().frameCount;
+  if (placedFrame_ == frame || !Pivot) return;
+  placedFrame_ = frame;
+  // Something else (a shake) that moved the camera under its rig this frame moves the boom's end.
+  const Vec3 local = node().localPosition();
+  const Vec3 wantedLocal = local != placedLocal_ ? local : FullOffset;
+  const Node* rig = node().parent();
+  const Vec3 wanted = rig ? rig->TransformPoint(wantedLocal) : wantedLocal;
+  const Vec3 from = Pivot->position();
+  const float length = glm::length(wanted - from);
+  if (length < kShortest) {
+    node().SetPosition(wanted);
+    placedLocal_ = node().localPosition();
+    return;
+  }
+  const Vec3 direction = (wanted - from) / length;
+  const float free = FreeLength(from, direction, length);
+  const float reach = free / length;
+  const float dt = time().deltaTime;
+  if (Extension > reach) {
+    Extension -= (Extension - reach) * std::clamp(InSpeed * dt, 0.0f, 1.0f);
+  } else {
+    Extension += (reach - Extension) * std::clamp(OutSpeed * dt, 0.0f, 1.0f);
+  }
+  Extension = std::clamp(Extension, 0.0f, 1.0f);
+  // Gliding is for looks only: wherever the glide has got to, a place that touches a solid (one
+  // beside a line that slipped past it, or behind a wall it is still coming in from) is left for
+  // the nearest clear one further in.
+  float at = length * Extension;
+  for (int i = 0; i < kMostSteps && at > 0 && !Clear(from + direction * at); ++i) at = std::max(0.0f, at - kStepIn);
+  Extension = at / length;
+  // Fully out, the camera is exactly where the scene (or the shake) put it, to the last bit.
+  if (Extension >= 1) node().SetLocalPosition(wantedLocal);
+  else node().SetPosition(from + direction * (length * Extension));
+  placedLocal_ = node().localPosition();
+}
+
+}  // namespace pq
