@@ -7,8 +7,8 @@ namespace pq {
 namespace {
 
 constexpr float kShortest = 1e-3f;   // metres: a boom shorter than this is no boom
-constexpr float kStepIn = 0.5f;      // metres per try when the free point still touches a solid
-constexpr int kMostSteps = 40;
+constexpr float kStepIn = 0.5f;      // metres per try when a place along the boom touches a solid
+constexpr int kMostSteps = 60;       // tries before the camera settles at the pivot
 
 }  // namespace
 
@@ -31,14 +31,10 @@ void CameraBoom::OnStart() {
 // The pivot's own object (the player) is never in the boom's way.
 static const Node* Kept(const Ref<Node>& pivot) { return pivot->parent() ? pivot->parent() : &*pivot; }
 
-float CameraBoom::FreeLength(Vec3 from, Vec3 direction, float length) {
-  engine().physics().RaycastAll(from, direction, length + Clearance, hits_);
-  const Node* keep = Kept(Pivot);
-  for (const RaycastHit& hit : hits_) {
-    if (hit.object && hit.object->node().IsChildOf(*keep)) continue;
-    return std::max(0.0f, hit.distance - Clearance);
-  }
-  return length;
+float CameraBoom::ClearLength(Vec3 from, Vec3 direction, float length) {
+  float at = length;
+  for (int i = 0; i < kMostSteps && at > 0 && !Clear(from + direction * at); ++i) at = std::max(0.0f, at - kStepIn);
+  return at;
 }
 
 bool CameraBoom::Clear(Vec3 point) {
@@ -65,8 +61,7 @@ void CameraBoom::Place() {
     return;
   }
   const Vec3 direction = (wanted - from) / length;
-  const float free = FreeLength(from, direction, length);
-  const float reach = free / length;
+  const float reach = ClearLength(from, direction, length) / length;
   const float dt = time().deltaTime;
   if (Extension > reach) {
     Extension -= (Extension - reach) * std::clamp(InSpeed * dt, 0.0f, 1.0f);
@@ -75,11 +70,8 @@ void CameraBoom::Place() {
   }
   Extension = std::clamp(Extension, 0.0f, 1.0f);
   // Gliding is for looks only: wherever the glide has got to, a place that touches a solid (one
-  // beside a line that slipped past it, or behind a wall it is still coming in from) is left for
-  // the nearest clear one further in.
-  float at = length * Extension;
-  for (int i = 0; i < kMostSteps && at > 0 && !Clear(from + direction * at); ++i) at = std::max(0.0f, at - kStepIn);
-  Extension = at / length;
+  // the glide is still coming in through) is left for the nearest clear one further in.
+  Extension = ClearLength(from, direction, length * Extension) / length;
   // Fully out, the camera is exactly where the scene (or the shake) put it, to the last bit.
   if (Extension >= 1) node().SetLocalPosition(wantedLocal);
   else node().SetPosition(from + direction * (length * Extension));

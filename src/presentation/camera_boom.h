@@ -1,8 +1,10 @@
 #pragma once
 // The camera's boom: the line from the player's chest out to where the scene puts the camera
-// under its rig. When a solid stands on that line, or the camera's place would be inside one, the
-// camera comes in along the line until it is clear, and goes back out once the way is free again;
-// both smoothly, except that the camera never stays inside a solid.
+// under its rig. When the camera's place would be inside a solid (a building taller than the boom
+// behind the player), the camera comes in along the line to the farthest place that is clear, and
+// goes back out once its place is free again; both smoothly, except that the camera is never left
+// inside a solid. What stands between a clear place and the player is not the boom's business: it
+// turns see-through (see_through_obstacles.h), so the camera keeps its distance past thin walls.
 
 #include <vector>
 
@@ -32,13 +34,13 @@ class CameraBoom : public Component {
   static void Reflect(TypeBuilder<CameraBoom>& t);
 
  private:
-  // How much of the boom from `from` along `direction` (unit) is free of solids, in metres.
-  float FreeLength(Vec3 from, Vec3 direction, float length);
+  // The farthest place from `from` along `direction` (unit), at most `length` metres out, where the
+  // camera touches no solid: in half-metre steps, 0 when there is none.
+  float ClearLength(Vec3 from, Vec3 direction, float length);
   bool Clear(Vec3 point);
 
   uint64_t placedFrame_ = 0;
   Vec3 placedLocal_{0};  // where Place left the camera under its rig; anything else moved it since
-  std::vector<RaycastHit> hits_;
   std::vector<CollisionShape*> shapes_;
 };
 

@@ -53,7 +53,11 @@ TEST(CameraBoom, NeverSitsInsideASolidAndGlidesBackOutOnceItIsGone) {
     b.w.Step(1);
     ASSERT_FALSE(b.Inside(b.eye())) << "frame " << frame;
   }
-  EXPECT_LT(b.FromChest(), kFull - 3);
+  // Just in front of the face the boom meets first, at most a step and the clearance short of it.
+  const Vec3 along = glm::normalize(Vec3(0, 12.8f, -13));
+  const float face = 10 / -along.z;
+  EXPECT_LT(b.FromChest(), face);
+  EXPECT_GT(b.FromChest(), face - 1);
   block.SetActive(false);
   b.w.Step(1);
   const float afterOne = b.FromChest();
@@ -62,20 +66,14 @@ TEST(CameraBoom, NeverSitsInsideASolidAndGlidesBackOutOnceItIsGone) {
   EXPECT_NEAR(b.FromChest(), kFull, 0.05f);
 }
 
-TEST(CameraBoom, ComesInFrontOfAWallAcrossTheBoom) {
+TEST(CameraBoom, KeepsItsDistancePastAThinWallWhichTurnsSeeThroughInstead) {
   Boom b;
   b.w.Step(2);
   // A wall across the street behind the player, taller than the boom where it crosses.
   b.Solid("wall", {0, 10, -6}, Vec3(20, 20, 0.3f));
   b.w.Advance(2);
-  ASSERT_FALSE(b.Inside(b.eye()));
-  // In front of the wall, at least the clearance short of where the boom meets the wall's face, and
-  // no more than one half-metre step in past that.
-  const Vec3 along = glm::normalize(Vec3(0, 12.8f, -13));
-  const float face = (6 - 0.15f) / -along.z;
-  EXPECT_LE(b.FromChest(), face - b.boom->Clearance + 0.01f);
-  EXPECT_GE(b.FromChest(), face - b.boom->Clearance - 0.55f);
-  EXPECT_GT(b.eye().z, -6 + 0.15f);
+  EXPECT_NEAR(b.FromChest(), kFull, 1e-3f);
+  EXPECT_FALSE(b.Inside(b.eye()));
 }
 
 }  // namespace
