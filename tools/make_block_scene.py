@@ -239,11 +239,12 @@ def hud():
              "onPress": [{"target": "hub/GameManager", "method": "ButtonDown", "argument": "Fire"}],
              "onRelease": [{"target": "hub/GameManager", "method": "ButtonUp", "argument": "Fire"}]},
             {"type": "UiImage", "size": [140, 140], "sprite": "fire", "color": [1, 1, 1, 0.7]}]),
-        # The guide's hint line on a dark panel, so it reads over any street, and its arrow, a sign in
+        # The guide's hint line on a dark panel under the top row, so it reads over any street and leaves
+        # the band below it to the arrow at the screen's edge; the arrow is a sign in
         # the world that the guide moves along the camera's view (both hidden until the guide shows them).
-        obj("hintback", "HintBack", parent="ingame", pos=[640, 585, 0], active=False, components=[
+        obj("hintback", "HintBack", parent="ingame", pos=[640, 640, 0], active=False, components=[
             {"type": "UiImage", "size": [720, 46], "color": [0.05, 0.05, 0.08, 0.65]}]),
-        obj("hinttext", "HintText", parent="ingame", pos=[640, 585, 0], active=False, components=[
+        obj("hinttext", "HintText", parent="ingame", pos=[640, 640, 0], active=False, components=[
             {"type": "UiText", "size": [720, 46], "fontSize": 24, "alignment": "Center", "text": ""}]),
         obj("guidearrow", "GuideArrow", parent="ingame", active=False, components=[
             {"type": "Canvas", "worldSpace": True},

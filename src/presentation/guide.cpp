@@ -26,7 +26,7 @@ namespace {
 
 constexpr float kNearBank = 15;    // metres: close enough that the next thing to do is shoot the door
 constexpr float kHintFade = 1;     // seconds the hint line takes to fade out
-constexpr float kHudTop = 60;      // pixels more kept free at the top, where health and cash are
+constexpr float kHudTop = 70;      // pixels more kept free at the top: health, cash and the hint line
 constexpr float kArrowLift = 34;   // pixels between the point aimed at and the arrow's middle
 constexpr float kArrowDepth = 1;   // metres in front of the camera the arrow's canvas is put
 
