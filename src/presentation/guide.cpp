@@ -314,7 +314,7 @@ void Guide::ShowHint() {
   if (text->object().activeSelf() != shown) text->object().SetActive(shown);
   if (UiImage* back = HintBack.get(); back && back->object().activeSelf() != shown) back->object().SetActive(shown);
   if (!shown) return;
-  text->text = std::string(HintFor(hintStep_));
+  if (const std::string_view line = HintFor(hintStep_); text->text != line) text->text = std::string(line);
   text->color.a = strength;
   if (UiImage* back = HintBack.get()) back->color.a = 0.65f * strength;
 }
