@@ -31,15 +31,15 @@ void CameraBoom::OnStart() {
 // The pivot's own object (the player) is never in the boom's way.
 static const Node* Kept(const Ref<Node>& pivot) { return pivot->parent() ? pivot->parent() : &*pivot; }
 
-float CameraBoom::ClearLength(Vec3 from, Vec3 direction, float length) {
+float CameraBoom::ClearLength(Vec3 from, Vec3 direction, float length, float radius) {
   float at = length;
-  for (int i = 0; i < kMostSteps && at > 0 && !Clear(from + direction * at); ++i) at = std::max(0.0f, at - kStepIn);
+  for (int i = 0; i < kMostSteps && at > 0 && !Clear(from + direction * at, radius); ++i) at = std::max(0.0f, at - kStepIn);
   return at;
 }
 
-bool CameraBoom::Clear(Vec3 point) {
+bool CameraBoom::Clear(Vec3 point, float radius) {
   // Never finer than what counts as inside a solid (see_through_obstacles.h).
-  engine().physics().OverlapSphere(point, std::max(Clearance * 0.75f, 0.05f), shapes_);
+  engine().physics().OverlapSphere(point, std::max(radius, 0.05f), shapes_);
   const Node* keep = Kept(Pivot);
   return std::all_of(shapes_.begin(), shapes_.end(), [keep](const CollisionShape* s) { return s->node().IsChildOf(*keep); });
 }
@@ -61,7 +61,9 @@ void CameraBoom::Place() {
     return;
   }
   const Vec3 direction = (wanted - from) / length;
-  const float reach = ClearLength(from, direction, length) / length;
+  // Where to glide to keeps twice the clearance, so that the glide in starts before the camera's
+  // place meets the solid it is coming towards.
+  const float reach = ClearLength(from, direction, length, 2 * Clearance) / length;
   const float dt = time().deltaTime;
   if (Extension > reach) {
     Extension -= (Extension - reach) * std::clamp(InSpeed * dt, 0.0f, 1.0f);
@@ -71,7 +73,7 @@ void CameraBoom::Place() {
   Extension = std::clamp(Extension, 0.0f, 1.0f);
   // Gliding is for looks only: wherever the glide has got to, a place that touches a solid (one
   // the glide is still coming in through) is left for the nearest clear one further in.
-  Extension = ClearLength(from, direction, length * Extension) / length;
+  Extension = ClearLength(from, direction, length * Extension, 0.75f * Clearance) / length;
   // Fully out, the camera is exactly where the scene (or the shake) put it, to the last bit.
   if (Extension >= 1) node().SetLocalPosition(wantedLocal);
   else node().SetPosition(from + direction * (length * Extension));

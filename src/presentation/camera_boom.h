@@ -34,10 +34,10 @@ class CameraBoom : public Component {
   static void Reflect(TypeBuilder<CameraBoom>& t);
 
  private:
-  // The farthest place from `from` along `direction` (unit), at most `length` metres out, where the
-  // camera touches no solid: in half-metre steps, 0 when there is none.
-  float ClearLength(Vec3 from, Vec3 direction, float length);
-  bool Clear(Vec3 point);
+  // The farthest place from `from` along `direction` (unit), at most `length` metres out, where a
+  // ball of `radius` round the camera touches no solid: in half-metre steps, 0 when there is none.
+  float ClearLength(Vec3 from, Vec3 direction, float length, float radius);
+  bool Clear(Vec3 point, float radius);
 
   uint64_t placedFrame_ = 0;
   Vec3 placedLocal_{0};  // where Place left the camera under its rig; anything else moved it since

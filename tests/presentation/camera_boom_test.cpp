@@ -53,11 +53,12 @@ TEST(CameraBoom, NeverSitsInsideASolidAndGlidesBackOutOnceItIsGone) {
     b.w.Step(1);
     ASSERT_FALSE(b.Inside(b.eye())) << "frame " << frame;
   }
-  // Just in front of the face the boom meets first, at most a step and the clearance short of it.
+  // In front of the face the boom meets first, short of it by no more than twice the clearance,
+  // along the boom, and a step.
   const Vec3 along = glm::normalize(Vec3(0, 12.8f, -13));
   const float face = 10 / -along.z;
   EXPECT_LT(b.FromChest(), face);
-  EXPECT_GT(b.FromChest(), face - 1);
+  EXPECT_GT(b.FromChest(), face - 2 * b.boom->Clearance / -along.z - 0.5f);
   block.SetActive(false);
   b.w.Step(1);
   const float afterOne = b.FromChest();
