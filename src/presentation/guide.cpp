@@ -154,11 +154,11 @@ bool Guide::ChooseWayOut(Vec3 player) {
         if (d < nearest) nearest = d, cage = door.get();
       }
       const Glass* front = DoorPane(station->TheGlasses);
-      // In the cell: on the far side of the cage door from the front.
+      // In the cell: behind the line of the cell doors, seen along the way out through the front.
       if (cage && front && !DoorOpen(*cage)) {
         const Vec3 door = cage->node().position();
-        if (glm::dot(Vec3(player.x - door.x, 0, player.z - door.z), Vec3(front->node().position().x - door.x, 0,
-                                                                          front->node().position().z - door.z)) < 0) {
+        const Vec3 out = front->node().position() - station->node().position();
+        if (glm::dot(Vec3(player.x - door.x, 0, player.z - door.z), Vec3(out.x, 0, out.z)) < 0) {
           Aim(GuideStep::ShootCellDoor, door);
           return true;
         }

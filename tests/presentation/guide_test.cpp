@@ -32,6 +32,7 @@ TEST(Guide, PointsAtTheNextStepOfTheLoop) {
            Case{"notes carried", 0, {3, 0.05f, 6}, true, S::Deposit, "CashMachine"},
            Case{"the balance covers the bridge", 200, {0, 0.05f, 20}, false, S::PayBridge, "BridgeZone"},
            Case{"shut in the cell", 0, {-21, 0.15f, 22.2f}, false, S::ShootCellDoor, "CageDoor"},
+           Case{"in the station's office, by the bars", 0, {-23, 0.15f, 19.6f}, false, S::LeaveBuilding, "Glass"},
            Case{"woken in the hospital", 0, {16, 0.15f, -12.5f}, false, S::LeaveBuilding, "Glass"},
        }) {
     SCOPED_TRACE(c.what);
