@@ -77,6 +77,7 @@ def character_template():
             {"type": "Health", "healthUi": "bar/HealthUi"},
             {"type": "CapsuleController", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
             {"type": "ImpactSurface", "effect": "Blood"},
+            {"type": "SeeThroughGroup"},
         ]),
         obj("model", "ModelHolder", parent="character"),
         obj("item", "ItemPos", parent="character", pos=[0.25, 1.2, 0.35]),
@@ -181,6 +182,9 @@ def write_templates():
     write("assets/resources/Characters/Skins/Female/Female_02.json", skin_template("Female_02", (0.9, 0.7, 0.2, 1)))
     write("assets/resources/Characters/Skins/Special/Security.json",
           skin_template("Security", (0.1, 0.15, 0.4, 1), trousers=(0.08, 0.1, 0.25, 1)))
+    # The player's own: a red jacket over white trousers, which no pedestrian, cop or prisoner wears.
+    write("assets/resources/Characters/Skins/Special/Player.json",
+          skin_template("Player", (0.9, 0.08, 0.06, 1), trousers=(0.96, 0.96, 0.94, 1)))
     write("assets/resources/Characters/Skins/Special/Prisoner.json",
           skin_template("Prisoner", (0.95, 0.5, 0.1, 1), trousers=(0.95, 0.5, 0.1, 1)))
     write("assets/resources/Items/Gun.json", gun_template())
@@ -204,6 +208,7 @@ def write_templates():
 
 def building(id, pos, size, color, parent="world"):
     return obj(id, id.capitalize(), parent=parent, pos=pos, components=[
+        {"type": "SeeThroughGroup"},
         box(size, center=(0, size[1] / 2, 0)),
         renderer("Box", size, [mat(color, texture="brick"), mat([0.35, 0.35, 0.38, 1], name="roof")],
                  center=[0, size[1] / 2, 0])])
@@ -234,6 +239,16 @@ def hud():
              "onPress": [{"target": "hub/GameManager", "method": "ButtonDown", "argument": "Fire"}],
              "onRelease": [{"target": "hub/GameManager", "method": "ButtonUp", "argument": "Fire"}]},
             {"type": "UiImage", "size": [140, 140], "sprite": "fire", "color": [1, 1, 1, 0.7]}]),
+        # The guide's hint line on a dark panel under the top row, so it reads over any street and leaves
+        # the band below it to the arrow at the screen's edge; the arrow is a sign in
+        # the world that the guide moves along the camera's view (both hidden until the guide shows them).
+        obj("hintback", "HintBack", parent="ingame", pos=[640, 640, 0], active=False, components=[
+            {"type": "UiImage", "size": [720, 46], "color": [0.05, 0.05, 0.08, 0.65]}]),
+        obj("hinttext", "HintText", parent="ingame", pos=[640, 640, 0], active=False, components=[
+            {"type": "UiText", "size": [720, 46], "fontSize": 24, "alignment": "Center", "text": ""}]),
+        obj("guidearrow", "GuideArrow", parent="ingame", active=False, components=[
+            {"type": "Canvas", "worldSpace": True},
+            {"type": "UiImage", "size": [58, 58], "sprite": "arrow", "color": [0.1, 0.95, 1, 1]}]),
         obj("hurt", "HurtFlash", parent="hud", pos=[640, 360, 0], active=False, components=[
             {"type": "UiImage", "size": [1280, 720], "color": [1, 0, 0, 1], "sprite": "vignette"}]),
         obj("gameover", "GameOverUI", parent="hud", active=False),
@@ -321,14 +336,29 @@ def player_and_camera(at):
     # The player, and what keeps it in view.
     return [
         obj("player", template="@Characters/Character", name="Player", tag="Player", pos=list(at),
-            components=[{"type": "Character", "characterType": "Player"}]),
+            components=[{"type": "Character", "characterType": "Player", "PlayerSkin": "Player"}]),
+        # A disc on the ground under the player, in a colour nothing else in the city has, so the
+        # player is found at a glance in a crowd and on a small screen.
+        obj("playermarker", "PlayerMarker", parent="player", pos=[0, 0.03, 0], components=[
+            {**renderer("Cylinder", [1.6, 0.02, 1.6], [mat([0.1, 0.95, 1, 1], name="player marker")]), "castShadows": False}]),
         obj("seethrough", "SeeThrough", parent="player", pos=[0, 1.2, 0], components=[
             {"type": "SeeThroughObstacles", "TheCam": "camera/Camera",
              "SeeThroughMat": mat([0.6, 0.7, 0.8, 0.25], transparent=True, name="see-through")}]),
         obj("rig", "CameraRig", pos=list(at), components=[{"type": "TheCam"}]),
         obj("camera", "Main Camera", parent="rig", tag="MainCamera", pos=[0, 14, -13], rot=[45, 0, 0], components=[
-            {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False}]),
+            {"type": "Camera", "fieldOfView": 55}, {"type": "CameraShake", "enabled": False},
+            {"type": "CameraBoom", "Pivot": "seethrough"}]),
     ]
+
+
+def guide(objects):
+    # The guide points at what the scene holds: every bank, cash machine and bridge in it.
+    def having(kind):
+        return [f"{o['id']}/{kind}" for o in objects for c in o.get("components", []) if c.get("type") == kind]
+    return obj("guide", "Guide", components=[
+        {"type": "Guide", "gameManager": "hub/GameManager", "Banks": having("Bank_Building"), "Atms": having("Atm"),
+         "Bridges": having("Bridge"), "Arrow": "guidearrow/UiImage", "HintText": "hinttext/UiText",
+         "HintBack": "hintback/UiImage"}])
 
 
 def block_scene():
@@ -348,6 +378,7 @@ def block_scene():
         # Queries (sight lines, obstacle rays) pass through the waypoint markers on layer 6.
         obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]),
     ]
+    objects.append(guide(objects))
     return {"objects": objects}
 
 
@@ -609,7 +640,8 @@ def bank(id, parent, pos, yaw=0, reach=3):
     s = [obj(id, "Bank", parent=parent, pos=pos, components=[
         {"type": "Bank_Building", "Roof": f"{id}roof", "Vault": f"{id}vaultdoor", "TheGlasses": glass_refs,
          "TheCashes": [f"{id}cash/BankCash"],
-         "Npc_Spawns": [f"{id}guard{i}/NpcSpawn" for i in range(2)] + [f"{id}clerk/NpcSpawn"]}])]
+         "Npc_Spawns": [f"{id}guard{i}/NpcSpawn" for i in range(2)] + [f"{id}clerk/NpcSpawn"]},
+        {"type": "SeeThroughGroup"}])]
     s += floor_and_roof(id, (width, depth), height, [0.6, 0.55, 0.45, 1])
     s += shell(id, width, depth, height, color)
     s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
@@ -643,7 +675,8 @@ def hospital(id, parent, pos, respawn_name="RespawnPos"):
     glass, glass_refs = glass_front(front, width, 3, height, color, door=2.5)
     s = [obj(id, "Hospital", parent=parent, pos=pos, components=[
         {"type": "HospitalBuilding", "RespawnPos": f"{id}respawn", "Roof": f"{id}roof", "TheGlasses": glass_refs,
-         "Npc_Spawns": [f"{id}nurse/NpcSpawn"]}])]
+         "Npc_Spawns": [f"{id}nurse/NpcSpawn"]},
+        {"type": "SeeThroughGroup"}])]
     s += floor_and_roof(id, (width, depth), height, [0.85, 0.88, 0.9, 1])
     s += shell(id, width, depth, height, color)
     s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
@@ -669,7 +702,8 @@ def police_station(id, parent, pos, cell_name="Cell", released_name="ReleasedPos
     s = [obj(id, "PoliceStation", parent=parent, pos=pos, components=[
         {"type": "PoliceStation", "PrisonPos": f"{id}cell", "ReleasedPos": f"{id}released", "Roof": f"{id}roof",
          "CageDoor": doors, "TheGlasses": glass_refs,
-         "Npc_Spawns": [f"{id}prisoner{i}/NpcSpawn" for i in range(2)] + [f"{id}cop{i}/NpcSpawn" for i in range(2)]}])]
+         "Npc_Spawns": [f"{id}prisoner{i}/NpcSpawn" for i in range(2)] + [f"{id}cop{i}/NpcSpawn" for i in range(2)]},
+        {"type": "SeeThroughGroup"}])]
     s += floor_and_roof(id, (width, depth), height, [0.5, 0.5, 0.55, 1])
     s += shell(id, width, depth, height, color)
     s.append(obj(front, "Front", parent=id, pos=[0, 0, -depth / 2]))
@@ -703,7 +737,8 @@ def plain_building(id, name, parent, pos, size, color, occupants):
     # Three walls and an open street side, a roof and the people who work there.
     width, depth, height = size
     s = [obj(id, name, parent=parent, pos=pos, components=[
-        {"type": "Building", "Roof": f"{id}roof", "Npc_Spawns": [f"{id}spawn{i}/NpcSpawn" for i in range(len(occupants))]}])]
+        {"type": "Building", "Roof": f"{id}roof", "Npc_Spawns": [f"{id}spawn{i}/NpcSpawn" for i in range(len(occupants))]},
+        {"type": "SeeThroughGroup"}])]
     s += floor_and_roof(id, (width, depth), height, [0.55, 0.5, 0.45, 1])
     s += shell(id, width, depth, height, color)
     for i, (at, yaw) in enumerate(occupants):
@@ -772,7 +807,8 @@ def vehicle_template(name, kind, models):
             {"type": "Health", "ConstHealth": 200, "_Health": 200},
             {"type": "PhysicsBody", "mass": 1000, "isKinematic": True},
             {"type": "ImpactSurface", "effect": "Metal"},
-            box(CAR_SIZE, center=(0, 0.7, 0))]),
+            box(CAR_SIZE, center=(0, 0.7, 0)),
+            {"type": "SeeThroughGroup"}]),
         obj("look", "LookHelper", parent="car", pos=[0, 1, 0]),
     ]
     for i, (body, cabin, extras) in enumerate(models):

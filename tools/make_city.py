@@ -314,6 +314,7 @@ def city_scene():
     for d in districts:
         objects += paths(d)
     objects.append(obj("layers", "LayerSettings", components=[{"type": "LayerSettings", "IgnoreRaycast": [2, 6]}]))
+    objects.append(blk.guide(objects))
     return {"objects": objects}
 
 

@@ -35,6 +35,7 @@ void Character::Reflect(TypeBuilder<Character>& t) {
       .Field("IsDead", &Character::IsDead)
       .Field("NpcMaleSkins", &Character::NpcMaleSkins)
       .Field("NpcFemaleSkins", &Character::NpcFemaleSkins)
+      .Field("PlayerSkin", &Character::PlayerSkin)
       .Field("RespawnTimestamp", &Character::RespawnTimestamp)
       .Field("Attacker", &Character::Attacker)
       .Field("failReason", &Character::failReason);
@@ -116,7 +117,8 @@ void Character::StartPlayer() {
   Health& health = Required(GetComponent<Health>());
   if (health.healthUi) scene().Destroy(health.healthUi->object());
   object().AddComponent<Player_Collision>();
-  SetModel("Male_01", ModelType::Male);
+  if (PlayerSkin.empty()) SetModel("Male_01", ModelType::Male);
+  else SetModel(PlayerSkin, ModelType::Special);
   SpawnItem("Gun");
   scene().Instantiate(engine().resources().Load("Items/Stacking"), &node());
 }

@@ -56,6 +56,8 @@ class Character : public Component {
   bool IsDead = false;
   std::vector<std::string> NpcMaleSkins;
   std::vector<std::string> NpcFemaleSkins;
+  // The player's own look, a special skin no pedestrian wears; empty: the male skin "Male_01".
+  std::string PlayerSkin;
   float RespawnTimestamp = 0;  // the carried stack takes no cash until then
   Ref<SceneObject> Attacker;   // who last damaged the player while it was alive
   FailReason failReason = FailReason::None;

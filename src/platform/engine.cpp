@@ -85,6 +85,9 @@ void Engine::Frame(float realSeconds) {
   // 7. Animation and the IK pass.
   RunAnimation();
 
+  // 7b. Late frame hooks: what follows the frame's final poses (the camera).
+  scene_->RunLateFrameHooks();
+
   // 8. Drawing.
   if (onDraw) onDraw();
 

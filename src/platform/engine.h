@@ -3,7 +3,7 @@
 //
 // Frame order (one Frame call):
 //   1. time   2. input   3. start point   4. fixed steps (start point, physics)   5. OnFrame
-//   6. routines   7. animation and the IK pass   8. drawing (front ends)   9. end of frame:
+//   6. routines   7. animation and the IK pass, then OnLateFrame   8. drawing (front ends)   9. end of frame:
 //   queued destructions and component removals take effect, then the preference store polls.
 
 #include <filesystem>

@@ -1,43 +1,94 @@
 #include "presentation/see_through_obstacles.h"
 
+#include <algorithm>
+
+#include "core/character.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/view/camera.h"
+#include "presentation/camera_boom.h"
+#include "presentation/sight_line.h"
 
 namespace pq {
 
 void SeeThroughObstacles::Reflect(TypeBuilder<SeeThroughObstacles>& t) {
   t.Field("TheCam", &SeeThroughObstacles::TheCam)
       .Field("SeeThroughMat", &SeeThroughObstacles::SeeThroughMat)
-      .Field("SavedMat", &SeeThroughObstacles::SavedMat)
-      .Field("ActiveObj", &SeeThroughObstacles::ActiveObj);
+      .Field("Clearance", &SeeThroughObstacles::Clearance)
+      .Field("HiddenFrames", &SeeThroughObstacles::HiddenFrames);
 }
 
+const TypeRegistration<SeeThroughGroup> kSeeThroughGroupType;
 const TypeRegistration<SeeThroughObstacles> kSeeThroughObstaclesType;
 
-void SeeThroughObstacles::OnFrame() {
-  node().LookAt(TheCam->node().position());
-  RaycastHit hit;
-  if (!engine().physics().Raycast(node().position(), node().forward(), kSightDistance, hit)) {
-    if (ActiveObj) {
-      Restore();
-      ActiveObj.Reset();
-    }
-    return;
-  }
-  // The node of what was hit: its body's when it has one, else the shape's own.
-  SceneObject& hitObject = hit.body ? hit.body->object() : Required(hit.object);
-  Renderer* renderer = hitObject.GetComponent<Renderer>();
-  if (!renderer || ActiveObj.get() == &hitObject) return;
-  if (ActiveObj) Restore();
-  ActiveObj = Ref<SceneObject>(&hitObject);
-  SavedMat = renderer->materials();
-  renderer->SetMaterials(std::vector<MaterialRef>(SavedMat.size(), SeeThroughMat));
+const Node* SeeThroughObstacles::Kept() const { return node().parent(); }
+
+bool SeeThroughObstacles::IsFaded(const Renderer& r) const {
+  const auto& list = r.materials();
+  return !list.empty() && std::all_of(list.begin(), list.end(), [this](const MaterialRef& m) { return m == SeeThroughMat; });
 }
 
-void SeeThroughObstacles::Restore() {
-  // The object may be gone; then there is nothing to give back.
-  if (Renderer* renderer = ActiveObj ? ActiveObj->GetComponent<Renderer>() : nullptr) renderer->SetMaterials(SavedMat);
+SceneObject& SeeThroughObstacles::GroupOf(Renderer& r) const {
+  if (SeeThroughGroup* group = r.GetComponentInParent<SeeThroughGroup>()) return group->object();
+  return r.object();
+}
+
+void SeeThroughObstacles::FadeGroup(SceneObject& group) {
+  // Inactive parts too: a roof that comes back while its building is in the way comes back faded.
+  scratch_.clear();
+  group.GetComponentsInChildren<Renderer>(scratch_, true);
+  const Node* keep = Kept();
+  for (Renderer* r : scratch_) {
+    if (IsFaded(*r) || !DrawsOpaque(*r) || (keep && r->node().IsChildOf(*keep))) continue;
+    if (&GroupOf(*r) != &group) continue;  // a group of its own inside this one
+    faded_.push_back({Ref<Renderer>(r), Ref<SceneObject>(&group), r->materials()});
+    r->SetMaterials(std::vector<MaterialRef>(r->materials().size(), SeeThroughMat));
+  }
+}
+
+void SeeThroughObstacles::RestoreGroupsOffTheLine() {
+  std::erase_if(faded_, [this](Faded& f) {
+    SceneObject* group = f.group.get();
+    if (group && std::find(onLine_.begin(), onLine_.end(), group) != onLine_.end()) return false;
+    // Gone objects have nothing to give back; one whose materials someone else replaced keeps those.
+    if (Renderer* r = f.renderer.get(); r && IsFaded(*r)) r->SetMaterials(std::move(f.own));
+    return true;
+  });
+}
+
+bool SeeThroughObstacles::PlayerAlive() const {
+  const Character* player = GetComponentInParent<Character>();
+  return !player || !player->IsDead;
+}
+
+void SeeThroughObstacles::OnLateFrame() {
+  Camera& cam = *TheCam;
+  if (CameraBoom* boom = cam.GetComponent<CameraBoom>()) boom->Place();
+  const Vec3 eye = cam.node().position();
+  node().LookAt(eye);
+  const Vec3 chest = node().position();
+  const Node* keep = Kept();
+
+  // One walk over what is drawn: what meets the thickened line is all that can meet the line itself.
+  onLine_.clear();
+  near_.clear();
+  scene().ForEach<Renderer>([&](Renderer& r) {
+    if (!r.IsLive() || !SegmentMeetsRenderer(r, chest, eye, Clearance)) return;
+    if (!(IsFaded(r) || DrawsOpaque(r)) || (keep && r.node().IsChildOf(*keep))) return;
+    near_.push_back(Ref<Renderer>(&r));
+    SceneObject& group = GroupOf(r);
+    if (std::find(onLine_.begin(), onLine_.end(), &group) == onLine_.end()) onLine_.push_back(&group);
+  });
+  RestoreGroupsOffTheLine();
+  for (SceneObject* group : onLine_) FadeGroup(*group);
+
+  if (!PlayerAlive()) return;
+  const bool blocked = std::any_of(near_.begin(), near_.end(), [&](const Ref<Renderer>& ref) {
+    const Renderer* r = ref.get();
+    return r && r->IsLive() && DrawsOpaque(*r) && SegmentMeetsRenderer(*r, eye, chest, 0);
+  });
+  if (blocked || InsideSolid(engine(), eye, keep, shapes_))
+    ++HiddenFrames;
 }
 
 }  // namespace pq

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/character.h"
 #include "platform/physics.h"
 #include "platform/view/camera.h"
 #include "platform/view/renderer.h"
@@ -9,26 +10,33 @@
 namespace pq::test {
 namespace {
 
-MaterialRef Named(const std::string& name) {
+MaterialRef Named(const std::string& name, bool transparent = false) {
   auto m = std::make_shared<Material>();
   m->name = name;
+  m->transparent = transparent;
   return m;
 }
 
-// A camera 20 m up the z axis from the watched point at the origin, and walls across the line.
-class SeeThroughTest : public testing::Test {
- protected:
-  void SetUp() override {
+// A camera 20 m up the z axis from the watched point, which hangs on a "player" at the origin, and
+// walls across the line between them.
+struct Sight {
+  Sight() {
     SceneObject& cam = w.Create("camera", {0, 1, 20});
     camera = &cam.AddComponent<Camera>();
-    sensor = &w.Create("sensor", {0, 1, 0}).AddComponent<SeeThroughObstacles>();
+    player = &w.Create("player", {0, 0, 0});
+    SceneObject& eye = w.Create("sensor", {0, 1, 0});
+    eye.node().SetParent(&player->node());
+    sensor = &eye.AddComponent<SeeThroughObstacles>();
     sensor->TheCam = Ref<Camera>(camera);
-    sensor->SeeThroughMat = Named("see-through");
+    sensor->SeeThroughMat = Named("see-through", true);
   }
-  Renderer& Wall(const char* name, float z, int materials = 3) {
+  // A wall 4 m wide across the line; `shape`: with a collision box as well as its drawing.
+  Renderer& Wall(const char* name, float z, int materials = 3, bool shape = true, SceneObject* parent = nullptr) {
     SceneObject& o = w.Create(name, {0, 1, z});
-    o.AddComponent<BoxShape>().size = Vec3(4, 4, 0.2f);
+    if (parent) o.node().SetParent(&parent->node());
+    if (shape) o.AddComponent<BoxShape>().size = Vec3(4, 4, 0.2f);
     Renderer& r = o.AddComponent<Renderer>();
+    r.size = Vec3(4, 4, 0.2f);
     std::vector<MaterialRef> own;
     for (int i = 0; i < materials; ++i) own.push_back(Named(std::string(name) + std::to_string(i)));
     r.SetMaterials(own);
@@ -39,57 +47,117 @@ class SeeThroughTest : public testing::Test {
     for (const auto& m : r.materials()) out.push_back(m->name);
     return out;
   }
+  static bool Faded(const Renderer& r) { return Names(r)[0] == "see-through"; }
   TestWorld w;
   Camera* camera = nullptr;
+  SceneObject* player = nullptr;
   SeeThroughObstacles* sensor = nullptr;
 };
+
+class SeeThroughTest : public testing::Test, protected Sight {};
 
 TEST_F(SeeThroughTest, ABlockingObjectWearsTheSeeThroughMaterialUntilTheViewIsClear) {
   Renderer& wall = Wall("A", 5);
   w.Step(3);
   EXPECT_EQ(Names(wall), (std::vector<std::string>{"see-through", "see-through", "see-through"}));
-  EXPECT_EQ(sensor->ActiveObj.get(), &wall.object());
-  wall.object().SetActive(false);
+  wall.object().node().SetPosition({12, 1, 5});
   w.Step(3);
-  EXPECT_FALSE(sensor->ActiveObj);
   EXPECT_EQ(Names(wall), (std::vector<std::string>{"A0", "A1", "A2"}));  // its own, in order
 }
 
-TEST_F(SeeThroughTest, OnlyWithinTenMetres) {
-  // The wall's near face stands 0.1 m before its centre.
-  Renderer& near = Wall("near", 10.0f - 0.2f);
-  Renderer& far = Wall("far", 10.2f);
-  near.object().SetActive(false);
-  w.Step(3);
-  EXPECT_EQ(Names(far)[0], "far0");
-  near.object().SetActive(true);
-  w.Step(3);
-  EXPECT_EQ(Names(near)[0], "see-through");
+TEST_F(SeeThroughTest, EverythingOnTheLineFadesHoweverFarAndWithOrWithoutAShape) {
+  struct Case {
+    const char* name;
+    float z;
+    bool shape;
+    float x;  // across the line
+    bool fades;
+  };
+  std::vector<std::pair<Renderer*, Case>> walls;
+  for (const Case& c : {Case{"near", 3, true, 0, true}, Case{"far", 14, true, 0, true},
+                        Case{"roof", 9, false, 0, true},   // drawn only: no shape for a ray to meet
+                        Case{"grazing", 11, true, 2.3f, true},  // its edge within the line's clearance
+                        Case{"beside", 7, true, 6, false}}) {
+    Renderer& r = Wall(c.name, c.z, 1, c.shape);
+    r.object().node().SetPosition({c.x, 1, c.z});
+    walls.push_back({&r, c});
+  }
+  w.Step(2);
+  for (const auto& [r, c] : walls) EXPECT_EQ(Faded(*r), c.fades) << c.name;
 }
 
-TEST_F(SeeThroughTest, MovingTheSightFromOneBuildingToAnotherRestoresTheFirstBeforeTheSecondTurns) {
+TEST_F(SeeThroughTest, AGroupTurnsSeeThroughWholeAndComesBackWhole) {
+  SceneObject& house = w.Create("house", {0, 0, 6});
+  house.AddComponent<SeeThroughGroup>();
+  Renderer& front = Wall("front", 6, 1, true, &house);
+  Renderer& roof = Wall("roof", 6, 1, false, &house);
+  roof.object().node().SetPosition({0, 9, 6});  // well off the line, and it has no shape
+  roof.object().SetActive(false);               // hidden while someone is inside
+  Renderer& window = Wall("window", 6, 2, false, &house);
+  window.object().node().SetPosition({-8, 1, 6});
+  Renderer& glass = Wall("glass", 6, 1, false, &house);
+  glass.SetMaterials({Named("glass", true)});
+  // A person inside is a group of its own, off the line.
+  SceneObject& clerk = w.Create("clerk", {5, 0, 6});
+  clerk.node().SetParent(&house.node());
+  clerk.AddComponent<SeeThroughGroup>();
+  Renderer& body = Wall("body", 6, 1, false, &clerk);
+  body.object().node().SetPosition({6, 1, 6});
+  w.Step(2);
+  EXPECT_TRUE(Faded(front));
+  EXPECT_TRUE(Faded(window));
+  EXPECT_TRUE(Faded(roof));
+  EXPECT_EQ(Names(glass)[0], "glass");  // see-through already
+  EXPECT_FALSE(Faded(body));
+  roof.object().SetActive(true);
+  house.node().SetPosition({30, 0, 6});
+  w.Step(2);
+  EXPECT_EQ(Names(front)[0], "front0");
+  EXPECT_EQ(Names(roof)[0], "roof0");
+  EXPECT_EQ(Names(window), (std::vector<std::string>{"window0", "window1"}));
+}
+
+TEST_F(SeeThroughTest, MovingTheSightFromOneBuildingToAnotherRestoresTheFirstAndFadesTheSecond) {
   Renderer& a = Wall("A", 4);
   Renderer& b = Wall("B", 6);
   b.object().node().SetPosition({10, 1, 6});
   w.Step(3);
-  ASSERT_EQ(sensor->ActiveObj.get(), &a.object());
-  // The sight line moves: A out of it, B into it.
+  ASSERT_TRUE(Faded(a));
   a.object().node().SetPosition({-10, 1, 4});
   b.object().node().SetPosition({0, 1, 6});
-  w.Step(3);
-  EXPECT_EQ(sensor->ActiveObj.get(), &b.object());
+  w.Step(1);
   EXPECT_EQ(Names(a), (std::vector<std::string>{"A0", "A1", "A2"}));
   EXPECT_EQ(Names(b)[1], "see-through");
 }
 
-TEST_F(SeeThroughTest, AHitWithoutARendererLeavesTheSwappedObjectAsItIs) {
-  Renderer& a = Wall("A", 6);
-  w.Step(3);
-  SceneObject& bare = w.Create("bare", {0, 1, 3});
-  bare.AddComponent<BoxShape>().size = Vec3(4, 4, 0.2f);
-  w.Step(3);
-  EXPECT_EQ(sensor->ActiveObj.get(), &a.object());
-  EXPECT_EQ(Names(a)[0], "see-through");
+TEST_F(SeeThroughTest, TheWatchedObjectItselfNeverFades) {
+  Renderer& coat = Wall("coat", 0.5f, 1, false, player);
+  w.Step(2);
+  EXPECT_EQ(Names(coat)[0], "coat0");
+}
+
+TEST(SeeThrough, CountsTheFramesInWhichTheLivingPlayerIsHidden) {
+  struct Case {
+    const char* what;
+    bool opaqueSeeThrough;  // a see-through material that hides after all
+    bool cameraInWall;
+    bool dead;
+    int hidden;  // of 5 frames
+  };
+  for (const Case& c : {Case{"faded wall", false, false, false, 0}, Case{"opaque fade", true, false, false, 5},
+                        Case{"camera in a wall", false, true, false, 5}, Case{"dead player", true, false, true, 0}}) {
+    SCOPED_TRACE(c.what);
+    Sight s;
+    // Only its dead flag is read here: the character never starts.
+    Character& body = s.player->AddComponent<Character>();
+    body.SetEnabled(false);
+    body.IsDead = c.dead;
+    if (c.opaqueSeeThrough) s.sensor->SeeThroughMat = Named("see-through");
+    s.Wall("wall", 8);
+    if (c.cameraInWall) s.w.Create("block", {0, 1, 20}).AddComponent<BoxShape>().size = Vec3(2);
+    s.w.Step(5);
+    EXPECT_EQ(s.sensor->HiddenFrames, c.hidden);
+  }
 }
 
 }  // namespace

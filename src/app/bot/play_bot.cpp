@@ -188,7 +188,8 @@ RawInput PlayBot::Next(Engine& engine) {
   const Vec3 at = player->node().position();
   EnsureMap(engine);
   const bool down = player->IsDead || player->failReason != Character::FailReason::None;
-  WatchStand(at, now, !down && now >= idleUntil_);
+  // Down, or waiting for a step to come on offer: nothing to do, so no stand to count.
+  if (down || now < idleUntil_) WatchStand(at, now, false);
 
   // Dead, or a bill on the screen: hands off the stick until the game is back.
   if (down) {
@@ -204,7 +205,10 @@ RawInput PlayBot::Next(Engine& engine) {
     checkAt_ = now + kStuckSeconds;
     lookForWayOut_ = true;
   }
-  if (BreakOut(engine, at, out)) return out;
+  if (BreakOut(engine, at, out)) {
+    WatchStand(at, now, false);  // shooting its way out of a cell is work on the spot
+    return out;
+  }
   if (now < idleUntil_) return out;
   if (stage_ < 0) {
     // Begun again where the player stands now; or the next step on offer.
@@ -215,6 +219,9 @@ RawInput PlayBot::Next(Engine& engine) {
   if (stage_ < 0) return out;
 
   const Want want = Ask(engine, at);
+  // Work on the spot (shooting a door in, paying on a zone, feeding a machine) is the step being
+  // done; standing is being stuck only while the step wants the bot to walk or to close in.
+  WatchStand(at, now, !(want.hold && legs_.empty()));
 
   Vec2 stick(0);
   if (want.walk) stick = Steer(at, now);

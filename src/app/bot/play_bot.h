@@ -36,7 +36,8 @@ class PlayBot {
 
   Step step() const { return step_; }
   // The longest the bot has stood within kStandMetres of one spot while it had a step to do
-  // (alive, no bill on the screen, not waiting for a step to come on offer), in game seconds.
+  // (alive, no bill on the screen, a step under way that wants it to walk or close in, not work on
+  // the spot such as shooting a door in or paying), in game seconds.
   double longestStand() const { return longestStand_; }
   static constexpr float kStandMetres = 1;
 

@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "population/path_builder.h"
+#include "presentation/guide.h"
 
 namespace pq::app {
 
@@ -168,7 +169,11 @@ void FrontEnd::DrawNow() {
     if (!window_->offscreen()) {
       const glm::ivec2 points = window_->Size();
       const bool restartable = !run_.replaying();
-      const MenuChoice choice = menu_.Draw(float(points.x), float(points.y), sound_, restartable);
+      // The switch edits the preference itself: the guide reads it every frame.
+      Preferences& store = engine().preferences();
+      bool hints = Guide::HintsOn(store);
+      const MenuChoice choice = menu_.Draw(float(points.x), float(points.y), sound_, restartable, &hints);
+      if (hints != Guide::HintsOn(store)) store.SetInt(Guide::kHintsKey, hints ? 1 : 0);
       if (choice == MenuChoice::Quit) quit_ = true;
       if (choice == MenuChoice::Restart) pendingRestart_ = true, menu_.Close();
       if (focusLost_ && !menu_.open()) ImGui::GetForegroundDrawList()->AddText({20, 20}, IM_COL32_WHITE, "Paused");

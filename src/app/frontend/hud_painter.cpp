@@ -85,6 +85,23 @@ void Star(ImDrawList& dl, const Box& b, ImU32 color) {
   }
 }
 
+// An arrowhead filling the box, turned `degrees` counter-clockwise from pointing up the screen,
+// with a dark rim so it reads on bright and dark ground alike.
+void Arrow(ImDrawList& dl, const Box& b, ImU32 color, float degrees) {
+  const ImVec2 c = b.center();
+  const float r = std::min(b.width(), b.height()) * 0.5f;
+  const float a = degrees * kPi / 180;
+  const float ca = std::cos(a), sa = std::sin(a);
+  // From the arrow's own axes (y up) to ImGui's (y down).
+  const auto at = [&](float x, float y) { return ImVec2(c.x + (x * ca - y * sa) * r, c.y - (x * sa + y * ca) * r); };
+  const ImVec2 tip = at(0, 1), left = at(-0.8f, -0.7f), notch = at(0, -0.25f), right = at(0.8f, -0.7f);
+  const ImU32 rim = IM_COL32(10, 20, 30, (color >> 24) & 0xFF);
+  const ImVec2 outline[] = {tip, right, notch, left};
+  dl.AddPolyline(outline, 4, rim, ImDrawFlags_Closed, std::max(2.0f, r * 0.16f));
+  dl.AddTriangleFilled(tip, notch, left, color);
+  dl.AddTriangleFilled(tip, right, notch, color);
+}
+
 void Sprite(ImDrawList& dl, const std::string& name, const Box& b, ImU32 color) {
   if (name == "heart") return Heart(dl, b, color);
   if (name == "fire") return FireSprite(dl, b, color);
@@ -183,6 +200,11 @@ void HudPainter::PaintImage(const Frame& f, const UiImage& image) const {
   const ImU32 color = ToImColor(image.color);
   const float amount = image.fillMethod == FillMethod::None ? 1.0f : image.fillAmount();
   if (amount <= 0) return;
+  if (image.sprite == "arrow") {
+    // The one sprite that turns: with its node's angle about the screen's axis.
+    Arrow(*f.list, full, color, image.node().eulerAngles().z);
+    return;
+  }
   if (image.fillMethod == FillMethod::Radial && amount < 1) {
     RadialSweep(*f.list, full, amount, color);
     return;

@@ -6,7 +6,7 @@
 
 namespace pq::app {
 
-MenuChoice PauseMenu::Draw(float pointsWide, float pointsHigh, SoundSettings& sound, bool restartAllowed) {
+MenuChoice PauseMenu::Draw(float pointsWide, float pointsHigh, SoundSettings& sound, bool restartAllowed, bool* hints) {
   if (!open_) return MenuChoice::None;
   MenuChoice choice = MenuChoice::None;
   // The menu grows with the window like the HUD does, from a 720-high reference.
@@ -31,6 +31,10 @@ MenuChoice PauseMenu::Draw(float pointsWide, float pointsHigh, SoundSettings& so
   if (ImGui::SliderFloat("Volume", &percent, 0, 100, "%.0f%%")) sound.volume = std::clamp(percent / 100, 0.0f, 1.0f);
   ImGui::Checkbox("Mute", &sound.muted);
   if (!sound.available) ImGui::EndDisabled();
+  if (hints) {
+    ImGui::Separator();
+    ImGui::Checkbox("Hints", hints);
+  }
   ImGui::End();
   if (choice == MenuChoice::Resume) open_ = false;
   return choice;

@@ -1,5 +1,5 @@
 #pragma once
-// The Esc menu: resume, restart, quit, and the sound's volume and mute. The game is paused while
+// The Esc menu: resume, restart, quit, the sound's volume and mute, and the guide's hint lines. The game is paused while
 // it shows.
 
 namespace pq::app {
@@ -19,8 +19,9 @@ class PauseMenu {
   void Close() { open_ = false; }
 
   // Queues the menu (when open) on ImGui's frame; `pointsWide`, `pointsHigh` is the window in
-  // ImGui's units. Returns what was picked this frame; the sound controls edit `sound` in place.
-  MenuChoice Draw(float pointsWide, float pointsHigh, SoundSettings& sound, bool restartAllowed);
+  // ImGui's units. Returns what was picked this frame; the sound controls edit `sound` in place and
+  // the hints switch `hints` (when given).
+  MenuChoice Draw(float pointsWide, float pointsHigh, SoundSettings& sound, bool restartAllowed, bool* hints = nullptr);
 
  private:
   bool open_ = false;

@@ -22,6 +22,7 @@
 #include "platform/services/heap_counter.h"
 #include "population/path_man.h"
 #include "population/vehicle.h"
+#include "presentation/see_through_obstacles.h"
 
 namespace pq::app {
 
@@ -71,6 +72,7 @@ RunSnapshot TakeSnapshot(Engine& engine) {
   CountPeople(engine, s);
   s.missingReferences = engine.missingReferenceCount();
   s.failedCalls = engine.failedCallCount();
+  engine.scene().ForEach<SeeThroughObstacles>([&s](SeeThroughObstacles& keeper) { s.playerHiddenFrames += keeper.HiddenFrames; });
   s.warnings = engine.log().WarningCount();
   return s;
 }
@@ -153,6 +155,7 @@ bool WriteSummary(const std::filesystem::path& file, const RunSummary& summary, 
       {"vehicles", {{"traffic", s.traffic}, {"police", s.police}}},
       {"missing_references", s.missingReferences},
       {"failed_calls", s.failedCalls},
+      {"player_hidden_frames", s.playerHiddenFrames},
       {"warnings", s.warnings},
   };
   j["unsaved_changes"] = summary.unsavedChanges;

@@ -7,7 +7,7 @@
 // wanted_level, deaths {wasted, busted}, characters {pedestrian, cop, prisoner},
 // vehicles {traffic, police}, missing_references, failed_calls, warnings, frame_ms {mean, median,
 // p99}, allocations_per_frame, heap_peak_bytes {first_minute, last_minute}, unsaved_changes,
-// loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid, adverts_watched},
+// player_hidden_frames, loop {deposits, bridges_paid, refills_bought, vaults_opened, bills_paid, adverts_watched},
 // relocations {total, in_view, within_a_second}, vehicle_overlap_frames,
 // bot {longest_stand_seconds} (bot runs only). Keys are added, never renamed.
 
@@ -41,6 +41,7 @@ struct RunSnapshot {
   int traffic = 0, police = 0;             // vehicles not destroyed
   int missingReferences = 0;
   int failedCalls = 0;  // engine calls that ended on any other exception
+  int playerHiddenFrames = 0;  // frames the living player was hidden from the camera
   int64_t warnings = 0;
   LoopCounts loop;  // as the game counted them since the scene was loaded
   RelocationTally relocations;  // the population manager's, since the scene was loaded

@@ -55,6 +55,10 @@ class Component : public EngineObject {
   virtual void OnControllerTouch(const ControllerTouch& /*touch*/) {}
   // After the animators of the frame have advanced, on components beside an animator.
   virtual void OnIkPass() {}
+  // Once per frame while live and started, after every OnFrame, routine and the IK pass and just
+  // before drawing: everything that moves this frame has moved. The order among components is not
+  // fixed.
+  virtual void OnLateFrame() {}
   // Once, when the scene is about to be unloaded or the engine to close, with every object still in
   // place, live or not: settle what must not be lost with the scene (money on its way). No frame
   // follows it, so routines and delayed work will not run again.
@@ -149,9 +153,11 @@ TypeInfo& BuildType() {
     static_assert(std::is_base_of_v<Component, T>, "only components have types");
     info->hasFrameHook = !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
     info->hasIkHook = !std::is_same_v<decltype(&T::OnIkPass), void (Component::*)()>;
+    info->hasLateFrameHook = !std::is_same_v<decltype(&T::OnLateFrame), void (Component::*)()>;
     info->hasSceneEndHook = !std::is_same_v<decltype(&T::OnSceneEnd), void (Component::*)()>;
     info->hasFrameHook |= info->base->hasFrameHook;
     info->hasIkHook |= info->base->hasIkHook;
+    info->hasLateFrameHook |= info->base->hasLateFrameHook;
     info->hasSceneEndHook |= info->base->hasSceneEndHook;
   }
   if constexpr (requires(const T& c) { { T::CheckLoaded(c) } -> std::convertible_to<std::string>; }) {

@@ -80,6 +80,7 @@ struct TypeInfo {
   std::function<std::string(const Component&)> checkLoaded;
   bool hasFrameHook = false;
   bool hasIkHook = false;
+  bool hasLateFrameHook = false;
   bool hasSceneEndHook = false;
 
   bool IsA(const TypeInfo& other) const {

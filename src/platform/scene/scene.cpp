@@ -51,7 +51,7 @@ Scene::~Scene() { Clear(); }
 ComponentList& Scene::ListOfType(const TypeInfo& type) {
   auto& list = typeLists_[&type];
   if (!list) {
-    const int slot = 3 + type.depth;
+    const int slot = 4 + type.depth;
     if (slot >= Component::kListSlots) throw std::logic_error("component type chain too deep: " + type.name);
     list = std::make_unique<ComponentList>(slot);
   }
@@ -62,6 +62,7 @@ void Scene::AddToLists(Component& c) {
   if (c.type().hasFrameHook) frameList_.Add(c);
   if (c.type().hasIkHook) ikList_.Add(c);
   if (c.type().hasSceneEndHook) sceneEndList_.Add(c);
+  if (c.type().hasLateFrameHook) lateFrameList_.Add(c);
   for (const TypeInfo* t = &c.type(); t; t = t->base) ListOfType(*t).Add(c);
 }
 
@@ -69,6 +70,7 @@ void Scene::RemoveFromLists(Component& c) {
   if (c.type().hasFrameHook) frameList_.Remove(c);
   if (c.type().hasIkHook) ikList_.Remove(c);
   if (c.type().hasSceneEndHook) sceneEndList_.Remove(c);
+  if (c.type().hasLateFrameHook) lateFrameList_.Remove(c);
   for (const TypeInfo* t = &c.type(); t; t = t->base) ListOfType(*t).Remove(c);
 }
 
@@ -417,6 +419,12 @@ void Scene::RunIkHooks() {
     const Animator* animator = c.object().GetComponent<Animator>();
     if (!animator || !animator->IsLive()) return;
     engine_.Guarded(c, "OnIkPass", [&c] { c.OnIkPass(); });
+  });
+}
+
+void Scene::RunLateFrameHooks() {
+  lateFrameList_.ForEach([this](Component& c) {
+    if (c.live_ && c.started_) engine_.Guarded(c, "OnLateFrame", [&c] { c.OnLateFrame(); });
   });
 }
 

@@ -115,6 +115,7 @@ class Scene {
   void RunStartPoint();
   void RunFrameHooks();
   void RunIkHooks();
+  void RunLateFrameHooks();
   void RunSceneEndHooks();
   void RunEndOfFrame(double gameTime);
   // Puts a tree built detached (by the loader or a copy) into the scene: its roots go under
@@ -156,6 +157,7 @@ class Scene {
   ComponentList frameList_{0};
   ComponentList ikList_{1};
   ComponentList sceneEndList_{2};
+  ComponentList lateFrameList_{3};
   std::unordered_map<const TypeInfo*, std::unique_ptr<ComponentList>> typeLists_;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> startBatch_;  // reused by every start point

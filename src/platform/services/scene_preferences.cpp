@@ -5,7 +5,7 @@
 namespace pq {
 
 bool ScenePreferences::IsShared(std::string_view key) {
-  static constexpr std::array<std::string_view, 3> kShared{"TotalCash", "NoAds", "Screenshot"};
+  static constexpr std::array<std::string_view, 4> kShared{"TotalCash", "NoAds", "Screenshot", "Hints"};
   for (std::string_view shared : kShared)
     if (key == shared) return true;
   return false;

@@ -2,8 +2,8 @@
 // One store for every scene, each scene's progress apart: while a scene is loaded, its keys are
 // read and written under the scene's name ("city/Bridge0"), so paying a bridge in one scene
 // opens nothing in another. The keys that belong to the player rather than to a place stay
-// shared: the balance (one wallet wherever the player plays), the advert switch (a choice the
-// player made once) and the screenshot counter (the pictures share one folder).
+// shared: the balance (one wallet wherever the player plays), the advert and hint switches
+// (choices the player made once) and the screenshot counter (the pictures share one folder).
 
 #include <string>
 #include <string_view>

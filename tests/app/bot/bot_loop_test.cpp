@@ -62,6 +62,18 @@ struct BankWatch {
       }
     }
   }
+  // Vault doors blown in the last `seconds` that the bot has not reached yet: the run ended first.
+  int BlownJustBefore(double end, double seconds) const {
+    int n = 0;
+    for (const Bank& b : banks) n += b.blownAt >= 0 && b.blownAt < 1e9 && b.blownAt > end - seconds;
+    return n;
+  }
+  std::string Pending() const {
+    std::string out;
+    for (const Bank& b : banks)
+      if (b.blownAt >= 0 && b.blownAt < 1e9) out += " blown at " + std::to_string(b.blownAt) + " s;";
+    return out;
+  }
   void PlayerDied() {
     for (Bank& b : banks)
       if (b.blownAt >= 0 && b.blownAt < 1e9) ++vaultsLeftAlive, b.blownAt = 1e9;
@@ -97,7 +109,8 @@ TEST(BotLoop, TenMinutesInTheCityReachEveryStepAndKeepTheMoneyAccountedFor) {
   // Every vault door the bot blew let it in, unless it died or was caught first; every bank whose
   // glass it broke had its glass whole again when the bot came back after a while.
   EXPECT_GE(banks.vaultsBlown, 1);
-  EXPECT_EQ(banks.vaultsEntered + banks.vaultsLeftAlive, banks.vaultsBlown);
+  EXPECT_EQ(banks.vaultsEntered + banks.vaultsLeftAlive + banks.BlownJustBefore(w.time().gameTime, 20), banks.vaultsBlown)
+      << "not entered:" << banks.Pending();
   EXPECT_GT(banks.vaultsEntered, banks.vaultsLeftAlive);
   EXPECT_GE(banks.returns, 1);
   EXPECT_EQ(banks.returnsToBrokenGlass, 0);

@@ -1,0 +1,25 @@
+#pragma once
+// Whether what is drawn stands on the straight line between two points: the line from the camera
+// to the player. Drawn surfaces are tested as drawn (a renderer's mesh box through its node), not
+// through collision shapes, so roofs, windows and other parts without a shape count too.
+
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/view/renderer.h"
+
+namespace pq {
+
+// Whether the segment from `a` to `b`, thickened to a capsule of `radius` metres, meets the
+// renderer's mesh box (every mesh fills its box, so rounder meshes count a little wide).
+bool SegmentMeetsRenderer(const Renderer& renderer, Vec3 a, Vec3 b, float radius);
+
+// A renderer that hides what is behind it: some material of it is not see-through (one with no
+// material at all draws plain white).
+bool DrawsOpaque(const Renderer& renderer);
+
+// Whether `point` lies inside a solid collision shape outside `keep`'s subtree (triggers and the
+// layers queries leave out do not count).
+bool InsideSolid(Engine& engine, Vec3 point, const Node* keep, std::vector<CollisionShape*>& scratch);
+
+}  // namespace pq
