@@ -164,7 +164,8 @@ bool FrontEnd::Prepare() {
     settings.preferences = std::make_unique<MemoryPreferences>();  // the bot starts from nothing saved
   }
   engine_ = std::make_unique<Engine>(std::move(settings));
-  engine_->log().SetEcho(true);
+  // A quiet run (no status line) echoes only warnings: nothing but problems and the end lines.
+  engine_->log().SetEcho(true, o_.statusLine ? LogLevel::Info : LogLevel::Warn);
   if (!playback_ && !(o_.bot && o_.dataDir.empty())) {
     engine_->device().SetPersistentDataPath(o_.dataDir.empty() ? Device::DefaultDataPath() : o_.dataDir);
     if (!OpenGameStore(*engine_, err_)) return false;
