@@ -220,7 +220,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(int pathIndex, bool pathFound, bool For
   std::sort(reachable_.begin(), reachable_.end(),
             [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
   for (const Reachable& r : reachable_) {
-    if (!CheckObstacle(Ref<Node>(&path.WaypointObjs[size_t(r.index)]->node()))) continue;
+    if (!ObstacleAt(*path.WaypointObjs[size_t(r.index)])) continue;
     chosen = r.index;
     found = true;
     break;
@@ -272,6 +272,12 @@ void PathMan::PlaceVehicle(Node& target, const Spot& spot) {
   vehicle.Target = Ref<Node>(&spot.point->node());
   vehicle.WhichWaypoint = spot.index;
   Required(spot.point->GetComponent<WayPoint>()).TheUser = Ref<Node>(&target);
+}
+
+bool PathMan::ObstacleAt(SceneObject& point) {
+  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+  return marker.obstacle.Answer(engine().physics().changeCount(), point.node().poseVersion(),
+                                [&] { return CheckObstacle(Ref<Node>(&point.node())); });
 }
 
 bool PathMan::CheckObstacle(Ref<Node> Pos) {

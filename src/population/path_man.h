@@ -59,6 +59,8 @@ class PathMan : public Component {
   // The first of five 10 m rays from Pos (+z, −z, +x, −x, +y) that hits anything decides: true
   // when what it hit moves with a physics body.
   bool CheckObstacle(Ref<Node> Pos);
+  // CheckObstacle at a waypoint, remembered on its marker until the world or the waypoint moves.
+  bool ObstacleAt(SceneObject& point);
 
   // A scene must give the manager, below it, a pedestrian path and a vehicle path that have
   // waypoints; what is missing, or empty when nothing is.
