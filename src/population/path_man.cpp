@@ -147,9 +147,12 @@ Vec3 PathMan::ThePos() { return TheMan->TheP->node().position(); }
 
 bool PathMan::FreeUp(SceneObject& point) {
   WayPoint& marker = Required(point.GetComponent<WayPoint>());
-  if (marker.TheUser && glm::distance(marker.TheUser->position(), point.node().position()) > kOccupantLeft)
-    marker.TheUser.Reset();
-  return !marker.TheUser;
+  // The occupant looked up once: every placement asks this of every waypoint on the path.
+  const Node* user = marker.TheUser.get();
+  if (!user) return true;
+  if (!(glm::distance(user->position(), point.node().position()) > kOccupantLeft)) return false;
+  marker.TheUser.Reset();
+  return true;
 }
 
 int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previous, bool& any) {
