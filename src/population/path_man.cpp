@@ -132,13 +132,14 @@ void PathMan::CreateVehicle(const TemplateRef& from) {
     warnedFull_ = true;
     return;
   }
-  SceneObject& car = SpawnAt(from, spot);
+  SceneObject& car = SpawnAt(from, spot, true);
   PlaceVehicle(car.node(), spot);
 }
 
-SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot) {
+SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled) {
   const Node& at = spot.point->node();
-  return scene().Instantiate(from, at.position(), at.rotation());
+  return pooled ? scene().InstantiatePooled(from, at.position(), at.rotation())
+                : scene().Instantiate(from, at.position(), at.rotation());
 }
 
 // --- placement -----------------------------------------------------------------------------------

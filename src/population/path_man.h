@@ -86,7 +86,8 @@ class PathMan : public Component {
   void PlaceVehicle(Node& target, const Spot& spot);
   // A copy made where it will stand, so that no body of it is ever in the world at the
   // template's own pose (where the player may be) until the next physics step.
-  SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot);
+  // Vehicles come from the scene's pool: a wreck's copy is taken back for the next car.
+  SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled = false);
   // Whether waypoint `point` is free, after letting go of an occupant that has left it.
   static bool FreeUp(SceneObject& point);
 
