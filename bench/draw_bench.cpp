@@ -15,6 +15,8 @@
 #include <optional>
 #include <thread>
 
+#include <sched.h>
+
 #include "app/frontend/frame_drawer.h"
 #include "app/run/run_driver.h"
 #include "platform/engine.h"
@@ -72,6 +74,16 @@ struct DrawnGame {
     return settings;
   }
 };
+
+// The drawing threads llvmpipe runs: LP_NUM_THREADS when set, else one per CPU the process may
+// run on (the driver counts the affinity mask, so a pinned run has fewer than the machine).
+int LlvmpipeThreads() {
+  if (const char* asked = std::getenv("LP_NUM_THREADS"); asked && *asked) return std::atoi(asked);
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (sched_getaffinity(0, sizeof usable, &usable) != 0) return int(std::thread::hardware_concurrency());
+  return CPU_COUNT(&usable);
+}
 
 void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   const auto game = DrawnGame::Open(state, sceneFile);
@@ -135,8 +147,9 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   state.counters["shadow_share"] = shadowMs / std::max(totalMs, 1e-9);
   state.counters["shadow_redraws"] = shadowRedraws / frames;
   state.counters["shadow_cm_per_texel"] = 100 * texel / frames;
-  const char* threads = std::getenv("LP_NUM_THREADS");
-  state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+  const int threads = LlvmpipeThreads();
+  state.counters["llvmpipe_threads"] = threads;
+  state.SetLabel("llvmpipe threads: " + std::to_string(threads));
 }
 
 // What fills the time between two game frames, for BM_GameFrameBesideDrawing.
@@ -252,6 +265,7 @@ void RegisterDrawBenchmarks(const std::vector<std::string>& scenes) {
         ->ArgName("render_scale_percent")
         ->Arg(100)
         ->Arg(75)
+        ->Arg(50)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(3.0);

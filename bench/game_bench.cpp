@@ -300,8 +300,11 @@ void RegisterGameBenchmarks(const std::vector<std::string>& scenes) {
     if (!named) populated.push_back(scene);
   }
   for (const std::string& scene : populated) {
-    // Iterations bounded so that the 100× run, tens of milliseconds a frame, stays a short wait.
-    for (const auto& [times, frames] : {std::pair{1, 3000}, std::pair{10, 600}, std::pair{100, 10}}) {
+    // Iterations bounded so that the largest crowds stay a short wait. 10× and 50× give the crowd's
+    // growth exponent, log(t50 / t10) / log(5): 1 when each person and car costs the same however
+    // many there are.
+    for (const auto& [times, frames] :
+         {std::pair{1, 3000}, std::pair{10, 600}, std::pair{50, 120}, std::pair{100, 10}}) {
       benchmark::RegisterBenchmark(("BM_Populated/" + stemOf(scene)).c_str(),
                                    [scene](benchmark::State& s) { BM_Populated(s, scene); })
           ->Arg(times)

@@ -291,7 +291,10 @@ class PhysicsWorld {
   void SetLayerCollision(int a, int b, bool collide);
   // The default set of layers for queries: every layer but the ignored ones (kIgnoreRaycastLayer
   // until told otherwise).
-  void SetIgnoredByQueries(uint32_t layers) { ignoredByQueries_ = layers; }
+  void SetIgnoredByQueries(uint32_t layers) {
+    ignoredByQueries_ = layers;
+    NoteChange();
+  }
   uint32_t Bits(LayerMask mask) const { return mask.isDefault() ? kAllLayers & ~ignoredByQueries_ : mask.bits(); }
   bool LayersCollide(int a, int b) const;
   void SetGravity(const Vec3& gravity);
@@ -312,6 +315,13 @@ class PhysicsWorld {
   // A cheap bound: no ray or overlap shorter than the radius can meet a body's shape when this is
   // false.
   bool AnyBodyNear(const Vec3& centre, float radius) const;
+
+  // Moves on whenever the answer of a query may have changed: a step, a character's move, shapes or
+  // bodies joining, leaving or being rebuilt, a layer or a parent changing, the query layers. Equal
+  // counts mean every ray and overlap would answer as before, so an answer may be remembered.
+  uint64_t changeCount() const;
+  // For what the physics world cannot see happen: an object's layer or parent.
+  void NoteChange();
 
   // Shapes and bodies in the world (controllers with collision off are not counted).
   int shapeCount() const;

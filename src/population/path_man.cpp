@@ -136,14 +136,15 @@ void PathMan::CreateVehicle(const TemplateRef& from) {
     warnedFull_ = true;
     return;
   }
-  SceneObject& car = SpawnAt(from, spot);
+  SceneObject& car = SpawnAt(from, spot, true);
   PlaceVehicle(car.node(), spot);
   Tally(car, Required(car.GetComponent<Vehicle>()).placedAt, false, true);
 }
 
-SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot) {
+SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled) {
   const Node& at = spot.point->node();
-  return scene().Instantiate(from, at.position(), at.rotation());
+  return pooled ? scene().InstantiatePooled(from, at.position(), at.rotation())
+                : scene().Instantiate(from, at.position(), at.rotation());
 }
 
 // --- placement -----------------------------------------------------------------------------------
@@ -152,9 +153,12 @@ Vec3 PathMan::ThePos() { return TheMan->TheP->node().position(); }
 
 bool PathMan::FreeUp(SceneObject& point) {
   WayPoint& marker = Required(point.GetComponent<WayPoint>());
-  if (marker.TheUser && glm::distance(marker.TheUser->position(), point.node().position()) > kOccupantLeft)
-    marker.TheUser.Reset();
-  return !marker.TheUser;
+  // The occupant looked up once: every placement asks this of every waypoint on the path.
+  const Node* user = marker.TheUser.get();
+  if (!user) return true;
+  if (!(glm::distance(user->position(), point.node().position()) > kOccupantLeft)) return false;
+  marker.TheUser.Reset();
+  return true;
 }
 
 int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previous, bool& any) {
@@ -244,7 +248,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
   for (const Reachable& r : reachable_) {
     SceneObject& point = *path.WaypointObjs[size_t(r.index)];
     if (!Suits(self, true, point, false)) continue;
-    if (!CheckObstacle(Ref<Node>(&point.node()))) continue;
+    if (!ObstacleAt(point)) continue;
     chosen = r.index;
     found = true;
     break;
@@ -302,6 +306,12 @@ void PathMan::PlaceVehicle(Node& target, const Spot& spot) {
   vehicle.Target = Ref<Node>(&spot.point->node());
   vehicle.WhichWaypoint = spot.index;
   Required(spot.point->GetComponent<WayPoint>()).TheUser = Ref<Node>(&target);
+}
+
+bool PathMan::ObstacleAt(SceneObject& point) {
+  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+  return marker.obstacle.Answer(engine().physics().changeCount(), point.node().poseVersion(),
+                                [&] { return CheckObstacle(Ref<Node>(&point.node())); });
 }
 
 bool PathMan::CheckObstacle(Ref<Node> Pos) {

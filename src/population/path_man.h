@@ -61,6 +61,8 @@ class PathMan : public Component {
   // The first of five 10 m rays from Pos (+z, −z, +x, −x, +y) that hits anything decides: true
   // when what it hit moves with a physics body.
   bool CheckObstacle(Ref<Node> Pos);
+  // CheckObstacle at a waypoint, remembered on its marker until the world or the waypoint moves.
+  bool ObstacleAt(SceneObject& point);
 
   // A scene must give the manager, below it, a pedestrian path and a vehicle path that have
   // waypoints; what is missing, or empty when nothing is.
@@ -89,7 +91,8 @@ class PathMan : public Component {
   void PlaceVehicle(Node& target, const Spot& spot);
   // A copy made where it will stand, so that no body of it is ever in the world at the
   // template's own pose (where the player may be) until the next physics step.
-  SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot);
+  // Vehicles come from the scene's pool: a wreck's copy is taken back for the next car.
+  SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled = false);
   // Whether waypoint `point` is free, after letting go of an occupant that has left it.
   static bool FreeUp(SceneObject& point);
 

@@ -31,11 +31,24 @@ void Vehicle::Reflect(TypeBuilder<Vehicle>& t) {
 
 const TypeRegistration<Vehicle> kVehicleType;
 
-void Vehicle::OnCreate() {
-  std::vector<Health*> bodies;
-  object().GetComponentsInChildren<Health>(bodies, true);
-  for (Health* body : bodies) body->damaged.Add(this, &Vehicle::OnDamaged);
-  if (Health* own = GetComponent<Health>()) own->died.Add(this, &Vehicle::OnDied);
+void Vehicle::OnCreate() { Listen(); }
+
+void Vehicle::OnReuse() {
+  Listen();
+  StartAgain();
+}
+
+void Vehicle::Listen() {
+  bodies_.clear();
+  object().GetComponentsInChildren<Health>(bodies_, true);
+  for (Health* body : bodies_) {
+    body->damaged.Remove(this, &Vehicle::OnDamaged);
+    body->damaged.Add(this, &Vehicle::OnDamaged);
+  }
+  if (Health* own = GetComponent<Health>()) {
+    own->died.Remove(this, &Vehicle::OnDied);
+    own->died.Add(this, &Vehicle::OnDied);
+  }
 }
 
 void Vehicle::OnStart() {

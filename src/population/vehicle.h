@@ -10,6 +10,7 @@
 namespace pq {
 
 class GameManager;
+class Health;
 class PathBuilder;
 
 class Vehicle : public Component {
@@ -42,6 +43,9 @@ class Vehicle : public Component {
 
   // Turns on whoever hurts it or any part of it, and dies with its own body.
   void OnCreate() override;
+  // A car taken back from the pool: listens to its bodies again and draws its model at the next
+  // start point, as a new car would.
+  void OnReuse() override;
   // Finds the hub and switches on one body model at random.
   void OnStart() override;
   void OnFrame() override;
@@ -63,7 +67,12 @@ class Vehicle : public Component {
   // the body model switched on at start. Looked for again only once it is gone or switched off.
   const Renderer& Shown();
 
+  // Subscribes to its bodies' damage and its own death; the entries of a last life, if any, first
+  // go (they are this component's, at the same address).
+  void Listen();
+
   Ref<Renderer> shown_;
+  std::vector<Health*> bodies_;  // kept between lives, so that listening again allocates nothing
 };
 
 }  // namespace pq

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "core/health.h"
@@ -332,6 +333,47 @@ TEST_F(Placement, CheckObstacleIsDecidedByTheFirstRayThatHitsAnything) {
     if (s == "car above") car({0, 4, 0});
     w.Step();
     EXPECT_EQ(man().CheckObstacle(Ref<Node>(&at.node())), expected);
+  }
+}
+
+// The probe's answer is remembered on the waypoint, and whatever a ray could see change since makes
+// it probe again: a step, a character moving between the waypoint and the car, a layer, a parent.
+TEST_F(Placement, ARememberedObstacleProbeAnswersAsAFreshOneAfterEveryKindOfChange) {
+  PathBuilder& road = PathAt(PathBuilder::Type::vehicles, {60});
+  SceneObject& point = *road.WaypointObjs[0];
+  const Vec3 at = point.node().position();
+  SceneObject& car = Body(at + Vec3(0, 0, 5));
+  SceneObject& walker = w.Create("walker", at + Vec3(3, 0.8f, 2));
+  walker.AddComponent<CapsuleController>();
+  SceneObject& holder = w.Create("holder", at + Vec3(0, 0, 5));
+  holder.AddComponent<PhysicsBody>().isKinematic = true;
+  w.Step();
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a car north", [] {}, true},
+      {"nothing since", [] {}, true},
+      {"the car moved away, not yet stepped", [&] { car.node().SetPosition(at + Vec3(0, 0, 30)); }, true},
+      {"stepped", [&] { w.Step(); }, false},
+      {"the car back", [&] { car.node().SetPosition(at + Vec3(0, 0, 5)), w.Step(); }, true},
+      {"a person walked in between", [&] { walker.GetComponent<CapsuleController>()->Move({-3, 0, 0}); }, false},
+      {"the person gone again", [&] { walker.GetComponent<CapsuleController>()->Move({3, 0, 0}); }, true},
+      {"the car's layer ignored by rays", [&] { car.SetLayer(kIgnoreRaycastLayer); }, false},
+      {"its layer back", [&] { car.SetLayer(0); }, true},
+      {"the car switched off, a box with no body north", [&] {
+         car.SetActive(false);
+         w.Create("box", at + Vec3(0, 0, 5)).AddComponent<BoxShape>().size = {1.8f, 1.4f, 4};
+       }, false},
+      {"the box put under a body", [&] { w.scene().FindAll<BoxShape>().back()->node().SetParent(&holder.node()); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    EXPECT_EQ(man().CheckObstacle(Ref<Node>(&point.node())), c.expected);
+    EXPECT_EQ(man().ObstacleAt(point), c.expected);
   }
 }
 

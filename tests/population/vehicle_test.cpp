@@ -232,5 +232,47 @@ TEST_F(VehicleTest, EveryNewVehicleShowsExactlyOneOfItsBodyModels) {
   for (int n : shown) EXPECT_GT(n, 0);  // each model comes up at some point
 }
 
+// The top-up takes a wreck's copy back for the next car: the same object, alive again as a new car
+// is, listening to its body once and showing one model drawn when it starts.
+TEST_F(VehicleTest, AWreckTakenBackByTheTopUpIsAWholeNewCar) {
+  w.player().node().SetPosition({0, 0.05f, -25});
+  Road({{40, 0.1f, -25}, {60, 0.1f, -25}}, true);
+  man().MaxVehs = 1;
+  w.Step(2);
+  std::vector<Vehicle*> cars = w.scene().FindAll<Vehicle>();
+  ASSERT_EQ(cars.size(), 1u);
+  SceneObject* const first = &cars[0]->object();
+  const size_t notesBefore = w.scene().FindAll<CashObj>().size();
+  for (int life = 1; life <= 3; ++life) {
+    SCOPED_TRACE(testing::Message() << "life " << life);
+    Vehicle& car = Required(w.scene().FindAll<Vehicle>().front());
+    Health& health = Required(car.GetComponent<Health>());
+    car.SetAttackTarget({});
+    health.ChangeHealth(-1000, Ref<SceneObject>(&w.player().object()));
+    EXPECT_TRUE(car.IsDead);
+    EXPECT_EQ(w.scene().FindAll<CashObj>().size() - notesBefore, 10u * size_t(life));  // each life pays once
+    w.Step();  // parked at the end of this frame
+    EXPECT_TRUE(w.scene().FindAll<Vehicle>().empty());
+    w.Step(2);  // taken back by the top-up, then started
+    cars = w.scene().FindAll<Vehicle>();
+    ASSERT_EQ(cars.size(), 1u);
+    Vehicle& next = *cars[0];
+    EXPECT_EQ(&next.object(), first);
+    EXPECT_FALSE(next.IsDead);
+    EXPECT_TRUE(next.TheMan);
+    EXPECT_TRUE(next.ThePath);
+    Health& body = Required(next.GetComponent<Health>());
+    EXPECT_EQ(body._Health, body.ConstHealth);
+    EXPECT_EQ(body.damaged.size(), 1u);
+    EXPECT_EQ(body.died.size(), 1u);
+    int lit = 0;
+    for (const Ref<SceneObject>& model : next.CarModels) lit += model->activeSelf();
+    EXPECT_EQ(lit, 1);
+    // It hears its body again: a hit turns it on its attacker.
+    body.ChangeHealth(-1, Ref<SceneObject>(&w.player().object()));
+    EXPECT_EQ(next.AttackTarget.get(), &w.player().object());
+  }
+}
+
 }  // namespace
 }  // namespace pq::test

@@ -99,7 +99,8 @@ bool RunDriver::Prepare() {
   owned_ = std::make_unique<Engine>(std::move(engineSettings));
   engine_ = owned_.get();
   Engine& engine = *engine_;
-  engine.log().SetEcho(true);
+  // A quiet run (no status line) echoes only warnings: nothing but problems and the end lines.
+  engine.log().SetEcho(true, settings_.statusLine ? LogLevel::Info : LogLevel::Warn);
   // What a replay writes (its screenshots) goes where it is told; the store stays the recording's.
   if (playback_ && !settings_.dataDir.empty()) engine.device().SetPersistentDataPath(settings_.dataDir);
   if (!playback_ && !(settings_.bot && settings_.dataDir.empty())) {

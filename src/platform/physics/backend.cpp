@@ -304,18 +304,21 @@ void Backend::DetachShape(ShapeProxy& p) {
 }
 
 void Backend::AddObject(ShapeProxy& p) {
+  NoteChange();
   if (p.inBulletWorld || !p.object) return;
   world_->addCollisionObject(p.object.get(), kAllGroups, kAllGroups);
   p.inBulletWorld = true;
 }
 
 void Backend::RemoveObject(ShapeProxy& p) {
+  NoteChange();
   if (!p.inBulletWorld) return;
   world_->removeCollisionObject(p.object.get());
   p.inBulletWorld = false;
 }
 
 void Backend::SetControllerCollision(CapsuleController& c, bool enabled) {
+  NoteChange();
   ShapeProxy* p = c.proxy_;
   if (!p || !p->object) return;
   if (!enabled) {
@@ -328,6 +331,7 @@ void Backend::SetControllerCollision(CapsuleController& c, bool enabled) {
 }
 
 void Backend::AddBody(PhysicsBody& body) {
+  NoteChange();
   if (body.proxy_) return;
   std::unique_ptr<BodyProxy> owned = NewBodyProxy();
   BodyProxy& b = *owned;
@@ -357,6 +361,7 @@ void Backend::AddBody(PhysicsBody& body) {
 }
 
 void Backend::RemoveBody(PhysicsBody& body) {
+  NoteChange();
   BodyProxy* b = body.proxy_;
   if (!b) return;
   body.velocity_ = ToVec(b->rigid->getLinearVelocity());
@@ -422,6 +427,7 @@ void Backend::RebuildBody(BodyProxy& b) {
 }
 
 void Backend::ApplyBodySettings(BodyProxy& b) {
+  NoteChange();
   const PhysicsBody& c = *b.body;
   btRigidBody& r = *b.rigid;
   b.mass = std::max(c.mass, kMinMass);
@@ -508,11 +514,13 @@ void Backend::WakeUp(PhysicsBody& b) { b.proxy_->rigid->activate(true); }
 
 void Backend::Step(float dt) {
   if (!(dt > 0)) return;
+  NoteChange();
   SyncFromNodes();
   SweepFastBodies(dt);
   world_->stepSimulation(dt, 0, dt);
   WriteBack();
   CollectEvents();
+  NoteChange();  // what the handlers below do to the world counts on its own
   DeliverEvents();
 }
 

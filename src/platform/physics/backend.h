@@ -193,6 +193,8 @@ class Backend {
   bool AnyBodyNear(const Vec3& centre, float radius) const;
   int shapeCount() const;
   int bodyCount() const { return int(bodies_.size()); }
+  uint64_t changeCount() const { return changes_; }
+  void NoteChange() { ++changes_; }
 
   // --- the mover (capsule_mover.cpp) ---
   void Move(CapsuleController& c, const Vec3& displacement);
@@ -250,6 +252,7 @@ class Backend {
   void DeliverEvents();
 
   Engine& engine_;
+  uint64_t changes_ = 0;  // see PhysicsWorld::changeCount
   LayerMatrix layers_;
   Filter filter_{*this};
   Vec3 gravity_ = kDefaultGravity;

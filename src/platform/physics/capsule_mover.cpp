@@ -590,6 +590,7 @@ class Mover {
 }  // namespace
 
 void Backend::Move(CapsuleController& c, const Vec3& displacement) {
+  NoteChange();
   Node& node = c.node();
   ShapeProxy* p = c.proxy_;
   const Vec3 offset = c.center * node.lossyScale();

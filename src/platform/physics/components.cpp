@@ -177,6 +177,9 @@ int PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, std::vector<Co
 
 bool PhysicsWorld::AnyBodyNear(const Vec3& centre, float radius) const { return backend_->AnyBodyNear(centre, radius); }
 
+uint64_t PhysicsWorld::changeCount() const { return backend_->changeCount(); }
+void PhysicsWorld::NoteChange() { backend_->NoteChange(); }
+
 int PhysicsWorld::shapeCount() const { return backend_->shapeCount(); }
 int PhysicsWorld::bodyCount() const { return backend_->bodyCount(); }
 

@@ -107,6 +107,11 @@ class Component : public EngineObject {
     }
   }
 
+  // --- pooled copies -----------------------------------------------------------------------------
+  // From OnReuse: OnStart runs again at the next start point, where a new copy's first would run,
+  // for a component whose start sets up each life (draws, lookups) rather than the copy once.
+  void StartAgain() { started_ = false; }
+
   // --- timed routines ----------------------------------------------------------------------------
   // Runs the routine at once up to its first wait. It ends when it returns, when this component is
   // destroyed or when its object is deactivated.

@@ -3,6 +3,8 @@
 // multicast notifications that code subscribes to.
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -55,15 +57,20 @@ class Notification {
   }
   template <class T>
   void Remove(T* target, void (T::*method)(Args...)) {
-    const Entry probe = MakeEntry(target, method);
-    RemoveLast([&](const Entry& e) { return e.target == probe.target && e.key == probe.key; });
+    const MethodKey key = KeyOf(method);
+    RemoveLast([&](const Entry& e) { return e.target == target && e.member && e.key == key; });
   }
   // A free listener identified by `key` (any stable address the caller owns).
   void Add(const void* key, std::function<void(Args...)> callback) {
-    Edit([&](std::vector<Entry>& entries) { entries.push_back({key, {}, std::move(callback)}); });
+    Edit([&](std::vector<Entry>& entries) {
+      Entry e;
+      e.target = key;
+      e.free = std::move(callback);
+      entries.push_back(std::move(e));
+    });
   }
   void Remove(const void* key) {
-    RemoveLast([&](const Entry& e) { return e.target == key && e.key.empty(); });
+    RemoveLast([&](const Entry& e) { return e.target == key && !e.member; });
   }
 
   // Listeners added or removed while the notification runs take effect from the next call. Each
@@ -76,7 +83,10 @@ class Notification {
     std::exception_ptr first;
     for (const Entry& e : *running) {
       try {
-        e.call(args...);
+        if (e.member)
+          e.member(e, args...);
+        else
+          e.free(args...);
       } catch (...) {
         if (!first) first = std::current_exception();
       }
@@ -86,30 +96,61 @@ class Notification {
   size_t size() const { return entries_ ? entries_->size() : 0; }
 
  private:
+  // A member function pointer's bytes: what tells two listeners of one target apart.
+  using MethodKey = std::array<unsigned char, 2 * sizeof(void*)>;
   struct Entry {
-    const void* target;
-    std::string key;  // the member pointer's bytes; empty for free listeners
-    std::function<void(Args...)> call;
+    const void* target = nullptr;
+    MethodKey key{};
+    // A member listener is called through `member`, which knows the target's type; it keeps the
+    // component as a Ref, so a destroyed one is not called (its entry stays until removed). Held
+    // without std::function, so adding one allocates nothing beyond the list's own room.
+    void (*member)(const Entry&, Args...) = nullptr;
+    Ref<Component> component;
+    std::function<void(Args...)> free;  // free listeners
   };
   template <class T>
-  static Entry MakeEntry(T* target, void (T::*method)(Args...)) {
-    std::string key(reinterpret_cast<const char*>(&method), sizeof(method));
-    if constexpr (std::is_base_of_v<Component, T>) {
-      // A destroyed component is not called; its entry stays until removed.
-      Ref<T> ref(target);
-      return {target, key, [ref, method](Args... a) {
-                if (T* t = ref.get()) {
-                  const auto call = [&] { (t->*method)(a...); };
-                  GuardListener(*t, std::cref(call));  // held by reference: nothing to allocate
-                }
-              }};
-    } else {
-      return {target, key, [target, method](Args... a) { (target->*method)(a...); }};
-    }
+  static MethodKey KeyOf(void (T::*method)(Args...)) {
+    static_assert(sizeof(method) <= sizeof(MethodKey));
+    MethodKey key{};
+    std::memcpy(key.data(), &method, sizeof(method));
+    return key;
   }
-  // A change makes a new list and leaves the old one to the calls still running through it.
+  template <class T>
+  static auto MethodOf(const Entry& e) {
+    void (T::*method)(Args...) = nullptr;
+    std::memcpy(&method, e.key.data(), sizeof(method));
+    return method;
+  }
+  template <class T>
+  static Entry MakeEntry(T* target, void (T::*method)(Args...)) {
+    Entry e;
+    e.target = target;
+    e.key = KeyOf(method);
+    if constexpr (std::is_base_of_v<Component, T>) {
+      e.component = Ref<Component>(target);
+      e.member = [](const Entry& self, Args... a) {
+        if (T* t = static_cast<T*>(self.component.get())) {
+          const auto method = MethodOf<T>(self);
+          const auto call = [&] { (t->*method)(a...); };
+          GuardListener(*t, std::cref(call));  // held by reference: nothing to allocate
+        }
+      };
+    } else {
+      e.member = [](const Entry& self, Args... a) {
+        T* t = static_cast<T*>(const_cast<void*>(self.target));
+        (t->*MethodOf<T>(self))(a...);
+      };
+    }
+    return e;
+  }
+  // A change while no call runs through the list edits it where it is (no allocation once it has
+  // room); during a call it makes a new list and leaves the old one to the calls still running.
   template <class Change>
   void Edit(Change&& change) {
+    if (entries_ && entries_.use_count() == 1) {
+      change(*entries_);
+      return;
+    }
     auto next = entries_ ? std::make_shared<std::vector<Entry>>(*entries_) : std::make_shared<std::vector<Entry>>();
     change(*next);
     entries_ = std::move(next);
@@ -123,9 +164,9 @@ class Notification {
     Edit([&](std::vector<Entry>& entries) { entries.erase(entries.begin() + index); });
   }
 
-  // Never changed in place, so that a call under way runs through the list as it began without
-  // copying it: calls far outnumber changes.
-  std::shared_ptr<const std::vector<Entry>> entries_;
+  // Shared with the calls running through it, which see it as it was when they began: a change
+  // during a call copies it first. Calls far outnumber changes.
+  std::shared_ptr<std::vector<Entry>> entries_;
 };
 
 }  // namespace pq

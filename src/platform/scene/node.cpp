@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/engine.h"
+#include "platform/physics.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/subtree_walk.h"
 
@@ -196,6 +197,8 @@ bool Node::SetParent(Node* newParent, bool keepWorldPose) {
     }
   }
   MarkWorldDirty();
+  // What a hit shape belongs to (the body above it) is read through the hierarchy.
+  if (object_->inScene()) object_->engine().physics().NoteChange();
   object_->RefreshActive();
   return true;
 }

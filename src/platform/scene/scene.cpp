@@ -329,6 +329,9 @@ void Scene::Revive(SceneObject& copy, const SceneObject& source, const Vec3& pos
     SceneObject& o = n.object();
     for (size_t i = 0; i < o.components_.size(); ++i) {
       Component& c = *o.components_[i];
+      // Made now as far as the start order goes: a component that starts again starts among the
+      // copies made in this frame where a new copy would.
+      c.creationSerial_ = nextSerial_++;
       engine_.Guarded(c, "OnReuse", [&c] { c.OnReuse(); });
     }
     return true;

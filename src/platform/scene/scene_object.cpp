@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/scene/subtree_walk.h"
+#include "platform/physics.h"
 
 namespace pq {
 
@@ -17,7 +18,13 @@ SceneObject::~SceneObject() {
   engine_->registry().Unregister(*this);
 }
 
-void SceneObject::SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+void SceneObject::SetLayer(int layer) {
+  const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+  if (clamped == layer_) return;
+  layer_ = clamped;
+  // Queries filter by the layer of the object they hit, as it is now.
+  if (inScene_) engine_->physics().NoteChange();
+}
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;

@@ -39,7 +39,7 @@ void Log::Append(LogLevel level, std::string_view line) {
     lines_.erase(lines_.begin(), std::next(lines_.begin(), drop));
   }
   lines_.push_back(LogLine{level, std::string(line)});
-  if (echo_) {
+  if (echo_ && level >= echoLeast_) {
     // On a terminal a status line may be half written on the current row: clear it first so the
     // message stands on a row of its own; the status line comes back with its next update.
     static const bool terminal = isatty(STDERR_FILENO) != 0;

@@ -42,8 +42,12 @@ class Log {
   // Warnings since the log was made, trimmed or cleared ones too.
   int64_t WarningCount() const { return warnings_; }
 
-  // Off by default so tests stay quiet; headless and desktop front ends turn it on.
-  void SetEcho(bool echo) { echo_ = echo; }
+  // Off by default so tests stay quiet; headless and desktop front ends turn it on. Lines below
+  // `least` are kept but not echoed: a quiet run shows only what points at a problem.
+  void SetEcho(bool echo, LogLevel least = LogLevel::Info) {
+    echo_ = echo;
+    echoLeast_ = least;
+  }
   bool Echo() const { return echo_; }
 
  private:
@@ -52,6 +56,7 @@ class Log {
   std::vector<LogLine> lines_;
   int64_t warnings_ = 0;
   bool echo_ = false;
+  LogLevel echoLeast_ = LogLevel::Info;
 };
 
 }  // namespace pq

@@ -92,6 +92,8 @@ TEST_F(Runner, TheBotsSummaryCountsWhatItDid) {
   EXPECT_GE(summary["loop"]["bills_paid"].get<int>(), 1);
   EXPECT_LE(summary["loop"]["bills_paid"].get<int>(), summary["deaths"]["busted"].get<int>() + summary["deaths"]["wasted"].get<int>());
   EXPECT_NE(r.out.find("state hash " + summary["state_hash"].get<std::string>()), std::string::npos) << r.out;
+  // The buildings it walked into restocked ("Refresh"), which a quiet run keeps to itself.
+  EXPECT_EQ(r.err, "");
 }
 
 // Seeds that once left the bot shooting for minutes at a cop behind the counter of the open-front

@@ -75,5 +75,17 @@ TEST(LogTest, EchoesToStderrOnlyWhenAskedTo) {
   EXPECT_EQ(log.Lines().size(), 3u);
 }
 
+TEST(LogTest, EchoAtWarningLevelLeavesInfoLinesOut) {
+  Log log;
+  log.SetEcho(true, LogLevel::Warn);
+  testing::internal::CaptureStderr();
+  log.Info("Refresh");
+  log.Warn("store moved aside");
+  const std::string echoed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(echoed.find("Refresh"), std::string::npos);
+  EXPECT_NE(echoed.find("store moved aside\n"), std::string::npos);
+  EXPECT_EQ(log.Count("Refresh"), 1);  // kept all the same
+}
+
 }  // namespace
 }  // namespace pq

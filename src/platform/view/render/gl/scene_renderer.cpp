@@ -204,9 +204,11 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
   if (camera) DrawScene(scene, *camera, size, sceneTarget, lines);
 
   if (scaled) {
+    // Nearest, not linear: under a software rasterizer a filtered stretch of the whole window cost
+    // as much as the pixels the smaller scene saved.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, full.x, full.y);
