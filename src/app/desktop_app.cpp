@@ -14,6 +14,7 @@
 #include "app/desktop_menu.h"
 #include "app/desktop_pointer.h"
 #include "app/game_store.h"
+#include "app/main_loop.h"
 #include "app/pictures.h"
 #include "app/play_bot.h"
 #include "app/replay.h"
@@ -70,7 +71,7 @@ class FrontEnd {
   FrontEnd(const FrontEndOptions& o, std::ostream& out, std::ostream& err)
       : o_(o), out_(out), err_(err), status_(out, o.statusLine), bot_(o.seed * 0x9E3779B97F4A7C15ull) {}
 
-  int Run();
+  std::optional<int> Run();
 
  private:
   bool Prepare();
@@ -89,7 +90,9 @@ class FrontEnd {
   bool Finish();
   int ExitStatus(bool outputsWritten) const;
   int RunHeadless();
-  int RunWindow();
+  // Empty when the run goes on after the call (in a browser: see RunTurns).
+  std::optional<int> RunWindow();
+  Turn WindowTurn();
   // Waits until the next frame is due at the game's target frame rate.
   void KeepFramePace(Clock::time_point& nextFrameAt);
 
@@ -131,6 +134,9 @@ class FrontEnd {
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
   int picturesFailed_ = 0;  // a run that asked for pictures and lost some did not succeed
+  float fixedStep_ = 1.0f / 60;
+  Clock::time_point lastTurn_;
+  Clock::time_point nextFrameAt_;
 };
 
 bool FrontEnd::Prepare() {
@@ -441,12 +447,18 @@ int FrontEnd::RunHeadless() {
 
 void FrontEnd::HandleEvent(const SDL_Event& e) {
   if (e.type == SDL_QUIT) quit_ = true;
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+  // A hidden window (a browser tab in the background, a minimised window) pauses like one without
+  // focus; a browser stops calling the loop meanwhile, so the time away is not a frame's step.
+  const bool window = e.type == SDL_WINDOWEVENT;
+  if (window && (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
     focusLost_ = true;
     devices_.ReleaseAll();
     router_.CancelAll();
   }
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusLost_ = false;
+  if (window && (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_SHOWN)) {
+    focusLost_ = false;
+    lastTurn_ = Clock::now();
+  }
   if (e.type == SDL_KEYDOWN && !e.key.repeat) {
     switch (e.key.keysym.scancode) {
       case SDL_SCANCODE_ESCAPE:
@@ -494,7 +506,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e) {
   }
 }
 
-int FrontEnd::RunWindow() {
+std::optional<int> FrontEnd::RunWindow() {
   if (!OpenWindow(false)) return kFrontEndBadInput;
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   std::string soundError;
@@ -506,30 +518,41 @@ int FrontEnd::RunWindow() {
   } else {
     engine_->log().Warn(soundError);
   }
-  const float fixedStep = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
-  auto last = Clock::now();
-  auto nextFrameAt = last;
-  FrameInput in;
-  while (!quit_ && !StopSignal()) {
-    KeepFramePace(nextFrameAt);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e);
-    const auto now = Clock::now();
-    const float real = float(std::chrono::duration<double>(now - last).count());
-    last = now;
-    if (menu_.open() || focusLost_) {
-      DrawNow();  // the game stands still; the picture and the menu go on
-      if (focusLost_) SDL_Delay(30);  // nobody is watching closely: spare the machine
-      continue;
-    }
-    if (!NextInput(in, o_.bot ? fixedStep : real)) break;
-    drawThisFrame_ = true;
-    Apply(in);
-    if (o_.seconds > 0 && runSeconds_ >= o_.seconds) break;
+  fixedStep_ = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
+  lastTurn_ = Clock::now();
+  nextFrameAt_ = lastTurn_;
+  return RunTurns([this] { return WindowTurn(); },
+                  [this] {
+                    const bool written = Finish();
+                    engine_->SetAudio(nullptr);  // before SDL's audio goes
+                    return ExitStatus(written);
+                  });
+}
+
+Turn FrontEnd::WindowTurn() {
+  if (quit_ || StopSignal()) return Turn::Over;
+  if (TurnsBlock()) KeepFramePace(nextFrameAt_);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+  const auto now = Clock::now();
+  const float real = float(std::chrono::duration<double>(now - lastTurn_).count());
+  lastTurn_ = now;
+  if (menu_.open() || focusLost_) {
+    DrawNow();  // the game stands still; the picture and the menu go on
+    if (focusLost_ && TurnsBlock()) SDL_Delay(30);  // nobody is watching closely: spare the machine
+    return Turn::Again;
   }
-  const bool written = Finish();
-  engine_->SetAudio(nullptr);  // before SDL's audio goes
-  return ExitStatus(written);
+  // A replay in a browser plays as fast as the page allows: frames for a share of each of the
+  // page's frames, the last of them drawn. Elsewhere every turn is one drawn frame.
+  const auto drawFrom = playback_ && !TurnsBlock() ? now + std::chrono::milliseconds(20) : now;
+  FrameInput in;
+  do {
+    if (!NextInput(in, o_.bot ? fixedStep_ : real)) return Turn::Over;
+    drawThisFrame_ = Clock::now() >= drawFrom;
+    Apply(in);
+    if (o_.seconds > 0 && runSeconds_ >= o_.seconds) return Turn::Over;
+  } while (!drawThisFrame_);
+  return Turn::Again;
 }
 
 void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
@@ -543,16 +566,27 @@ void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
   nextFrameAt += period;
 }
 
-int FrontEnd::Run() {
+std::optional<int> FrontEnd::Run() {
   if (!Prepare()) return kFrontEndBadInput;
-  return o_.headless ? RunHeadless() : RunWindow();
+  if (o_.headless) return RunHeadless();
+  return RunWindow();
 }
+
+// The options and the front end together, so that a run the browser goes on with after
+// RunFrontEnd has returned keeps both.
+struct HeldRun {
+  HeldRun(const FrontEndOptions& o, std::ostream& out, std::ostream& err) : options(o), frontEnd(options, out, err) {}
+  FrontEndOptions options;
+  FrontEnd frontEnd;
+};
 
 }  // namespace
 
 int RunFrontEnd(const FrontEndOptions& options, std::ostream& out, std::ostream& err) {
-  FrontEnd frontEnd(options, out, err);
-  return frontEnd.Run();
+  auto held = std::make_unique<HeldRun>(options, out, err);
+  if (const std::optional<int> status = held->frontEnd.Run()) return *status;
+  held.release();  // the page's frames run it to its end, which ends the program
+  return kFrontEndOk;
 }
 
 }  // namespace pq::app

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/durable_write.h"
 #include "platform/services/log.h"
 
 namespace pq {
@@ -124,6 +125,8 @@ void AnalyticsService::Progression(ProgressionStatus status, const std::string& 
                         {"status", ProgressionStatusName(status)}, {"name", name}}
              .dump()
       << '\n';
+  out.close();
+  AfterDurableWrite();
 }
 
 }  // namespace pq
