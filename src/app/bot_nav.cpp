@@ -21,7 +21,7 @@ constexpr int kSightTries = 6;        // nearest nodes tried when joining a poin
 constexpr float kPenalty = 40;        // metres added to an edge the bot got stuck on
 constexpr float kShoreLook = 18;      // how far from a node the water's edge may lie
 
-float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(Vec3 a, Vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
 
 // A hit that stops a walker: a fixed shape. Bodies (cars, notes, a blown door) move or get pushed,
 // and characters step aside; both are the stuck detection's business, not the map's.
@@ -109,8 +109,12 @@ std::vector<int> BotNav::InSight(Engine& engine, Vec3 p) const {
   std::vector<int> order(nodes_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
   const size_t tried = std::min(order.size(), size_t(kSightTries) * 2);
+  // Ties go to the lower index: which of two equal ones comes first is otherwise the standard
+  // library's choice.
   std::partial_sort(order.begin(), order.begin() + long(tried), order.end(), [&](int a, int b) {
-    return Flat(nodes_[size_t(a)], p) < Flat(nodes_[size_t(b)], p);
+    const float da = Flat(nodes_[size_t(a)], p);
+    const float db = Flat(nodes_[size_t(b)], p);
+    return da != db ? da < db : a < b;
   });
   std::vector<int> out;
   for (size_t k = 0; k < tried && int(out.size()) < kSightTries; ++k) {

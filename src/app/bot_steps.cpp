@@ -26,7 +26,7 @@ constexpr float kOntoLand = 3;      // metres past a bridge's far head
 constexpr double kBalanceSettles = 2; // seconds from a note leaving the stack to its money arriving
 constexpr float kIntoSea = 30;      // metres on from the shore point: well past the water's edge
 
-float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(Vec3 a, Vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
 
 }  // namespace
 
@@ -77,7 +77,7 @@ bool PlayBot::Offers(Engine& engine, Step step, Vec3 at) {
       return !SeeCops(engine).empty();
     case Step::Sea: {
       std::vector<BotNav::Shore> shores = nav_.shores();
-      std::sort(shores.begin(), shores.end(),
+      std::stable_sort(shores.begin(), shores.end(),  // equal distances keep the map's order
                 [&](const BotNav::Shore& a, const BotNav::Shore& b) { return Flat(a.at, at) < Flat(b.at, at); });
       for (size_t i = 0; i < shores.size() && i < 6; ++i) {
         if (nav_.Route(engine, at, shores[i].at).empty()) continue;

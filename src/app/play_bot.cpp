@@ -22,7 +22,7 @@ constexpr float kOntoLand = 3;         // metres past a bridge's head
 constexpr double kMapSettles = 0.5;    // seconds after the ground changed before it is mapped again
 constexpr double kAdvertPatience = 12; // seconds an escape may take before the bill is paid instead
 
-float Flat(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float Flat(Vec3 a, Vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ Vec2 PlayBot::Steer(Vec3 at, double now) {
     if (Flat(checkFrom_, at) < kStuckMetres && detourUntil_ < now) {
       // Walking into something: sidestep for a moment; on the same leg again, that way is shut.
       const float a = Uniform() * 6.2831853f;
-      detour_ = {std::cos(a), std::sin(a)};
+      detour_ = {Cos(a), Sin(a)};
       detourUntil_ = now + 0.8;
       if (++stuckOnLeg_ >= kStuckReplan && inside_.empty()) {
         nav_.Penalise(legFrom_, legs_.front());
@@ -199,7 +199,7 @@ RawInput PlayBot::Next(Engine& engine) {
   if (want.hold && legs_.empty()) {
     // On the spot but never quite still: a zone takes payment from a player who moves on it.
     const float a = float(now * 7.0);
-    stick = Vec2(goal_.x - at.x, goal_.z - at.z) + 0.3f * Vec2(std::cos(a), std::sin(a));
+    stick = Vec2(goal_.x - at.x, goal_.z - at.z) + 0.3f * Vec2(Cos(a), Sin(a));
     if (glm::length(stick) > 1) stick = glm::normalize(stick);
   }
   out.gamepadLeftX = stick.x;

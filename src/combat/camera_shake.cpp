@@ -24,7 +24,10 @@ void CameraShake::OnFrame() {
     Random& random = engine().random();
     Vec3 r;
     do {
-      r = Vec3(random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f));
+      // One draw per statement: the order of a constructor's arguments is the compiler's choice.
+      r.x = random.Range(-1.0f, 1.0f);
+      r.y = random.Range(-1.0f, 1.0f);
+      r.z = random.Range(-1.0f, 1.0f);
     } while (glm::dot(r, r) > 1);
     shaken.SetLocalPosition(originalPos + r * shakeAmount);
     shakeDuration -= time().deltaTime * decreaseFactor;

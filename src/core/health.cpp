@@ -109,7 +109,7 @@ void HealthMan::FadeHurtFlash() {
 void HealthMan::BlinkIcon(float health) {
   float alpha = 1;
   if (health <= 30) {
-    alpha = std::sin(6.2831855f / timePeriod * timeSinceStart);  // the phase before this frame
+    alpha = Sin(6.2831855f / timePeriod * timeSinceStart);  // the phase before this frame
     timeSinceStart += time().deltaTime;
   }
   // Written as computed: a negative alpha draws as fully transparent. The icon is found also while

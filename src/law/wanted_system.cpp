@@ -39,7 +39,7 @@ void WantedStars::Deactivate() {
 }
 
 void WantedStars::Blink() {
-  const float a = std::sin(6.2831855f / timePeriod * timeSinceStart);  // the phase before this frame
+  const float a = Sin(6.2831855f / timePeriod * timeSinceStart);  // the phase before this frame
   timeSinceStart += time().deltaTime;
   SetAlpha(a);  // as computed: at 0 or below the star is not seen
 }

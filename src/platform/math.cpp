@@ -1,15 +1,38 @@
 #include "platform/math.h"
 
 #include <cmath>
+#include <limits>
 
 namespace pq {
 
 Quat EulerToQuat(const Vec3& e) {
   const Vec3 r = glm::radians(e);
-  const Quat yaw = glm::angleAxis(r.y, kUp);
-  const Quat pitch = glm::angleAxis(r.x, kRight);
-  const Quat roll = glm::angleAxis(r.z, kForward);
+  const Quat yaw = AngleAxis(r.y, kUp);
+  const Quat pitch = AngleAxis(r.x, kRight);
+  const Quat roll = AngleAxis(r.z, kForward);
   return yaw * pitch * roll;  // roll applied first, yaw last
+}
+
+Quat AngleAxis(float radians, const Vec3& axis) {
+  float s, c;
+  SinCos(radians * 0.5f, s, c);
+  return Quat(c, axis * s);
+}
+
+Quat Slerp(const Quat& from, const Quat& to, float t) {
+  Quat end = to;
+  float cosAngle = glm::dot(from, to);
+  if (cosAngle < 0) {  // the other way round is shorter
+    end = -to;
+    cosAngle = -cosAngle;
+  }
+  if (cosAngle > 1 - std::numeric_limits<float>::epsilon()) {
+    // sin(angle) is nearly 0 below: a straight mix is as good and well-defined.
+    return Quat(glm::mix(from.w, end.w, t), glm::mix(from.x, end.x, t), glm::mix(from.y, end.y, t),
+                glm::mix(from.z, end.z, t));
+  }
+  const float angle = Acos(cosAngle);
+  return (Sin((1 - t) * angle) * from + Sin(t * angle) * end) / Sin(angle);
 }
 
 float WrapDegrees(float degrees) {
@@ -25,15 +48,15 @@ Vec3 QuatToEuler(const Quat& q) {
   const Vec3 r = q * kRight;
   const Vec3 u = q * kUp;
   const float sinPitch = glm::clamp(-f.y, -1.0f, 1.0f);
-  const float pitch = std::asin(sinPitch);
+  const float pitch = Asin(sinPitch);
   float yaw, roll;
   if (std::abs(sinPitch) < 0.99999f) {
-    yaw = std::atan2(f.x, f.z);
-    roll = std::atan2(r.y, u.y);
+    yaw = Atan2(f.x, f.z);
+    roll = Atan2(r.y, u.y);
   } else {
     // Looking straight up or down: yaw and roll turn about the same axis; keep it all in yaw.
     roll = 0;
-    yaw = std::atan2(-r.z, r.x);
+    yaw = Atan2(-r.z, r.x);
   }
   return {WrapDegrees(glm::degrees(pitch)), WrapDegrees(glm::degrees(yaw)), WrapDegrees(glm::degrees(roll))};
 }

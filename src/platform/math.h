@@ -7,6 +7,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/float_math.h"
+
 namespace pq {
 
 using Vec2 = glm::vec2;
@@ -37,6 +39,13 @@ Vec3 QuatToEuler(const Quat& rotation);
 // The rotation whose forward points along `forward` and whose up is as close to `up` as possible.
 // A zero forward gives the identity; a forward parallel to `up` picks a stable up.
 Quat LookRotation(const Vec3& forward, const Vec3& up = kUp);
+
+// The rotation by `radians` about the unit `axis` (glm::angleAxis, through the game's own sine).
+Quat AngleAxis(float radians, const Vec3& axis);
+
+// From `from` (t = 0) to `to` (t = 1) at a steady angular speed, the short way round; nearly equal
+// rotations are mixed linearly (glm::slerp, through the game's own trigonometry).
+Quat Slerp(const Quat& from, const Quat& to, float t);
 
 // Angle in degrees reduced to [0, 360).
 float WrapDegrees(float degrees);

@@ -110,7 +110,7 @@ void Npc::TurnTowards(Character& self, Vec3 p) {
   LookAtTarget(p, false);
   TheRot = Vec3(0, self.LookHelper->eulerAngles().y, 0);
   const float k = std::min(kTurnRate * time().deltaTime, 1.0f);
-  node().SetRotation(glm::slerp(node().rotation(), EulerToQuat(TheRot), k));
+  node().SetRotation(Slerp(node().rotation(), EulerToQuat(TheRot), k));
 }
 
 void Npc::SetAttackTarget(Ref<SceneObject> Which) {

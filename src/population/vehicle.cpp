@@ -68,7 +68,7 @@ void Vehicle::OnFrame() {
   node().SetPosition(left <= step ? Target->position() : at + toward * (step / left));
   // The heading follows the aim the LookHelper got last frame.
   TheRot = Vec3(0, LookHelper->node().eulerAngles().y, 0);
-  node().SetRotation(glm::slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f)));
+  node().SetRotation(Slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f)));
   LookAtTarget(Target, false);
 }
 

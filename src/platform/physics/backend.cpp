@@ -66,7 +66,7 @@ bool NearlyEqual(const btTransform& a, const btTransform& b) {
 }
 
 // Bullet's damping is the fraction of velocity lost per second.
-float DampingOf(float drag) { return std::clamp(1 - std::exp(-std::max(drag, 0.0f)), 0.0f, 1.0f); }
+float DampingOf(float drag) { return std::clamp(1 - Exp(-std::max(drag, 0.0f)), 0.0f, 1.0f); }
 
 }  // namespace
 

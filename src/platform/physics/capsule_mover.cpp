@@ -223,7 +223,7 @@ struct CapsuleSweep final : btCollisionWorld::ClosestConvexResultCallback {
 btVector3 SpreadDirection(const btCollisionObject& self) {
   constexpr float kGoldenAngle = 2.39996323f;  // radians
   const float angle = kGoldenAngle * float(self.getBroadphaseHandle()->m_uniqueId % 4096);
-  return btVector3(std::cos(angle), 0, std::sin(angle));
+  return btVector3(Cos(angle), 0, Sin(angle));
 }
 
 struct Penetrations final : btCollisionWorld::ContactResultCallback {
@@ -421,7 +421,7 @@ class Mover {
     const float scale = UniformScale(c.node().lossyScale());
     skin_ = std::max(c.skinWidth * scale, 1e-4f);
     step_ = std::max(c.stepOffset * scale, 0.0f);
-    minWalkableY_ = std::cos(glm::radians(std::clamp(c.slopeLimit, 0.0f, 90.0f))) - 1e-4f;
+    minWalkableY_ = Cos(glm::radians(std::clamp(c.slopeLimit, 0.0f, 90.0f))) - 1e-4f;
     scale_ = scale;
     // Room for the move sideways, a step up and down, the skin on both sides and a shallow push
     // out; a deeper push out, or any query past this, goes to Bullet's broadphase.

@@ -96,7 +96,9 @@ bool Backend::Raycast(const Vec3& origin, const Vec3& direction, float maxDistan
   RayCollector ray(from, to, reach, mask, triggers, all);
   world_->rayTest(from, to, ray);
   if (all) {
-    std::sort(all->begin(), all->end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    // Stable: hits at one distance keep the world's order, where std::sort's order of ties is the
+    // standard library's own.
+    std::stable_sort(all->begin(), all->end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return !all->empty();
   }
   if (!ray.hasHit()) return false;

@@ -111,7 +111,7 @@ void Node::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * 
 
 void Node::RotateAround(const Vec3& worldAxis, float degrees) {
   if (glm::dot(worldAxis, worldAxis) < 1e-12f) return;
-  SetRotation(glm::angleAxis(glm::radians(degrees), glm::normalize(worldAxis)) * rotation());
+  SetRotation(AngleAxis(glm::radians(degrees), glm::normalize(worldAxis)) * rotation());
 }
 
 Vec3 Node::TransformPoint(const Vec3& local) const {

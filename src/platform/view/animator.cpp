@@ -59,10 +59,10 @@ GaitKey GaitAt(float v) {
 }
 
 // Positive pitch tips an upright bone forward and swings a hanging one backward.
-Quat Pitch(float radians) { return glm::angleAxis(radians, kRight); }
-Quat Yaw(float radians) { return glm::angleAxis(radians, kUp); }
+Quat Pitch(float radians) { return AngleAxis(radians, kRight); }
+Quat Yaw(float radians) { return AngleAxis(radians, kUp); }
 // Positive roll moves a hanging bone towards +x.
-Quat Roll(float radians) { return glm::angleAxis(radians, kForward); }
+Quat Roll(float radians) { return AngleAxis(radians, kForward); }
 
 constexpr Vec3 kDown{0, -1, 0};
 
@@ -245,7 +245,7 @@ void Animator::Advance(float dt) {
   clock_ += dt;
   if (state_ == kMoveState) {
     const float v = std::clamp(GetFloat("V"), 0.0f, kGait[std::size(kGait) - 1].v);
-    gaitV_ += (v - gaitV_) * (1 - std::exp(-kGaitResponse * dt));
+    gaitV_ += (v - gaitV_) * (1 - Exp(-kGaitResponse * dt));
     gaitPhase_ = std::fmod(gaitPhase_ + GaitAt(gaitV_).cyclesPerSecond * dt, 1.0f);
   }
   BuildBasePose();
@@ -280,7 +280,7 @@ void Animator::MakeBasePose() const {
   const BaseInputs& in = baseInputs_;
   baseMade_ = true;
   BodyAngles a;
-  a.breath = std::sin(2 * kPi * in.clock / kBreathSeconds);
+  a.breath = Sin(2 * kPi * in.clock / kBreathSeconds);
   const bool dead = in.dead;
   const float fall = dead ? std::min(in.stateTime / kFallSeconds, 1.0f) : 0.0f;
   if (dead) {
@@ -292,8 +292,8 @@ void Animator::MakeBasePose() const {
   } else {
     const GaitKey g = GaitAt(in.gaitV);
     const float phi = 2 * kPi * in.gaitPhase;
-    const float s = std::sin(phi);
-    const float c = std::cos(phi);
+    const float s = Sin(phi);
+    const float c = Cos(phi);
     a.lean = g.lean;
     a.hipDrop = 0.06f * g.swing * std::abs(s);  // lowest with the legs apart
     a.hipTwist = 0.15f * g.swing * s;
@@ -337,7 +337,7 @@ void Animator::MakeIk() const {
     }
     if (goal.rotationWeight > 0) {
       JointPose& end = pose_[chain.end];
-      end.rotation = glm::slerp(end.rotation, goal.rotation, goal.rotationWeight);
+      end.rotation = Slerp(end.rotation, goal.rotation, goal.rotationWeight);
     }
   }
 }

@@ -54,7 +54,7 @@ Camera* Camera::Main(Scene& scene) {
 
 float Camera::aspect() const { return engine().screen().aspect(); }
 
-float Camera::tanHalfFov() const { return std::tan(glm::radians(fieldOfView) * 0.5f); }
+float Camera::tanHalfFov() const { return Tan(glm::radians(fieldOfView) * 0.5f); }
 
 Mat4 Camera::ViewMatrix() const {
   const Mat4 pose = glm::translate(Mat4(1), node().position()) * glm::mat4_cast(node().rotation());

@@ -38,10 +38,10 @@ Vec3 ParticleEffect::RandomDirection() {
   // uniform point on a sphere is itself uniform.
   const float halfAngle = glm::radians(std::clamp(spread, 0.0f, 360.0f) * 0.5f);
   Random& random = engine().random();
-  const float cosTheta = random.Range(std::cos(halfAngle), 1.0f);
+  const float cosTheta = random.Range(Cos(halfAngle), 1.0f);
   const float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
   const float phi = random.Range(0.0f, 2 * std::numbers::pi_v<float>);
-  const Vec3 local(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
+  const Vec3 local(sinTheta * Cos(phi), cosTheta, sinTheta * Sin(phi));
   return node().TransformDirection(local);
 }
 
