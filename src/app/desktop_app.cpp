@@ -525,6 +525,8 @@ std::optional<int> FrontEnd::RunWindow() {
                   [this] {
                     const bool written = Finish();
                     engine_->SetAudio(nullptr);  // before SDL's audio goes
+                    // In a browser nothing else ends the engine: its store writes what is left now.
+                    if (!TurnsBlock()) engine_.reset();
                     return ExitStatus(written);
                   });
 }
@@ -542,9 +544,11 @@ Turn FrontEnd::WindowTurn() {
     if (focusLost_ && TurnsBlock()) SDL_Delay(30);  // nobody is watching closely: spare the machine
     return Turn::Again;
   }
-  // A replay in a browser plays as fast as the page allows: frames for a share of each of the
-  // page's frames, the last of them drawn. Elsewhere every turn is one drawn frame.
-  const auto drawFrom = playback_ && !TurnsBlock() ? now + std::chrono::milliseconds(20) : now;
+  // A replay or the bot in a browser plays as fast as the page allows (their steps are the
+  // recording's or fixed, not the clock's): frames for a share of each of the page's frames, the
+  // last of them drawn. Elsewhere every turn is one drawn frame.
+  const bool catchUp = (playback_ || o_.bot) && !TurnsBlock();
+  const auto drawFrom = catchUp ? now + std::chrono::milliseconds(20) : now;
   FrameInput in;
   do {
     if (!NextInput(in, o_.bot ? fixedStep_ : real)) return Turn::Over;

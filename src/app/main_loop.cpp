@@ -41,6 +41,8 @@ std::optional<int> RunTurns(std::function<Turn()> turn, std::function<int()> fin
   // 0 frames per second: the browser's animation frames. No simulated endless loop, so this returns
   // and the caller's objects are unwound normally (they must not be needed by the turns).
   emscripten_set_main_loop_arg(OneTurn, new Turning{std::move(turn), std::move(finish)}, 0, 0);
+  // main returns soon, and the page must not take that for the end of the run.
+  EM_ASM({ Module.pqTurning = true; });
   return std::nullopt;
 }
 

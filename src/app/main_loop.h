@@ -17,7 +17,8 @@ enum class Turn {
 // Calls `turn` until it says Over, then `finish`, whose value is the run's exit status. On the
 // desktop that happens here and the status is returned. In a browser this returns nothing at once,
 // the turns follow on the page's frames, and the status `finish` gives ends the program (the page
-// hears it through Module.onExit): everything the turns use must outlive this call.
+// hears it through Module.onExit, and knows from Module.pqTurning that main's return is not the
+// end): everything the turns use must outlive this call.
 std::optional<int> RunTurns(std::function<Turn()> turn, std::function<int()> finish);
 
 // True when RunTurns returns only once the run is over (the desktop); false in a browser, where

@@ -94,6 +94,7 @@ class Tab {
     devtools.listeners.push((m) => {
       if (m.sessionId !== sessionId) return;
       if (m.method === "Runtime.consoleAPICalled") tab.console.push(m.params.args.map((a) => a.value ?? a.description).join(" "));
+      if (m.method === "Page.loadEventFired" && tab.onLoad) tab.onLoad();
       if (m.method === "Runtime.exceptionThrown") tab.console.push("exception: " + JSON.stringify(m.params.exceptionDetails.exception?.description ?? m.params.exceptionDetails.text));
     });
     await tab.call("Page.enable");
@@ -102,8 +103,15 @@ class Tab {
   }
   constructor(devtools, targetId, sessionId) { Object.assign(this, { devtools, targetId, sessionId, console: [] }); }
   call(method, params) { return this.devtools.call(method, params, this.sessionId); }
-  async go(url) { this.console = []; await this.call("Page.navigate", { url }); }
-  async reload() { this.console = []; await this.call("Page.reload", {}); }
+  // Both return once the new document has loaded, so what is read next is its own.
+  async go(url) { await this.navigating(() => this.call("Page.navigate", { url })); }
+  async reload() { await this.navigating(() => this.call("Page.reload", {})); }
+  async navigating(start) {
+    this.console = [];
+    const loaded = new Promise((resolve) => { this.onLoad = resolve; });
+    await start();
+    await loaded;
+  }
   async read(expression) {
     const { result, exceptionDetails } = await this.call("Runtime.evaluate", { expression, returnByValue: true });
     if (exceptionDetails) return undefined;
@@ -242,11 +250,13 @@ const tests = {
     const finished = async (seconds) => {
       const status = await tab.until("exit-status", seconds);
       if (status !== "0") throw new Error(`the run ended with status ${status}: ` + tab.console.slice(-5).join(" | "));
-      return JSON.parse(await tab.text("summary")).balance;
+      const summary = await tab.text("summary");
+      if (!summary) throw new Error(`no summary (exit ${status}); the page said: ` + tab.console.slice(-8).join(" | "));
+      return JSON.parse(summary).balance;
     };
     const visit = async (query, seconds = 600) => { await tab.go(address + query); return finished(seconds); };
     const fresh = await visit("?scene=block&seconds=0.5&summary");
-    const earned = await visit("?scene=block&bot&seed=7&seconds=45&summary");
+    const earned = await visit("?scene=block&bot&seed=7&seconds=20&summary");
     const result = { fresh, earned };
     if (earned === fresh) throw Object.assign(new Error(`the bot's run left the balance at ${fresh}: nothing to find later`), { result });
     result.nextVisit = await visit("?scene=block&seconds=1&summary");
@@ -261,6 +271,7 @@ const tests = {
       }
     }
     // A second tab while the first plays: refused, and the first's progress stays as it was.
+    await tab.close();
     tab = await Tab.open(devtools);
     await tab.go(address + "?scene=block&seconds=20");
     await tab.until("first-frame-ms", 180);
