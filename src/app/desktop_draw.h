@@ -12,6 +12,7 @@
 #include "app/desktop_hud.h"
 #include "app/desktop_imgui.h"
 #include "platform/engine.h"
+#include "app/slowest_frame.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/view/joystick.h"
 #include "platform/view/render/gl/scene_renderer.h"
@@ -21,8 +22,9 @@ namespace pq::app {
 // The first live stick in the scene; null when there is none or it is hidden (desktops).
 Joystick* FindJoystick(Scene& scene);
 
-// The debug view's line about drawing: frames per second, draw calls, triangles, the shadow map.
-std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats);
+// The debug view's line about drawing: frames per second, draw calls, triangles, the shadow map,
+// and the slowest recent frame when known (slowestMilliseconds > 0).
+std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats, double slowestMilliseconds = 0);
 
 class FrameDrawer {
  public:
@@ -53,6 +55,7 @@ class FrameDrawer {
   // Frames per second over the draws of about the last half second.
   std::chrono::steady_clock::time_point lastDraw_{};
   double smoothedInterval_ = 0;
+  SlowestFrame slowest_;
 };
 
 }  // namespace pq::app
