@@ -19,16 +19,16 @@ Joystick* FindJoystick(Scene& scene) {
 }
 
 std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats, double slowestMilliseconds) {
-  char line[240];
-  const int length =
-      std::snprintf(line, sizeof line, "%.0f fps | %d draw calls (%d shadow) | %.1fk triangles | shadow map %s, %.1f cm | %dx%d",
-                    framesPerSecond, stats.drawCalls, stats.shadowDrawCalls, double(stats.triangles) / 1000,
-                    stats.shadowRedrawn ? "drawn" : "kept", stats.shadowMetresPerTexel * 100, stats.width, stats.height);
-  if (slowestMilliseconds > 0 && length > 0 && size_t(length) < sizeof line) {
-    // Short: the line must still fit a phone held upright.
-    std::snprintf(line + length, sizeof line - size_t(length), " | max %.0f ms%s", slowestMilliseconds,
+  // The slowest frame comes first, beside the rate: a narrow screen cuts the line's end off.
+  char slowest[48] = "";
+  if (slowestMilliseconds > 0) {
+    std::snprintf(slowest, sizeof slowest, ", max %.0f ms%s", slowestMilliseconds,
                   slowestMilliseconds > SlowestFrame::kSlowMilliseconds ? " SLOW" : "");
   }
+  char line[240];
+  std::snprintf(line, sizeof line, "%.0f fps%s | %d draw calls (%d shadow) | %.1fk triangles | shadow map %s, %.1f cm | %dx%d",
+                framesPerSecond, slowest, stats.drawCalls, stats.shadowDrawCalls, double(stats.triangles) / 1000,
+                stats.shadowRedrawn ? "drawn" : "kept", stats.shadowMetresPerTexel * 100, stats.width, stats.height);
   return line;
 }
 

@@ -51,10 +51,10 @@ TEST(SlowestFrame, TheDebugLineNamesTheSlowestFrameAndFlagsAHitch) {
   const gl::RenderStats stats{};
   EXPECT_EQ(DrawingReadout(60, stats).find("max"), std::string::npos) << "unknown: not shown";
   const std::string smooth = DrawingReadout(60, stats, 17);
-  EXPECT_NE(smooth.find("| max 17 ms"), std::string::npos) << smooth;
+  EXPECT_NE(smooth.find("60 fps, max 17 ms |"), std::string::npos) << smooth;
   EXPECT_EQ(smooth.find("SLOW"), std::string::npos) << smooth;
   const std::string hitch = DrawingReadout(40, stats, 180);
-  EXPECT_NE(hitch.find("| max 180 ms SLOW"), std::string::npos) << hitch;
+  EXPECT_NE(hitch.find("40 fps, max 180 ms SLOW |"), std::string::npos) << hitch;
 }
 
 }  // namespace

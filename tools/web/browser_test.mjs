@@ -285,6 +285,13 @@ const tests = {
     if (secondStatus !== "2" || secondSaid.length === 0) {
       throw Object.assign(new Error(`a second tab was not refused (exit ${secondStatus})`), { result });
     }
+    // The refused tab wrote nothing over the saved progress.
+    tab = await Tab.open(devtools);
+    result.afterBothTabs = await visit("?scene=block&seconds=1&summary");
+    await tab.close();
+    if (result.afterBothTabs !== earned) {
+      throw Object.assign(new Error(`after two tabs the balance is ${result.afterBothTabs}, not ${earned}`), { result });
+    }
     return result;
   },
 };
@@ -339,7 +346,11 @@ async function main() {
   process.exit(failed ? 1 : 0);
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+export { startServer, startBrowser, Devtools, Tab, describePicture };
+
+if (!process.env.PQ_WEB_NO_MAIN) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}
