@@ -223,7 +223,10 @@ void BM_PhysicsRaycasts(benchmark::State& state) {
   Random& random = city.engine.random();
   std::vector<Vec3> origins, directions;
   for (int i = 0; i < kQueries; ++i) {
-    origins.emplace_back(random.Range(-70.0f, 70.0f), random.Range(0.5f, 3.0f), random.Range(-55.0f, 55.0f));
+    // One draw per statement: the same rays whichever compiler ordered the arguments.
+    const float x = random.Range(-70.0f, 70.0f);
+    const float y = random.Range(0.5f, 3.0f);
+    origins.emplace_back(x, y, random.Range(-55.0f, 55.0f));
     const float a = random.Range(0.0f, 6.283f);
     directions.emplace_back(std::cos(a), -0.05f, std::sin(a));
   }
@@ -243,8 +246,11 @@ void BM_PhysicsOverlapSpheres(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) city.Frame();
   Random& random = city.engine.random();
   std::vector<Vec3> centres;
-  for (int i = 0; i < kQueries; ++i)
-    centres.emplace_back(random.Range(-70.0f, 70.0f), random.Range(0.0f, 3.0f), random.Range(-55.0f, 55.0f));
+  for (int i = 0; i < kQueries; ++i) {
+    const float x = random.Range(-70.0f, 70.0f);
+    const float y = random.Range(0.0f, 3.0f);
+    centres.emplace_back(x, y, random.Range(-55.0f, 55.0f));
+  }
   PhysicsWorld& physics = city.engine.physics();
   std::vector<CollisionShape*> found;
   for (auto _ : state) {

@@ -18,6 +18,8 @@
 #include "app/pictures.h"
 #include "app/play_bot.h"
 #include "app/replay.h"
+#include "app/replay_check.h"
+#include "app/replayed_store.h"
 #include "app/run_report.h"
 #include "app/state_hash.h"
 #include "app/stop_signals.h"
@@ -134,6 +136,7 @@ class FrontEnd {
   int drawnFrames_ = 0;
   Clock::time_point started_ = Clock::now();
   int picturesFailed_ = 0;  // a run that asked for pictures and lost some did not succeed
+  bool reproduced_ = true;  // false when a replay ended elsewhere than its recording did
   float fixedStep_ = 1.0f / 60;
   Clock::time_point lastTurn_;
   Clock::time_point nextFrameAt_;
@@ -160,12 +163,9 @@ bool FrontEnd::Prepare() {
     scene_ = SceneFromReplay(playback_->scene, assets_);
     handheld_ = playback_->handheld;
     // The store as the recording found it, in memory: replaying never touches the player's own.
-    auto prefs = std::make_unique<MemoryPreferences>();
-    for (const PreferenceEntry& p : playback_->preferences) {
-      if (p.type == PreferenceType::Int) prefs->SetInt(p.key, p.intValue);
-      else prefs->SetFloat(p.key, p.floatValue);
-    }
-    settings.preferences = std::move(prefs);
+    std::vector<std::vector<PreferenceChange>> storeChanges;
+    for (const ReplayFrame& f : playback_->frames) storeChanges.push_back(f.storeChanges);
+    settings.preferences = std::make_unique<ReplayedStore>(playback_->preferences, std::move(storeChanges));
   } else if (o_.bot && o_.dataDir.empty()) {
     settings.preferences = std::make_unique<MemoryPreferences>();  // the bot starts from nothing saved
   }
@@ -191,6 +191,7 @@ bool FrontEnd::Prepare() {
   recording_.seed = settings.seed;
   recording_.handheld = handheld_;
   recording_.scene = SceneForReplay(scene_, assets_);
+  recording_.sceneDigest = FileDigest(scene_);
   recording_.preferences = engine_->preferences().List();
   try {
     engine_->LoadScene(scene_);
@@ -270,7 +271,7 @@ void FrontEnd::Apply(const FrameInput& in) {
   runSeconds_ += in.step;
   if (!o_.record.empty()) {
     recording_.frames.push_back({in.step, uint16_t(in.screen.x), uint16_t(in.screen.y), in.raw, in.pointers, in.restart,
-                                 Network().lastAnswers()});
+                                 Network().lastAnswers(), e.preferences().TakenIn()});
   }
   frameTimes_.Add(gameMs);
   allocations_.FrameDone();
@@ -373,8 +374,10 @@ bool FrontEnd::Finish() {
   engine_->EndScene();
   status_.Update(*engine_, 0, 0, true);
   if (const int signal = StopSignal()) out_ << "stopped by signal " << signal << '\n';
+  const uint64_t hash = HashState(*engine_);
   bool written = true;
   if (!o_.record.empty()) {
+    recording_.end = RecordedEnd{engine_->time().frameCount, hash};
     try {
       WriteReplay(recording_, o_.record);
       out_ << "recorded " << recording_.frames.size() << " frames to " << o_.record.string() << '\n';
@@ -407,8 +410,15 @@ bool FrontEnd::Finish() {
                 totalGameMs_ / frames, drawnFrames_ ? totalDrawMs_ / drawnFrames_ : 0.0, drawnFrames_,
                 frames / std::max(wallSeconds, 1e-9));
   out_ << cost;
-  const uint64_t hash = HashState(*engine_);
   out_ << "state hash " << FormatHash(hash) << " after " << engine_->time().frameCount << " frames\n";
+  if (playback_) {
+    const ReplayedEnd replayed{engine_->time().frameCount, hash, FileDigest(scene_),
+                               playbackNext_ == playback_->frames.size() && !StopSignal()};
+    if (const auto why = WhyNotReproduced(*playback_, o_.replay.string(), replayed)) {
+      err_ << *why << '\n';
+      reproduced_ = false;
+    }
+  }
   if (!o_.summary.empty()) {
     const RunSummary summary{TakeSnapshot(*engine_), hash, &frameTimes_, allocations_.perFrame(), &heap_};
     std::string error;
@@ -422,6 +432,7 @@ bool FrontEnd::Finish() {
 
 int FrontEnd::ExitStatus(bool outputsWritten) const {
   if (const int signal = StopSignal()) return StoppedStatus(signal);
+  if (!reproduced_) return kFrontEndNotReproduced;
   return outputsWritten ? kFrontEndOk : kFrontEndOutputFailed;
 }
 

@@ -37,6 +37,7 @@ struct FrontEndOptions {
 inline constexpr int kFrontEndOk = 0;
 inline constexpr int kFrontEndBadInput = 2;  // a broken scene or replay file, or no way to show anything
 inline constexpr int kFrontEndOutputFailed = 1;  // the run went, but its summary, replay or pictures could not be written
+inline constexpr int kFrontEndNotReproduced = 1;  // a replay ended in another state than its recording, said why
 
 int RunFrontEnd(const FrontEndOptions& options, std::ostream& out, std::ostream& err);
 

@@ -1,5 +1,6 @@
 #include "app/replay.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -84,6 +85,66 @@ class Reader {
   std::string context_;
 };
 
+// --- The store's changes and the recorded end (version 3) ---
+
+constexpr uint16_t kMaxStoreChanges = 0xffff;
+
+void PutStoreChanges(Writer& w, const std::vector<PreferenceChange>& changes) {
+  const size_t n = std::min<size_t>(changes.size(), kMaxStoreChanges);
+  w.Put(uint16_t(n));
+  for (const PreferenceChange& c : std::span(changes).first(n)) {
+    w.Text(c.entry.key);
+    if (c.removed) {
+      w.Put(uint8_t(2));
+      w.Put(int32_t(0));
+    } else if (c.entry.type == PreferenceType::Float) {
+      w.Put(uint8_t(1));
+      w.Put(c.entry.floatValue);
+    } else {
+      w.Put(uint8_t(0));
+      w.Put(int32_t(c.entry.intValue));
+    }
+  }
+}
+
+std::vector<PreferenceChange> GetStoreChanges(Reader& in, uint32_t frame) {
+  const uint16_t n = in.Get<uint16_t>("store change count");
+  std::vector<PreferenceChange> out;
+  out.reserve(n);
+  for (uint16_t i = 0; i < n; ++i) {
+    PreferenceChange c;
+    c.entry.key = in.Text("store change key");
+    const uint8_t kind = in.Get<uint8_t>("store change kind");
+    if (kind > 2) in.Fail("frame " + std::to_string(frame) + " has a store change of unknown kind " + std::to_string(kind));
+    c.removed = kind == 2;
+    if (kind == 1) {
+      c.entry.type = PreferenceType::Float;
+      c.entry.floatValue = in.Get<float>("store change value");
+      c.entry.intValue = PreferenceFloatToInt(c.entry.floatValue);
+    } else {
+      c.entry.intValue = in.Get<int32_t>("store change value");
+      if (kind == 0) c.entry.floatValue = float(c.entry.intValue);
+      else c.entry.intValue = 0;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+void PutRecordedEnd(Writer& w, const std::optional<RecordedEnd>& end) {
+  const RecordedEnd known = end.value_or(RecordedEnd{});
+  w.Put(known.frames);
+  w.Put(known.stateHash);
+}
+
+std::optional<RecordedEnd> GetRecordedEnd(Reader& in) {
+  RecordedEnd end;
+  end.frames = in.Get<uint64_t>("recorded frame count");
+  end.stateHash = in.Get<uint64_t>("recorded state hash");
+  if (end.frames == 0 && end.stateHash == 0) return std::nullopt;  // written without one
+  return end;
+}
+
 uint8_t PackButtons(const RawInput& in) {
   uint8_t bits = 0;
   for (int i = 0; i < kMouseButtonCount; ++i)
@@ -103,6 +164,7 @@ std::string EncodeReplay(const Replay& r) {
   w.Put(r.refreshRate);
   w.Put(uint8_t(r.ads));
   w.Text(r.scene);
+  w.Put(r.sceneDigest);
   w.Put(uint32_t(r.preferences.size()));
   for (const PreferenceEntry& p : r.preferences) {
     w.Text(p.key);
@@ -133,7 +195,9 @@ std::string EncodeReplay(const Replay& r) {
       w.Put(uint32_t(a.id));
       w.Put(uint8_t(a.say));
     }
+    PutStoreChanges(w, f.storeChanges);
   }
+  PutRecordedEnd(w, r.end);
   const uint64_t check = Fnv(w.bytes().data(), w.bytes().size());
   w.Raw(kEnd, sizeof kEnd);
   w.Put(check);
@@ -151,7 +215,7 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
   Reader body(bytes, hasTrailer ? bytes.size() - kTrailer : bytes.size(), file);
   body.Get<uint64_t>("magic");
   const uint32_t version = body.Get<uint32_t>("version");
-  if (version != kReplayVersion && version != 1)
+  if (version < 1 || version > kReplayVersion)
     body.Fail("version " + std::to_string(version) + " is not one this build reads (it reads " + std::to_string(kReplayVersion) + ")");
   Replay r;
   r.seed = body.Get<uint64_t>("seed");
@@ -163,6 +227,7 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
     r.ads = AdsMode(mode);
   }
   r.scene = body.Text("scene name");
+  if (version >= 3) r.sceneDigest = body.Get<uint64_t>("scene digest");
   const uint32_t prefs = body.Get<uint32_t>("preference count");
   if (prefs > kMaxPreferences) body.Fail("claims " + std::to_string(prefs) + " preferences");
   for (uint32_t i = 0; i < prefs; ++i) {
@@ -216,9 +281,11 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
       answer.say = HouseAdNetwork::Say(say);
       f.adverts.push_back(answer);
     }
+    if (version >= 3) f.storeChanges = GetStoreChanges(body, i);
     r.frames.push_back(std::move(f));
   }
   body.SetContext("");
+  if (version >= 3) r.end = GetRecordedEnd(body);
   if (!hasTrailer) body.Fail("cut short (the end marker is missing)");
   if (body.at() != bytes.size() - kTrailer) body.Fail("has " + std::to_string(bytes.size() - kTrailer - body.at()) + " stray bytes before its end marker");
   uint64_t stored;
@@ -226,6 +293,8 @@ Replay DecodeReplay(const std::string& bytes, const std::string& file) {
   if (stored != Fnv(bytes.data(), bytes.size() - kTrailer)) body.Fail("damaged (its checksum does not match)");
   return r;
 }
+
+uint64_t FnvDigest(std::string_view bytes) { return Fnv(bytes.data(), bytes.size()); }
 
 void WriteReplay(const Replay& replay, const std::filesystem::path& file) {
   // Through a neighbour: an old replay under this name survives a write that fails.

@@ -34,9 +34,47 @@ Replay Sample() {
     f.restart = i == 3;
     if (i == 1) f.adverts = {{4, HouseAdNetwork::Say::Loaded}, {5, HouseAdNetwork::Say::FailedToLoad}};
     if (i == 4) f.adverts = {{4, HouseAdNetwork::Say::EarnedReward}};
+    if (i == 2) f.storeChanges = {{{"TotalCash", PreferenceType::Int, 300, 300.0f}, false}, {PreferenceEntry{"Bridge0"}, true}};
+    if (i == 3) f.storeChanges = {{{"Volume", PreferenceType::Float, 0, 0.25f}, false}};
     r.frames.push_back(f);
   }
+  r.sceneDigest = 0x1234567890abcdefull;
+  r.end = RecordedEnd{5, 0xfeedface12345678ull};
   return r;
+}
+
+// A version 2 file as that version wrote it: one frame, W held, one advert answer.
+std::string VersionTwoFile() {
+  std::string b = "PQREPLAY";
+  const auto put = [&b](auto v) { b.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  const auto text = [&](const std::string& s) { put(uint32_t(s.size())), b += s; };
+  put(uint32_t(2)), put(uint64_t(9)), put(uint8_t(0)), put(uint16_t(60)), put(uint8_t(0));
+  text("scenes/block.json");
+  put(uint32_t(1)), text("TotalCash"), put(uint8_t(0)), put(int32_t(40));
+  put(uint32_t(1));
+  put(1.0f / 60), put(uint16_t(1280)), put(uint16_t(720)), put(uint64_t(1) << size_t(Key::W)), put(uint8_t(0));
+  put(0.0f), put(0.0f), put(0.0f), put(0.0f), put(uint8_t(0));
+  put(uint16_t(1)), put(uint32_t(7)), put(uint8_t(HouseAdNetwork::Say::Loaded));
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : b) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+  b += "END!";
+  put(h);
+  return b;
+}
+
+TEST(ReplayFile, OlderVersionsAreReadWithoutTheStoreChangesOrTheRecordedEnd) {
+  const Replay r = DecodeReplay(VersionTwoFile(), "old.replay");
+  EXPECT_EQ(r.seed, 9u);
+  EXPECT_EQ(r.scene, "scenes/block.json");
+  ASSERT_EQ(r.preferences.size(), 1u);
+  EXPECT_EQ(r.preferences[0].intValue, 40);
+  ASSERT_EQ(r.frames.size(), 1u);
+  EXPECT_TRUE(r.frames[0].input.keys.test(size_t(Key::W)));
+  ASSERT_EQ(r.frames[0].adverts.size(), 1u);
+  EXPECT_EQ(r.frames[0].adverts[0].id, 7u);
+  EXPECT_TRUE(r.frames[0].storeChanges.empty());
+  EXPECT_EQ(r.sceneDigest, 0u);
+  EXPECT_FALSE(r.end.has_value());
 }
 
 TEST(ReplayFile, WhatIsWrittenIsReadBack) {
@@ -68,7 +106,12 @@ TEST(ReplayFile, WhatIsWrittenIsReadBack) {
       EXPECT_EQ(a.adverts[k].id, b.adverts[k].id);
       EXPECT_EQ(a.adverts[k].say, b.adverts[k].say);
     }
+    EXPECT_EQ(a.storeChanges, b.storeChanges);
   }
+  EXPECT_EQ(out.sceneDigest, in.sceneDigest);
+  ASSERT_TRUE(out.end.has_value());
+  EXPECT_EQ(out.end->frames, 5u);
+  EXPECT_EQ(out.end->stateHash, in.end->stateHash);
 }
 
 std::string Problem(const std::string& bytes) {
@@ -83,11 +126,13 @@ std::string Problem(const std::string& bytes) {
 TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
   const std::string good = EncodeReplay(Sample());
   std::string flipped = good;
-  flipped[60] ^= 0x10;
+  flipped[12] ^= 0x10;  // in the seed: still well-formed, only the checksum tells
   std::string badVersion = good;
   badVersion[8] = 9;
   std::string stray = good;
   stray.insert(stray.size() - 12, "xy");
+  std::string badChange = good;  // the kind byte of frame 3's store change, after its key
+  badChange[good.rfind("Volume") + 6] = 7;
   const auto withStep = [](float step) {
     Replay r = Sample();
     r.frames.at(1).step = step;
@@ -103,6 +148,7 @@ TEST(ReplayFile, DamagedFilesAreRefusedWithOneMessageNamingTheFile) {
       {flipped, "damaged"},
       {badVersion, "version 9"},
       {stray, "stray bytes"},
+      {badChange, "store change of unknown kind 7"},
       {withStep(std::nanf("")), "frame 1 has a frame step of"},
       {withStep(-std::numeric_limits<float>::infinity()), "frame 1 has a frame step of"},
   };

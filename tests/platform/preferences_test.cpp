@@ -371,6 +371,13 @@ TEST_F(SqlitePreferencesTest, TakesInWhatAnotherProgramChangedButKeepsItsOwnNewe
   EXPECT_FALSE(game->HasKey("Bridge0"));
   EXPECT_EQ(game->GetInt("ActiveWorld"), 1);
   EXPECT_EQ(game->GetFloat("BridgeZone0"), 40.0f) << "the game's later change wins";
+  // What a recording of the run must replay: exactly the changes that reached the game's memory.
+  const std::vector<PreferenceChange> takenIn = {{PreferenceEntry{"Bridge0"}, true},
+                                                 {{"ActiveWorld", PreferenceType::Int, 1, 1.0f}, false},
+                                                 {{"TotalCash", PreferenceType::Int, 500, 500.0f}, false}};
+  EXPECT_EQ(game->TakenIn(), takenIn);
+  game->Poll();
+  EXPECT_TRUE(game->TakenIn().empty()) << "each frame's look reports only its own changes";
   game.reset();
   EXPECT_EQ(Open()->GetFloat("BridgeZone0"), 40.0f);
 }

@@ -22,6 +22,12 @@ int PreferenceFloatToInt(float value) {
   return static_cast<int>(truncated);
 }
 
+void ApplyChange(Preferences& store, const PreferenceChange& change) {
+  if (change.removed) store.DeleteKey(change.entry.key);
+  else if (change.entry.type == PreferenceType::Float) store.SetFloat(change.entry.key, change.entry.floatValue);
+  else store.SetInt(change.entry.key, change.entry.intValue);
+}
+
 Preferences::~Preferences() = default;
 
 std::optional<MemoryPreferences::Value> MemoryPreferences::Find(std::string_view key) const {

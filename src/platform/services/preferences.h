@@ -22,6 +22,16 @@ struct PreferenceEntry {
   float floatValue = 0;
 };
 
+// A change another program made to a shared store, as the game took it in.
+struct PreferenceChange {
+  PreferenceEntry entry;  // the key and, unless removed, its type and new value
+  bool removed = false;
+  friend bool operator==(const PreferenceChange& a, const PreferenceChange& b) {
+    return a.removed == b.removed && a.entry.key == b.entry.key && a.entry.type == b.entry.type &&
+           a.entry.intValue == b.entry.intValue && a.entry.floatValue == b.entry.floatValue;
+  }
+};
+
 // Float to int as GetInt reads a float key: truncated towards zero, clamped to the int range, and
 // NaN reads 0 (a plain cast of these is undefined behaviour).
 int PreferenceFloatToInt(float value);
@@ -48,10 +58,16 @@ class Preferences {
   // background hands over the frame's changes here, all together, and a store shared with other
   // programs takes in their changes, so a value never changes under a hook mid-frame. Never waits.
   virtual void Poll() = 0;
+  // The other programs' changes the last Poll took in (removals, then the rest, each by key): what
+  // a recording of the run replays at the end of that frame. Empty for a store nobody else shares.
+  virtual std::vector<PreferenceChange> TakenIn() const { return {}; }
   // Why changes are not reaching storage right now, in words for the player ("database is
   // locked"); empty while everything is saved. Clears by itself once saving works again.
   virtual std::string SaveProblem() const = 0;
 };
+
+// Makes the change in `store` as the program that made it did.
+void ApplyChange(Preferences& store, const PreferenceChange& change);
 
 // Kept in memory only: for tests, and the cache behind the persistent store.
 class MemoryPreferences final : public Preferences {

@@ -540,6 +540,7 @@ void SqlitePreferences::HandOver() {
 }
 
 void SqlitePreferences::Poll() {
+  takenIn_.clear();
   if (!writer_.joinable()) {
     return;
   }
@@ -603,13 +604,20 @@ void SqlitePreferences::TakeInOtherWriters() {
   const auto ours = [this](const std::string& key) {
     return staged_.contains(key) || pending_.contains(key) || inFlight_.contains(key);
   };
+  // What actually changes in memory is noted (takenIn_), so that a recording replays it.
   for (const PreferenceEntry& entry : cache_.List()) {
     if (!disk_.HasKey(entry.key) && !ours(entry.key)) {
       cache_.DeleteKey(entry.key);
+      takenIn_.push_back({PreferenceEntry{entry.key}, true});
     }
   }
   for (const PreferenceEntry& entry : disk_.List()) {
     if (ours(entry.key)) {
+      continue;
+    }
+    const bool same = entry.type == PreferenceType::Int ? cache_.HoldsInt(entry.key, entry.intValue)
+                                                        : cache_.HoldsFloat(entry.key, entry.floatValue);
+    if (same) {
       continue;
     }
     if (entry.type == PreferenceType::Int) {
@@ -617,6 +625,7 @@ void SqlitePreferences::TakeInOtherWriters() {
     } else {
       cache_.SetFloat(entry.key, entry.floatValue);
     }
+    takenIn_.push_back({entry, false});
   }
 }
 

@@ -108,6 +108,7 @@ class SqlitePreferences final : public Preferences {
   void Poll() override;
   // As of the last Poll or Flush.
   std::string SaveProblem() const override;
+  std::vector<PreferenceChange> TakenIn() const override { return takenIn_; }
 
   // Hands over what the frame has changed so far and waits until every change is committed or its
   // commit has failed (see SaveProblem); a retry that was waiting out its delay is tried now.
@@ -179,6 +180,7 @@ class SqlitePreferences final : public Preferences {
   // The writer's problem as of the last Poll or Flush, so that the HUD reads it without the mutex
   // and it changes between frames only.
   std::string shownProblem_;
+  std::vector<PreferenceChange> takenIn_;  // by the last Poll (or CatchUp since)
 
   mutable std::mutex mutex_;
   std::condition_variable work_;      // the writer waits here
