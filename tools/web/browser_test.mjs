@@ -2,7 +2,7 @@
 // protocol. Run by `scripts/web test`, which builds the site first; needs node's WebSocket
 // (started with --experimental-websocket).
 //
-//   replay    the block demo played in the page gives the native release build's state hash
+//   replay    the demos played in the page give the native release build's state hashes
 //   city      the city runs live for a few seconds; its screenshot shows the game
 //   progress  a balance earned is there after a reload; a second tab is refused
 //
@@ -211,20 +211,24 @@ function frameCost(lines) {
 }
 
 const tests = {
-  // The same input gives the same game in the browser as on the desktop.
+  // The same input gives the same game in the browser as on the desktop: both shipped demos.
   async replay(tab, address) {
-    const expected = nativeHash(path.join(root, "assets/demo/block.replay"));
-    await tab.go(address + "?replay=block");
-    const status = await tab.until("exit-status", 1200);
-    const hash = await tab.text("state-hash");
-    const inConsole = tab.console.some((line) => line.includes(`state hash ${hash} after ${expected.frames} frames`));
-    const result = { native: expected.hash, page: hash, frames: expected.frames, exit: status, cost: frameCost(tab.console) };
-    if (status !== "0") throw Object.assign(new Error("the replay ended with status " + status), { result });
-    if (!inConsole) throw Object.assign(new Error("the console did not carry the state hash line"), { result });
-    if (hash !== expected.hash) {
-      throw Object.assign(new Error(`state hash ${hash} in the page, ${expected.hash} from the native build`), { result });
+    const results = {};
+    for (const demo of ["block", "city"]) {
+      const expected = nativeHash(path.join(root, `assets/demo/${demo}.replay`));
+      await tab.go(address + "?replay=" + demo);
+      const status = await tab.until("exit-status", 1200);
+      const hash = await tab.text("state-hash");
+      const inConsole = tab.console.some((line) => line.includes(`state hash ${hash} after ${expected.frames} frames`));
+      const result = { native: expected.hash, page: hash, frames: expected.frames, exit: status, cost: frameCost(tab.console) };
+      results[demo] = result;
+      if (status !== "0") throw Object.assign(new Error(`the ${demo} demo ended with status ${status}`), { result: results });
+      if (!inConsole) throw Object.assign(new Error(`the console did not carry the ${demo} demo's state hash line`), { result: results });
+      if (hash !== expected.hash) {
+        throw Object.assign(new Error(`${demo} demo: state hash ${hash} in the page, ${expected.hash} from the native build`), { result: results });
+      }
     }
-    return result;
+    return results;
   },
 
   // The city live: what a player sees after a few seconds, and what it costs.
