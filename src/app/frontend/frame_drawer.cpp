@@ -10,10 +10,16 @@
 
 namespace pq::app {
 
-std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats) {
-  char line[200];
-  std::snprintf(line, sizeof line, "%.0f fps | %d draw calls (%d shadow) | %.1fk triangles | shadow map %s, %.1f cm | %dx%d",
-                framesPerSecond, stats.drawCalls, stats.shadowDrawCalls, double(stats.triangles) / 1000,
+std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats, double slowestMilliseconds) {
+  // The slowest frame comes first, beside the rate: a narrow screen cuts the line's end off.
+  char slowest[48] = "";
+  if (slowestMilliseconds > 0) {
+    std::snprintf(slowest, sizeof slowest, ", max %.0f ms%s", slowestMilliseconds,
+                  slowestMilliseconds > SlowestFrame::kSlowMilliseconds ? " SLOW" : "");
+  }
+  char line[240];
+  std::snprintf(line, sizeof line, "%.0f fps%s | %d draw calls (%d shadow) | %.1fk triangles | shadow map %s, %.1f cm | %dx%d",
+                framesPerSecond, slowest, stats.drawCalls, stats.shadowDrawCalls, double(stats.triangles) / 1000,
                 stats.shadowRedrawn ? "drawn" : "kept", stats.shadowMetresPerTexel * 100, stats.width, stats.height);
   return line;
 }
@@ -38,6 +44,7 @@ void FrameDrawer::Draw(Engine& engine, std::span<const gl::LineSegment> lines, c
     const double interval = std::chrono::duration<double>(start - lastDraw_).count();
     const double weight = std::clamp(interval / 0.5, 0.02, 1.0);
     smoothedInterval_ = smoothedInterval_ > 0 ? smoothedInterval_ + (interval - smoothedInterval_) * weight : interval;
+    slowest_.Add(interval);
   }
   lastDraw_ = start;
   renderer_->Draw(engine.scene(), drawable.x, drawable.y, lines);
@@ -47,10 +54,14 @@ void FrameDrawer::Draw(Engine& engine, std::span<const gl::LineSegment> lines, c
               SaveNotice(engine.preferences()));
   adverts_->Paint(engine.ads(), Vec2(drawable), pointsPerPixel);
   if (engine.debugLines().visible()) {
-    const std::string readout = DrawingReadout(smoothedInterval_ > 0 ? 1 / smoothedInterval_ : 0, renderer_->stats());
+    const double slowestMs = slowest_.milliseconds();
+    const std::string readout =
+        DrawingReadout(smoothedInterval_ > 0 ? 1 / smoothedInterval_ : 0, renderer_->stats(), slowestMs);
     const float y = float(points.y) - ImGui::GetFontSize() - 8;
+    // A recent hitch turns the line's background red while it is counted.
+    const ImU32 background = slowestMs > SlowestFrame::kSlowMilliseconds ? IM_COL32(140, 0, 0, 180) : IM_COL32(0, 0, 0, 160);
     ImGui::GetForegroundDrawList()->AddRectFilled({4, y - 3}, {ImGui::CalcTextSize(readout.c_str()).x + 14, y + ImGui::GetFontSize() + 3},
-                                                  IM_COL32(0, 0, 0, 160));
+                                                  background);
     ImGui::GetForegroundDrawList()->AddText({9, y}, IM_COL32_WHITE, readout.c_str());
   }
   if (overlay) overlay();

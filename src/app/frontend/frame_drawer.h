@@ -12,14 +12,16 @@
 #include "app/frontend/hud_painter.h"
 #include "app/frontend/imgui_session.h"
 #include "platform/engine.h"
+#include "app/frontend/slowest_frame.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/view/joystick.h"
 #include "platform/view/render/gl/scene_renderer.h"
 
 namespace pq::app {
 
-// The debug view's line about drawing: frames per second, draw calls, triangles, the shadow map.
-std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats);
+// The debug view's line about drawing: frames per second, draw calls, triangles, the shadow map,
+// and the slowest recent frame when known (slowestMilliseconds > 0).
+std::string DrawingReadout(double framesPerSecond, const gl::RenderStats& stats, double slowestMilliseconds = 0);
 
 class FrameDrawer {
  public:
@@ -48,6 +50,7 @@ class FrameDrawer {
   // Frames per second over the draws of about the last half second.
   std::chrono::steady_clock::time_point lastDraw_{};
   double smoothedInterval_ = 0;
+  SlowestFrame slowest_;
 };
 
 }  // namespace pq::app

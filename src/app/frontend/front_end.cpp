@@ -13,6 +13,7 @@
 #include "app/frontend/pictures.h"
 #include "app/run/run_driver.h"
 #include "app/run/stop_signals.h"
+#include "app/frontend/main_loop.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "population/path_builder.h"
@@ -33,7 +34,7 @@ class FrontEnd {
   FrontEnd(const FrontEndOptions& o, std::ostream& out, std::ostream& err)
       : o_(o), out_(out), err_(err), run_(RunSettingsOf(o), out, err) {}
 
-  int Run();
+  std::optional<int> Run();
 
  private:
   static RunSettings RunSettingsOf(const FrontEndOptions& o);
@@ -57,7 +58,9 @@ class FrontEnd {
   bool Finish();
   int ExitStatus(bool outputsWritten) const;
   int RunHeadless();
-  int RunWindow();
+  // Empty when the run goes on after the call (in a browser: see RunTurns).
+  std::optional<int> RunWindow();
+  Turn WindowTurn();
   // Waits until the next frame is due at the game's target frame rate.
   void KeepFramePace(Clock::time_point& nextFrameAt);
 
@@ -80,6 +83,9 @@ class FrontEnd {
   bool focusLost_ = false;
   bool quit_ = false;
   int picturesFailed_ = 0;  // a run that asked for pictures and lost some did not succeed
+  float fixedStep_ = 1.0f / 60;
+  Clock::time_point lastTurn_;
+  Clock::time_point nextFrameAt_;
 };
 
 RunSettings FrontEnd::RunSettingsOf(const FrontEndOptions& o) {
@@ -283,12 +289,18 @@ int FrontEnd::RunHeadless() {
 
 void FrontEnd::HandleEvent(const SDL_Event& e) {
   if (e.type == SDL_QUIT) quit_ = true;
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+  // A hidden window (a browser tab in the background, a minimised window) pauses like one without
+  // focus; a browser stops calling the loop meanwhile, so the time away is not a frame's step.
+  const bool window = e.type == SDL_WINDOWEVENT;
+  if (window && (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
     focusLost_ = true;
     devices_.ReleaseAll();
     run_.CancelPointers();
   }
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focusLost_ = false;
+  if (window && (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_SHOWN)) {
+    focusLost_ = false;
+    lastTurn_ = Clock::now();
+  }
   if (e.type == SDL_KEYDOWN && !e.key.repeat) {
     switch (e.key.keysym.scancode) {
       case SDL_SCANCODE_ESCAPE:
@@ -336,7 +348,7 @@ void FrontEnd::HandleEvent(const SDL_Event& e) {
   }
 }
 
-int FrontEnd::RunWindow() {
+std::optional<int> FrontEnd::RunWindow() {
   if (!OpenWindow(false)) return kFrontEndBadInput;
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   std::string soundError;
@@ -348,30 +360,46 @@ int FrontEnd::RunWindow() {
   } else {
     engine().log().Warn(soundError);
   }
-  const float fixedStep = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
-  auto last = Clock::now();
-  auto nextFrameAt = last;
-  FrameInput in;
-  while (!quit_ && !StopSignal()) {
-    KeepFramePace(nextFrameAt);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e);
-    const auto now = Clock::now();
-    const float real = float(std::chrono::duration<double>(now - last).count());
-    last = now;
-    if (menu_.open() || focusLost_) {
-      DrawNow();  // the game stands still; the picture and the menu go on
-      if (focusLost_) SDL_Delay(30);  // nobody is watching closely: spare the machine
-      continue;
-    }
-    if (!NextInput(in, o_.bot ? fixedStep : real)) break;
-    drawThisFrame_ = true;
-    Frame(in);
-    if (o_.seconds > 0 && run_.runSeconds() >= o_.seconds) break;
+  fixedStep_ = float(1.0 / (o_.fps > 0 ? o_.fps : 60));
+  lastTurn_ = Clock::now();
+  nextFrameAt_ = lastTurn_;
+  return RunTurns([this] { return WindowTurn(); },
+                  [this] {
+                    const bool written = Finish();
+                    engine().SetAudio(nullptr);  // before SDL's audio goes
+                    const int status = ExitStatus(written);
+                    // In a browser nothing else ends the engine: its store writes what is left now.
+                    if (!TurnsBlock()) run_.CloseEngine();
+                    return status;
+                  });
+}
+
+Turn FrontEnd::WindowTurn() {
+  if (quit_ || StopSignal()) return Turn::Over;
+  if (TurnsBlock()) KeepFramePace(nextFrameAt_);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+  const auto now = Clock::now();
+  const float real = float(std::chrono::duration<double>(now - lastTurn_).count());
+  lastTurn_ = now;
+  if (menu_.open() || focusLost_) {
+    DrawNow();  // the game stands still; the picture and the menu go on
+    if (focusLost_ && TurnsBlock()) SDL_Delay(30);  // nobody is watching closely: spare the machine
+    return Turn::Again;
   }
-  const bool written = Finish();
-  engine().SetAudio(nullptr);  // before SDL's audio goes
-  return ExitStatus(written);
+  // A replay or the bot in a browser plays as fast as the page allows (their steps are the
+  // recording's or fixed, not the clock's): frames for a share of each of the page's frames, the
+  // last of them drawn. Elsewhere every turn is one drawn frame.
+  const bool catchUp = (run_.replaying() || o_.bot) && !TurnsBlock();
+  const auto drawFrom = catchUp ? now + std::chrono::milliseconds(20) : now;
+  FrameInput in;
+  do {
+    if (!NextInput(in, o_.bot ? fixedStep_ : real)) return Turn::Over;
+    drawThisFrame_ = Clock::now() >= drawFrom;
+    Frame(in);
+    if (o_.seconds > 0 && run_.runSeconds() >= o_.seconds) return Turn::Over;
+  } while (!drawThisFrame_);
+  return Turn::Again;
 }
 
 void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
@@ -385,18 +413,29 @@ void FrontEnd::KeepFramePace(Clock::time_point& nextFrameAt) {
   nextFrameAt += period;
 }
 
-int FrontEnd::Run() {
+std::optional<int> FrontEnd::Run() {
   // A stop signal during the preparation (a long replay read) ends the run as it would any other.
   if (!run_.Prepare()) return StopSignal() ? StoppedStatus(StopSignal()) : kFrontEndBadInput;
   run_.SetSurface([this] { return DrawAtFrame(); });
-  return o_.headless ? RunHeadless() : RunWindow();
+  if (o_.headless) return RunHeadless();
+  return RunWindow();
 }
+
+// The options and the front end together, so that a run the browser goes on with after
+// RunFrontEnd has returned keeps both.
+struct HeldRun {
+  HeldRun(const FrontEndOptions& o, std::ostream& out, std::ostream& err) : options(o), frontEnd(options, out, err) {}
+  FrontEndOptions options;
+  FrontEnd frontEnd;
+};
 
 }  // namespace
 
 int RunFrontEnd(const FrontEndOptions& options, std::ostream& out, std::ostream& err) {
-  FrontEnd frontEnd(options, out, err);
-  return frontEnd.Run();
+  auto held = std::make_unique<HeldRun>(options, out, err);
+  if (const std::optional<int> status = held->frontEnd.Run()) return *status;
+  held.release();  // the page's frames run it to its end, which ends the program
+  return kFrontEndOk;
 }
 
 }  // namespace pq::app

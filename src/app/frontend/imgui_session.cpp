@@ -25,7 +25,12 @@ ImGuiSession::ImGuiSession(sdl::Window& window, const std::string& fontFile) {
   io.FontDefault = fonts_[1];
   io.Fonts->Build();
   if (const ImFontGlyph* h = fonts_[3]->FindGlyph('H')) capRatio_ = (h->Y1 - h->Y0) / fonts_[3]->FontSize;
-  if (!ImGui_ImplSDL2_InitForOpenGL(window.handle(), window.glContext()) || !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+#ifdef __EMSCRIPTEN__
+  const char* const glslVersion = "#version 300 es";
+#else
+  const char* const glslVersion = "#version 330 core";
+#endif
+  if (!ImGui_ImplSDL2_InitForOpenGL(window.handle(), window.glContext()) || !ImGui_ImplOpenGL3_Init(glslVersion)) {
     ImGui::DestroyContext();
     throw std::runtime_error("ImGui cannot start on this window");
   }

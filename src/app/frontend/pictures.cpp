@@ -18,13 +18,15 @@ Picture ReadFramebuffer(int width, int height) {
   p.height = std::max(height, 0);
   p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
   if (p.rgb.empty()) return p;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);  // rows of 3-byte pixels are not 4-byte aligned
-  std::vector<uint8_t> bottomUp(p.rgb.size());
-  glReadPixels(0, 0, p.width, p.height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+  // Read as RGBA, the one form every GL (ES and WebGL included) must give, and the alpha dropped.
+  std::vector<uint8_t> bottomUp(size_t(p.width) * size_t(p.height) * 4);
+  glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
   // GL's first row is the bottom one; image files start at the top.
-  const size_t row = size_t(p.width) * 3;
-  for (int y = 0; y < p.height; ++y)
-    std::memcpy(&p.rgb[size_t(y) * row], &bottomUp[size_t(p.height - 1 - y) * row], row);
+  for (int y = 0; y < p.height; ++y) {
+    const uint8_t* from = &bottomUp[size_t(p.height - 1 - y) * size_t(p.width) * 4];
+    uint8_t* to = &p.rgb[size_t(y) * size_t(p.width) * 3];
+    for (int x = 0; x < p.width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+  }
   return p;
 }
 

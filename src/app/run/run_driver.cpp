@@ -299,4 +299,13 @@ bool RunDriver::Finish(const std::function<bool()>& surfaceDone) {
   return written && unsavedChanges_ == 0;
 }
 
+void RunDriver::CloseEngine() {
+  if (!owned_) return;
+  if (surface_) engine_->onDraw = nullptr;
+  surface_ = nullptr;
+  gameStore_ = nullptr;
+  engine_ = nullptr;
+  owned_.reset();
+}
+
 }  // namespace pq::app

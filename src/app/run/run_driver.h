@@ -102,6 +102,9 @@ class RunDriver {
   // run was asked for could not be written (or `surfaceDone` said so). On an attached engine it does
   // nothing: ending that run is its owner's business.
   bool Finish(const std::function<bool()>& surfaceDone = {});
+  // Lets go of the engine the run made, after Finish: what its store still holds is written now
+  // (a browser's run is never torn down otherwise).
+  void CloseEngine();
 
  private:
   void RoutePointers(const FrameInput& in);

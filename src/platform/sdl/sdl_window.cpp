@@ -18,9 +18,17 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   SDL_GL_LoadLibrary(nullptr);
   std::unique_ptr<Window> w(new Window);
   w->offscreen_ = settings.offscreen;
+#ifdef __EMSCRIPTEN__
+  // WebGL2. Its default framebuffer is not multisampled unless asked, so the scene drawn at a
+  // reduced scale may still be blitted into it.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
@@ -33,7 +41,11 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   }
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) {
+#ifdef __EMSCRIPTEN__
+    error = std::string("cannot create a WebGL2 context: ") + SDL_GetError();
+#else
     error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+#endif
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);

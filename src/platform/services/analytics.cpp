@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/durable_write.h"
 #include "platform/services/log.h"
 
 namespace pq {
@@ -159,7 +160,11 @@ void AnalyticsService::Progression(ProgressionStatus status, const std::string& 
                            '\n';
   std::string why;
   // An event that cannot be written is dropped: analytics never stops the game.
-  if (Append(line, why) || writeReported_) return;
+  if (Append(line, why)) {
+    AfterDurableWrite();
+    return;
+  }
+  if (writeReported_) return;
   writeReported_ = true;
   if (log_) log_->Warn("The analytics log " + file_.string() + " cannot be written (" + why + "); events are dropped");
 }

@@ -4,10 +4,19 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <utility>
+
+#ifdef __EMSCRIPTEN__
+// The page's answer, set before the game started.
+EM_JS(int, PageHoldsStorage, (), { return Module.pqStorageLock === 'held' ? 1 : 0; });
+#endif
 
 namespace pq {
 
@@ -49,6 +58,15 @@ ClaimAttempt FolderClaim::Take(const fs::path& folder) {
     }
     return Refused(Outcome::Unavailable, SystemReason(file, error));
   }
+#ifdef __EMSCRIPTEN__
+  // In a browser the folder is this page's own copy and the lock above is only this page's; the
+  // claim that counts between tabs is the page's lock on the game's storage, taken before the game
+  // starts (tools/web/index.html).
+  if (!PageHoldsStorage()) {
+    ::close(fd);
+    return Refused(Outcome::HeldElsewhere, "another tab of the game holds its saved progress");
+  }
+#endif
   ClaimAttempt result;
   result.outcome = Outcome::Claimed;
   result.claim.emplace(FolderClaim(fd));

@@ -13,7 +13,11 @@ HouseAdNetwork::HouseAdNetwork(uint64_t seed) : fill_(seed ^ 0xad5eedULL) {}
 
 HouseAdNetwork::~HouseAdNetwork() {
   if (!thread_.joinable()) return;
-  thread_.request_stop();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
   thread_.join();
 }
 
@@ -129,7 +133,7 @@ bool HouseAdNetwork::Awaiting() const {
 
 void HouseAdNetwork::Post(Command command) {
   if (command.kind != Command::Kind::Clock) command.clock = networkClock_;
-  if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
+  if (!thread_.joinable()) thread_ = std::thread([this] { Serve(); });
   {
     std::lock_guard lock(mutex_);
     inbox_.push_back(command);
@@ -226,10 +230,11 @@ void HouseAdNetwork::Apply(const struct Answer& a, double realNow) {
 
 // --- the network's thread ------------------------------------------------------------------------
 
-void HouseAdNetwork::Serve(std::stop_token stop) {
+void HouseAdNetwork::Serve() {
   std::unique_lock lock(mutex_);
   while (true) {
-    if (!wake_.wait(lock, stop, [&] { return !inbox_.empty(); })) return;
+    wake_.wait(lock, [&] { return stopping_ || !inbox_.empty(); });
+    if (stopping_) return;
     // Handled under the lock, so nothing joins the inbox meanwhile; emptied, it keeps its buffer for
     // the next frame's commands.
     for (const Command& c : inbox_) {

@@ -113,7 +113,7 @@ class HouseAdNetwork final : public AdService {
   };
 
   void Post(Command command);
-  void Serve(std::stop_token stop);
+  void Serve();
   void Handle(const Command& c);
   void Tick(double clock);
   void Answer(AdId id, Say say) { outbox_.push_back({id, say}); }
@@ -141,15 +141,17 @@ class HouseAdNetwork final : public AdService {
   std::vector<struct Answer> received_;  // this frame's answers, taken from the network's outbox
   std::optional<std::vector<std::vector<Recorded>>> playback_;
   size_t playbackNext_ = 0;
-  std::jthread thread_;  // started by the first command
+  std::thread thread_;  // started by the first command
 
   // --- shared, under mutex_ ---
   std::mutex mutex_;
-  std::condition_variable_any wake_;
+  std::condition_variable wake_;
   std::condition_variable done_;
   std::vector<Command> inbox_;
   std::vector<struct Answer> outbox_;
   uint64_t served_ = 0;
+  // A plain flag rather than a stop token: the browser build's C++ library has no std::jthread.
+  bool stopping_ = false;
 
   // --- the network's thread only (and the constructor) ---
   std::map<AdId, Stock> stock_;

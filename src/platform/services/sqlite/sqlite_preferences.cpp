@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/services/durable_write.h"
+
 namespace pq {
 
 namespace fs = std::filesystem;
@@ -693,6 +695,7 @@ void SqlitePreferences::WriteBatch(std::unique_lock<std::mutex>& lock) {
       }
     }
     diskWrites_ += static_cast<int64_t>(inFlight_.size());
+    AfterDurableWrite();
     problem_.clear();
     retryAt_.reset();
     retryDelay_ = timing_.firstRetry;

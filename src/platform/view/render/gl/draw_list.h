@@ -4,6 +4,7 @@
 // gathering can be checked without a context.
 
 #include <compare>
+#include <tuple>
 #include <map>
 #include <string>
 #include <utility>
@@ -34,7 +35,11 @@ struct BatchKey {
   std::string texture;  // empty: plain colour
   bool castsShadow = true;
   bool inView = true;  // false: only drawn into the shadow map (a caster just off screen)
-  auto operator<=>(const BatchKey&) const = default;
+  bool operator==(const BatchKey&) const = default;
+  // Spelled out: the browser build's C++ library has no three-way comparison of strings.
+  bool operator<(const BatchKey& o) const {
+    return std::tie(mesh, part, texture, castsShadow, inView) < std::tie(o.mesh, o.part, o.texture, o.castsShadow, o.inView);
+  }
 };
 
 struct Batch {

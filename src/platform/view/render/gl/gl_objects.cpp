@@ -1,6 +1,7 @@
 #include "platform/view/render/gl/gl_objects.h"
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace pq::gl {
@@ -52,7 +53,9 @@ namespace {
 
 Shader Compile(const char* what, GLenum stage, const char* source) {
   Shader shader(glCreateShader(stage));
-  glShaderSource(shader.id(), 1, &source, nullptr);
+  const std::string text = ShaderForDialect(source, kContextDialect);
+  const char* const start = text.c_str();
+  glShaderSource(shader.id(), 1, &start, nullptr);
   glCompileShader(shader.id());
   GLint ok = 0;
   glGetShaderiv(shader.id(), GL_COMPILE_STATUS, &ok);

@@ -77,7 +77,13 @@ void main() {
   // One lookup with the map's linear compare: a 2×2 blend of the nearest texels, soft enough for
   // texels of a few centimetres. Beside the map its border reads as lit; beyond its far end (past
   // the shadows' reach) the depth to compare would be clamped to the far end and come out dark.
-  float shadow = vLight.z < 1.0 ? texture(uShadowMap, vLight) : 1.0;
+#ifdef GL_ES
+  // No texture border in ES: beside the map is lit by this test instead.
+  bool inMap = vLight.z < 1.0 && all(greaterThanEqual(vLight.xy, vec2(0.0))) && all(lessThanEqual(vLight.xy, vec2(1.0)));
+#else
+  bool inMap = vLight.z < 1.0;
+#endif
+  float shadow = inMap ? texture(uShadowMap, vLight) : 1.0;
   float diffuse = max(dot(n, uSunDirection), 0.0) * shadow;
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 color = base.rgb * (ambient + uSunColor * diffuse);
