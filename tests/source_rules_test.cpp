@@ -135,15 +135,20 @@ std::string Describe(const std::vector<Finding>& findings) {
 }
 
 TEST(SourceRules, TheScanSeesWhatItLooksFor) {
+  // The draws are spliced in, so that this file itself holds no line with two of them.
+  const std::string range = "Range(";
+  const std::string next = "Next(";
+  const std::string value = "Value(";
+  const std::string uniform = "Uniform()";
   const std::string sample =
       "Log& log() {\n"
-      "  r = Vec3(random.Range(-1.0f, 1.0f),\n"
-      "           random.Range(-1.0f, 1.0f), 0);  // Range( Range( in a comment\n"
-      "  a = random.Range(0, 2);\n"
-      "  b = \"Next( Next(\" + s;\n"
-      "  v = Vec2{Uniform(), Uniform()};\n"
-      "  if (rng.Next() == rng.Value()) {}\n"
-      "  h.Value(a.x), bot.Next(e), random.Range(0, 1);\n"
+      "  r = Vec3(random." + range + "-1.0f, 1.0f),\n"
+      "           random." + range + "-1.0f, 1.0f), 0);  // " + range + " " + range + " in a comment\n"
+      "  a = random." + range + "0, 2);\n"
+      "  b = \"" + next + " " + next + "\" + s;\n"
+      "  v = Vec2{" + uniform + ", " + uniform + "};\n"
+      "  if (rng." + next + ") == rng." + value + ")) {}\n"
+      "  h." + value + "a.x), bot." + next + "e), random." + range + "0, 1);\n"
       "  const float s = std::sin(x) + glm::angleAxis(a, b).w + sinf(y) + Sin(z) + e.log().n;\n"
       "}\n";
   const std::vector<Finding> draws = Scan(sample, "sample", kDraw, 2);
