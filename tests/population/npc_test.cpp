@@ -18,10 +18,7 @@ namespace {
 class NpcTest : public testing::Test {
  protected:
   void SetUp() override {
-    w.player().node().SetPosition({0, 0.05f, 0});
-    man().NpcPaths.clear();
-    man().VehPaths.clear();
-    w.LookAway();
+    w.PlayerAtTheOriginWithNoPaths();
     w.Step();
   }
   PathMan& man() { return *w.hub().pathMan; }

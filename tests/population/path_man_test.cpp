@@ -124,10 +124,7 @@ TEST(Population, TheTopUpReplacesAtMostOneOfEachKindPerFrameAndLeavesBuildingOcc
 class Placement : public testing::Test {
  protected:
   void SetUp() override {
-    w.player().node().SetPosition({0, 0.05f, 0});
-    man().NpcPaths.clear();
-    man().VehPaths.clear();
-    w.LookAway();
+    w.PlayerAtTheOriginWithNoPaths();
   }
   PathMan& man() { return *w.hub().pathMan; }
 

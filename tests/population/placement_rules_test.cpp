@@ -46,10 +46,7 @@ TEST(Footprints, BoxesOverlapOnlyWhenTheyShareVolume) {
 class PlacementRules : public testing::Test {
  protected:
   void SetUp() override {
-    w.player().node().SetPosition({0, 0.05f, 0});
-    man().NpcPaths.clear();
-    man().VehPaths.clear();
-    w.LookAway();
+    w.PlayerAtTheOriginWithNoPaths();
     Camera& camera = Required(Camera::Main(w.scene()));
     camera.node().SetPosition({0, 3, 0});
     camera.node().LookAt({10, 2, 0});

@@ -49,6 +49,15 @@ class GameWorld : public TestWorld {
     camera.node().LookAt({0, -5000, 100});
   }
 
+  // For tests that give the population manager paths of their own: the player at the origin (every
+  // distance is measured from there), the manager's path lists empty, the camera looking away.
+  void PlayerAtTheOriginWithNoPaths() {
+    player().node().SetPosition({0, 0.05f, 0});
+    hub().pathMan->NpcPaths.clear();
+    hub().pathMan->VehPaths.clear();
+    LookAway();
+  }
+
   GameManager& hub() { return Required(GameManager::Find(scene())); }
   Character& player() { return *hub().TheP; }
   Health& playerHealth() { return Required(player().GetComponent<Health>()); }
