@@ -32,8 +32,6 @@ constexpr float kHudTop = 70;      // pixels more kept free at the top: health, 
 constexpr float kArrowLift = 34;   // pixels between the point aimed at and the arrow's middle
 constexpr float kArrowDepth = 1;   // metres in front of the camera the arrow's canvas is put
 
-float Flat(Vec3 a, Vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
-
 bool DoorOpen(const SceneObject& door) {
   const SecurityDoor* security = door.GetComponent<SecurityDoor>();
   return security && security->IsBlownOpen();
@@ -50,8 +48,6 @@ bool InsideBuilding(const RefreshableBuilding& building, Vec3 point) {
          point.y < roof->node().position().y;
 }
 
-bool GlassOpen(const Glass& glass) { return glass.IsBroken(); }
-
 const Glass* DoorPane(const std::vector<Ref<Glass>>& glasses) {
   Vec3 middle(0);
   int count = 0;
@@ -63,7 +59,7 @@ const Glass* DoorPane(const std::vector<Ref<Glass>>& glasses) {
   float nearest = std::numeric_limits<float>::max();
   for (const Ref<Glass>& g : glasses) {
     if (!g) continue;
-    const float d = Flat(g->node().position(), middle);
+    const float d = HorizontalDistance(g->node().position(), middle);
     if (d < nearest) nearest = d, door = g.get();
   }
   return door;
@@ -152,7 +148,7 @@ bool Guide::ChooseWayOut(Vec3 player) {
       float nearest = std::numeric_limits<float>::max();
       for (const Ref<SceneObject>& door : station->CageDoor) {
         if (!door) continue;
-        const float d = Flat(door->node().position(), player);
+        const float d = HorizontalDistance(door->node().position(), player);
         if (d < nearest) nearest = d, cage = door.get();
       }
       const Glass* front = DoorPane(station->TheGlasses);
@@ -222,9 +218,9 @@ void Guide::ChooseAtm(Vec3 player) {
     // A machine in a bank's hall counts once its glass door is open, or from inside.
     if (const Bank_Building* bank = atm->GetComponentInParent<Bank_Building>()) {
       const Glass* door = DoorPane(bank->TheGlasses);
-      if (door && !GlassOpen(*door) && !InsideBuilding(*bank, player)) continue;
+      if (door && !door->IsBroken() && !InsideBuilding(*bank, player)) continue;
     }
-    const float d = Flat(atm->node().position(), player);
+    const float d = HorizontalDistance(atm->node().position(), player);
     if (d < nearest) nearest = d, best = atm;
   }
   if (best) return Aim(GuideStep::Deposit, best->node().position());
@@ -241,7 +237,7 @@ bool Guide::ChooseBridge(Vec3 player) {
     if (!zone || !zone->activeInHierarchy()) continue;  // paid for: its zone is gone
     const SpendCash* price = zone->GetComponent<SpendCash>();
     if (!price || price->Amount <= 0 || price->Amount > float(balance)) continue;
-    const float d = Flat(zone->node().position(), player);
+    const float d = HorizontalDistance(zone->node().position(), player);
     if (d < nearest) nearest = d, best = zone;
   }
   if (best) Aim(GuideStep::PayBridge, best->node().position());
@@ -258,14 +254,14 @@ void Guide::ChooseBank(Vec3 player) {
     Vec3 note;
     // Stock: notes in the vault, or a restock that the next visit brings.
     if (!(bank->RefreshTimestamp < now) && !NearestNote(*bank, player, note, notes_)) continue;
-    const float d = Flat(bank->node().position(), player);
+    const float d = HorizontalDistance(bank->node().position(), player);
     if (d < nearest) nearest = d, best = bank;
   }
   const Glass* door = best ? DoorPane(best->TheGlasses) : nullptr;
   if (!door) return Aim(GuideStep::None, Vec3(0));
   const Vec3 entrance = door->node().position();
-  if (Flat(entrance, player) > kNearBank) return Aim(GuideStep::ToBank, entrance);
-  if (!GlassOpen(*door)) return Aim(GuideStep::ShootGlass, entrance);
+  if (HorizontalDistance(entrance, player) > kNearBank) return Aim(GuideStep::ToBank, entrance);
+  if (!door->IsBroken()) return Aim(GuideStep::ShootGlass, entrance);
   if (best->Vault && !DoorOpen(*best->Vault)) return Aim(GuideStep::ShootVault, best->Vault->node().position());
   Vec3 note;
   if (NearestNote(*best, player, note, notes_)) return Aim(GuideStep::TakeNotes, note);

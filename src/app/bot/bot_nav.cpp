@@ -21,8 +21,6 @@ constexpr int kSightTries = 6;        // nearest nodes tried when joining a poin
 constexpr float kPenalty = 40;        // metres added to an edge the bot got stuck on
 constexpr float kShoreLook = 18;      // how far from a node the water's edge may lie
 
-float Flat(Vec3 a, Vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
-
 // A hit that stops a walker: a fixed shape. Bodies (cars, notes, a blown door) move or get pushed,
 // and characters step aside; both are the stuck detection's business, not the map's.
 bool Solid(const RaycastHit& hit) {
@@ -75,7 +73,7 @@ void BotNav::Build(Engine& engine, const std::vector<Vec3>& extra) {
   edges_.resize(nodes_.size());
   for (size_t i = 0; i < nodes_.size(); ++i) {
     for (size_t j = i + 1; j < nodes_.size(); ++j) {
-      const float d = Flat(nodes_[i], nodes_[j]);
+      const float d = HorizontalDistance(nodes_[i], nodes_[j]);
       if (d > kReach || !Clear(engine, nodes_[i], nodes_[j])) continue;
       edges_[i].push_back({int(j), d});
       edges_[j].push_back({int(i), d});
@@ -112,14 +110,14 @@ std::vector<int> BotNav::InSight(Engine& engine, Vec3 p) const {
   // Ties go to the lower index: which of two equal ones comes first is otherwise the standard
   // library's choice.
   std::partial_sort(order.begin(), order.begin() + long(tried), order.end(), [&](int a, int b) {
-    const float da = Flat(nodes_[size_t(a)], p);
-    const float db = Flat(nodes_[size_t(b)], p);
+    const float da = HorizontalDistance(nodes_[size_t(a)], p);
+    const float db = HorizontalDistance(nodes_[size_t(b)], p);
     return da != db ? da < db : a < b;
   });
   std::vector<int> out;
   for (size_t k = 0; k < tried && int(out.size()) < kSightTries; ++k) {
     const int i = order[k];
-    if (Flat(nodes_[size_t(i)], p) > kReach * 1.5f) break;
+    if (HorizontalDistance(nodes_[size_t(i)], p) > kReach * 1.5f) break;
     if (Clear(engine, p, nodes_[size_t(i)])) out.push_back(i);
   }
   return out;
@@ -129,7 +127,7 @@ std::vector<int> BotNav::Nearest(Vec3 p) const {
   int best = -1;
   float bestDistance = kReach;
   for (size_t i = 0; i < nodes_.size(); ++i) {
-    const float d = Flat(nodes_[i], p);
+    const float d = HorizontalDistance(nodes_[i], p);
     if (d < bestDistance) bestDistance = d, best = int(i);
   }
   if (best < 0) return {};
@@ -137,7 +135,7 @@ std::vector<int> BotNav::Nearest(Vec3 p) const {
 }
 
 std::vector<Vec3> BotNav::Route(Engine& engine, Vec3 from, Vec3 to) const {
-  if (Flat(from, to) < kReach && Clear(engine, from, to)) return {to};
+  if (HorizontalDistance(from, to) < kReach && Clear(engine, from, to)) return {to};
   std::vector<int> starts = InSight(engine, from);
   const std::vector<int> ends = InSight(engine, to);
   // Nowhere in sight (hemmed in by people, or a corner the map does not see into): start from the
@@ -151,7 +149,7 @@ std::vector<Vec3> BotNav::Route(Engine& engine, Vec3 from, Vec3 to) const {
   using Entry = std::pair<float, int>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   for (int s : starts) {
-    cost[size_t(s)] = Flat(from, nodes_[size_t(s)]);
+    cost[size_t(s)] = HorizontalDistance(from, nodes_[size_t(s)]);
     open.push({cost[size_t(s)], s});
   }
   while (!open.empty()) {
@@ -170,7 +168,7 @@ std::vector<Vec3> BotNav::Route(Engine& engine, Vec3 from, Vec3 to) const {
   float bestCost = inf;
   for (int e : ends) {
     if (cost[size_t(e)] == inf) continue;
-    const float total = cost[size_t(e)] + Flat(nodes_[size_t(e)], to);
+    const float total = cost[size_t(e)] + HorizontalDistance(nodes_[size_t(e)], to);
     if (total < bestCost) bestCost = total, best = e;
   }
   if (best < 0) return {};
@@ -183,7 +181,7 @@ std::vector<Vec3> BotNav::Route(Engine& engine, Vec3 from, Vec3 to) const {
 float BotNav::Length(Vec3 from, const std::vector<Vec3>& route) {
   if (route.empty()) return -1;
   float total = 0;
-  for (const Vec3& p : route) total += Flat(from, p), from = p;
+  for (const Vec3& p : route) total += HorizontalDistance(from, p), from = p;
   return total;
 }
 
@@ -192,7 +190,7 @@ void BotNav::Penalise(Vec3 a, Vec3 b) {
   float best = 3;  // metres: farther than this from both ends, the walk was on no edge
   for (size_t i = 0; i < nodes_.size(); ++i) {
     for (Edge& e : edges_[i]) {
-      const float d = Flat(nodes_[i], a) + Flat(nodes_[size_t(e.to)], b);
+      const float d = HorizontalDistance(nodes_[i], a) + HorizontalDistance(nodes_[size_t(e.to)], b);
       if (d < best) best = d, bestA = int(i), bestB = e.to;
     }
   }

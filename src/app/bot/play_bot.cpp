@@ -27,8 +27,6 @@ constexpr double kAdvertPatience = 12; // seconds an escape may take before the 
 // depositing on the spot takes a few seconds at most.
 constexpr double kStandPatience = 8;
 
-float Flat(Vec3 a, Vec3 b) { return Hypot(a.x - b.x, a.z - b.z); }
-
 }  // namespace
 
 std::string_view PlayBot::StepName(Step step) {
@@ -61,7 +59,7 @@ void PlayBot::EnsureMap(Engine& engine) {
   for (const BridgeSight& b : bridges) {
     extra.push_back(b.zone);
     // Along the deck, closer together than the longest edge.
-    const int pieces = int(std::ceil(Flat(b.ends[0], b.ends[1]) / (BotNav::kReach * 0.6f)));
+    const int pieces = int(std::ceil(HorizontalDistance(b.ends[0], b.ends[1]) / (BotNav::kReach * 0.6f)));
     for (int i = 0; i <= pieces; ++i) extra.push_back(b.ends[0] + (b.ends[1] - b.ends[0]) * (float(i) / float(pieces)));
     // And onto the land at both heads, where the pavements' points are still a way off.
     const Vec3 along = glm::normalize(b.ends[1] - b.ends[0]) * kOntoLand;
@@ -97,14 +95,14 @@ void PlayBot::WalkThrough(std::vector<Vec3> points) {
 }
 
 Vec2 PlayBot::Steer(Vec3 at, double now) {
-  while (!legs_.empty() && Flat(legs_.front(), at) < kLegReach) {
+  while (!legs_.empty() && HorizontalDistance(legs_.front(), at) < kLegReach) {
     legFrom_ = legs_.front();
     legs_.erase(legs_.begin());
     stuckOnLeg_ = 0;
   }
   if (legs_.empty()) return Vec2(0);
   if (now >= checkAt_) {
-    if (Flat(checkFrom_, at) < kStuckMetres && detourUntil_ < now) {
+    if (HorizontalDistance(checkFrom_, at) < kStuckMetres && detourUntil_ < now) {
       // Walking into something: sidestep for a moment, square to the way it wants to go and to a
       // side of its own choosing, backing off a little too (a random way may be the wall itself);
       // on the same leg again, that way is shut.
@@ -134,8 +132,8 @@ bool PlayBot::BreakOut(Engine& engine, Vec3 at, RawInput& out) {
     float nearest = kBreakOutReach;
     for (const WayOutSight& w : SeeWaysOut(engine, at)) {
       // Only a way out on the bot's own side of the wall: one it can walk up to.
-      if (w.open || Flat(w.inside, at) >= nearest || !BotNav::Clear(engine, at, w.inside)) continue;
-      nearest = Flat(w.inside, at);
+      if (w.open || HorizontalDistance(w.inside, at) >= nearest || !BotNav::Clear(engine, at, w.inside)) continue;
+      nearest = HorizontalDistance(w.inside, at);
       wayOut_ = w;
       breakingOut_ = true;
     }
@@ -147,8 +145,8 @@ bool PlayBot::BreakOut(Engine& engine, Vec3 at, RawInput& out) {
   if (legs_.empty()) {
     bool open = true;  // gone from sight: nothing in the way any more
     for (const WayOutSight& w : SeeWaysOut(engine, wayOut_.inside))
-      if (Flat(w.centre, wayOut_.centre) < 0.1f) open = w.open;
-    if (open && Flat(at, wayOut_.outside) < kLegReach) {
+      if (HorizontalDistance(w.centre, wayOut_.centre) < 0.1f) open = w.open;
+    if (open && HorizontalDistance(at, wayOut_.outside) < kLegReach) {
       breakingOut_ = false;
       lookForWayOut_ = true;  // out of a cell, the station's glass front may be next
       stage_ = -1;            // the step is begun again from out here
@@ -173,7 +171,7 @@ void PlayBot::WatchStand(Vec3 at, double now, bool busy) {
     standSince_ = -1;
     return;
   }
-  if (standSince_ < 0 || Flat(at, standAt_) > kStandMetres) {
+  if (standSince_ < 0 || HorizontalDistance(at, standAt_) > kStandMetres) {
     standAt_ = at;
     standSince_ = now;
   }
@@ -244,7 +242,7 @@ RawInput PlayBot::Next(Engine& engine) {
   const bool hunted = hub && hub->wantedSystem && hub->wantedSystem->WantedLevel > 0;
   if (hunted && step_ != Step::Sea && step_ != Step::PayBridge) {
     for (const Vec3& cop : SeeCops(engine))
-      if (Flat(cop, at) < kSelfDefence) fire = true;
+      if (HorizontalDistance(cop, at) < kSelfDefence) fire = true;
   }
   if (fire) {
     // In bursts, as a thumb on the button would.
