@@ -423,9 +423,11 @@ class Mover {
     step_ = std::max(c.stepOffset * scale, 0.0f);
     minWalkableY_ = Cos(glm::radians(std::clamp(c.slopeLimit, 0.0f, 90.0f))) - 1e-4f;
     scale_ = scale;
-    // Room for the move sideways, a step up and down, the skin on both sides and a shallow push
-    // out; a deeper push out, or any query past this, goes to Bullet's broadphase.
-    constexpr float kPushOutRoom = 0.05f;
+    // Room for the move sideways, a step up and down, the skin on both sides, a whole push out of
+    // the crowd and a shallow one out of a wall; a deeper push out, or any query past this, goes to
+    // Bullet's broadphase. In a packed crowd nearly every Move pushes out: without the room for it,
+    // most of its sweeps would walk the whole world.
+    constexpr float kPushOutRoom = kCrowdPushPerMove + 0.05f;
     const float spare = 2 * skin_ + kPushOutRoom;
     const float across = glm::length(Vec3(displacement.x, 0, displacement.z)) + spare;
     const float up = std::max(displacement.y, 0.0f) + step_ + spare;
