@@ -361,11 +361,6 @@ class Neighbourhood {
       const btVector3 bounds[2] = {leaf.bounds.Mins() - castHi, leaf.bounds.Maxs() - castLo};
       btScalar enter = 1;
       if (!btRayAabb2(from, inverse, signs, bounds, enter, 0, reach)) continue;
-      // A character or a plain box is hit only where the two are within a millimetre, well inside
-      // the bounds, which hold the breaking distance as well: one whose bounds the sweep enters no
-      // sooner than the nearest hit so far cannot give a nearer one. In a packed crowd most
-      // neighbours are passed over this way.
-      if (leaf.form != Form::General && enter >= result.m_closestHitFraction * reach) continue;
       if (result.Answered(*leaf.object, leaf.form, leaf.capsule, leaf.box)) continue;
       auto* o = const_cast<btCollisionObject*>(leaf.object);
       btCollisionWorld::objectQuerySingle(&shape, start, end, o, o->getCollisionShape(), o->getWorldTransform(), result, 0);
