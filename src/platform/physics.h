@@ -6,7 +6,8 @@
 // A shape belongs to the nearest PhysicsBody in the world on its object or an ancestor; the body
 // moves all its shapes as one. A shape with no body is static; moving its node moves it (checked
 // once per fixed step). CapsuleController is itself a CollisionShape, so triggers, contacts and
-// queries report characters the same way as any other shape.
+// queries report characters the same way as any other shape, except that two characters never
+// begin a contact with each other: their movers keep them apart and OnControllerTouch tells of it.
 
 #include <cstdint>
 #include <memory>

@@ -135,6 +135,9 @@ Backend::Backend(Engine& engine) : engine_(engine) {
   // Static shapes sleep; the ones the game moves get their bounds refreshed one by one.
   world_->setForceUpdateAllAabbs(false);
   world_->getPairCache()->setOverlapFilterCallback(&filter_);
+  // Pairs are handed to the narrow phase in the order of their objects' ids, not in the order the
+  // pair table happened to grow and shrink in: which pairs are left out must not reorder the rest.
+  world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
   querySphere_ = std::make_unique<btSphereShape>(1.0f);
   queryObject_ = std::make_unique<btCollisionObject>();
   queryObject_->setCollisionShape(querySphere_.get());
@@ -158,6 +161,10 @@ bool Backend::Filter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphase
   const ObjectTag* tb = TagOf(static_cast<btCollisionObject*>(b->m_clientObject));
   if (!ta || !tb) return true;
   if (ta->body && ta->body == tb->body) return false;  // a trigger riding its own body
+  // Two characters: the mover keeps them apart with its own queries and reports their touching
+  // through OnControllerTouch; Bullet can push neither. A crowd standing close would otherwise make
+  // a pair, a narrow-phase test and a contact entry for every two neighbours.
+  if (ta->kind == ObjectKind::Controller && tb->kind == ObjectKind::Controller) return false;
   // A kinematic body and a static shape, or two kinematic bodies, push nothing and nobody listens
   // to them meeting (the world's own ground under every car, cars queueing nose to tail): the pair
   // is left out of each step.

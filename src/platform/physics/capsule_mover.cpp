@@ -330,6 +330,7 @@ class Neighbourhood {
           leaf.object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
           leaf.bounds = node->volume;
           leaf.form = FormOf(backend_, self_, *leaf.object, leaf.capsule, leaf.box);
+          if (leaf.form == Form::Passable) scratch_.near.pop_back();  // no query of the Move meets it
         }
       }
     }
@@ -423,16 +424,20 @@ class Mover {
     step_ = std::max(c.stepOffset * scale, 0.0f);
     minWalkableY_ = Cos(glm::radians(std::clamp(c.slopeLimit, 0.0f, 90.0f))) - 1e-4f;
     scale_ = scale;
-    // Room for the move sideways, a step up and down, the skin on both sides and a shallow push
-    // out; a deeper push out, or any query past this, goes to Bullet's broadphase.
-    constexpr float kPushOutRoom = 0.05f;
+    // Room for the move sideways, a step up and down, the skin on both sides, a whole push out of
+    // the crowd and a shallow one out of a wall; a deeper push out, or any query past this, goes to
+    // Bullet's broadphase. In a packed crowd nearly every Move pushes out: without the room for it,
+    // most of its sweeps would walk the whole world.
+    constexpr float kPushOutRoom = kCrowdPushPerMove + 0.05f;
     const float spare = 2 * skin_ + kPushOutRoom;
     const float across = glm::length(Vec3(displacement.x, 0, displacement.z)) + spare;
     const float up = std::max(displacement.y, 0.0f) + step_ + spare;
     const float down = std::max(-displacement.y, 0.0f) + step_ + spare;
+    below_ = btVector3(across, down, across);
+    above_ = btVector3(across, up, across);
     btVector3 lo, hi;
     shape_.getAabb(btTransform(btQuaternion::getIdentity(), ToBt(start)), lo, hi);
-    near_.Gather(lo - btVector3(across, down, across), hi + btVector3(across, up, across));
+    near_.Gather(lo - below_, hi + above_);
   }
 
   bool grounded() const { return grounded_; }
@@ -441,7 +446,12 @@ class Mover {
     for (int i = 0; i < kRecoverIterations; ++i) {
       Place(pos);
       Penetrations found(backend_, self_, crowdPush_ > 0);
-      if (!near_.Contacts(self_, found)) backend_.collisionWorld().contactTest(&self_, found);
+      if (!near_.Contacts(self_, found)) {
+        btVector3 lo, hi;
+        self_.getCollisionShape()->getAabb(self_.getWorldTransform(), lo, hi);
+        Regather(lo, hi);
+        if (!near_.Contacts(self_, found)) backend_.collisionWorld().contactTest(&self_, found);
+      }
       if (!found.shape) break;
       float depth = -found.deepest + kPushOutSlack;
       if (found.person) {
@@ -560,15 +570,29 @@ class Mover {
     return ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= minWalkableY_;
   }
 
-  Hit Sweep(const Vec3& from, const Vec3& delta) const {
+  Hit Sweep(const Vec3& from, const Vec3& delta) {
     const btVector3 a = ToBt(from), b = ToBt(from + delta);
     CapsuleSweep sweep(backend_, self_, a, b);
-    if (!near_.Sweep(shape_, a, b, sweep))
+    if (!near_.Sweep(shape_, a, b, sweep) && !SweepRegathered(a, b, sweep))
       backend_.collisionWorld().convexSweepTest(&shape_, btTransform(btQuaternion::getIdentity(), a),
                                                 btTransform(btQuaternion::getIdentity(), b), sweep, 0);
     if (!sweep.hit) return {};
     return {true, sweep.m_closestHitFraction * glm::length(delta), ToVec(sweep.normal), ToVec(sweep.m_hitPointWorld),
             sweep.hit};
+  }
+
+  // A push out that carried the capsule past what was gathered: gather again round where the query
+  // reaches, with the same room, rather than have each later query walk the whole world.
+  void Regather(const btVector3& lo, const btVector3& hi) { near_.Gather(lo - below_, hi + above_); }
+
+  bool SweepRegathered(const btVector3& a, const btVector3& b, CapsuleSweep& sweep) {
+    btVector3 lo, hi, toLo, toHi;
+    shape_.getAabb(btTransform(btQuaternion::getIdentity(), a), lo, hi);
+    shape_.getAabb(btTransform(btQuaternion::getIdentity(), b), toLo, toHi);
+    lo.setMin(toLo);
+    hi.setMax(toHi);
+    Regather(lo, hi);
+    return near_.Sweep(shape_, a, b, sweep);
   }
 
   void Place(const Vec3& pos) { self_.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos))); }
@@ -578,6 +602,7 @@ class Mover {
   const btConvexShape& shape_;
   std::vector<TouchRecord>& touches_;
   Neighbourhood near_;
+  btVector3 below_{0, 0, 0}, above_{0, 0, 0};  // the room gathered round a query's own bounds
   float skin_ = 0.08f;
   float step_ = 0.3f;
   float minWalkableY_ = 0.7f;

@@ -67,6 +67,37 @@ TEST(ContactTest, AKinematicBodyMeetsBodiesAndCapsulesButNoStaticShapeNorKinemat
   EXPECT_GT(crate.node().position().x, 2.0f);
 }
 
+// Two characters put down inside each other: their movers part them and tell of it, but the step
+// begins no contact between them, while a trigger one of them carries and a kinematic body still meet
+// the other.
+TEST(ContactTest, TwoCharactersNeverBeginAContactButTriggersAndBodiesStillMeetThem) {
+  TestWorld w;
+  AddGround(w);
+  CapsuleController& hero = AddCharacter(w, "Hero", Vec3(0, 1.08f, 0));
+  auto& heroRec = hero.object().AddComponent<PhysicsRecorder>();
+  CapsuleController& other = AddCharacter(w, "Other", Vec3(0.4f, 1.08f, 0));
+  auto& otherRec = other.object().AddComponent<PhysicsRecorder>();
+  SceneObject& zone = w.Create("Zone", Vec3(0, 1.08f, 0), &hero.node());
+  SphereShape& sphere = zone.AddComponent<SphereShape>();
+  sphere.radius = 2;
+  sphere.isTrigger = true;
+  auto& zoneRec = zone.AddComponent<PhysicsRecorder>();
+  SceneObject& door = AddBox(w, "Door", Vec3(1, 1, 0), Vec3(0.4f, 2, 1));
+  door.AddComponent<PhysicsBody>().isKinematic = true;
+  StepFixed(w, 3);
+  EXPECT_EQ(heroRec.BeginsWith("Other"), 0);
+  EXPECT_EQ(otherRec.BeginsWith("Hero"), 0);
+  EXPECT_EQ(otherRec.BeginsWith("Door"), 1);
+  EXPECT_EQ(zoneRec.StaysOf("Other"), 3);
+  for (int i = 0; i < 10; ++i) {
+    hero.Move(Vec3(0, -0.01f, 0));
+    StepFixed(w);
+  }
+  EXPECT_GT(heroRec.TouchesOf("Other"), 0);
+  EXPECT_GE(glm::distance(hero.node().position(), other.node().position()), 1 - 1e-3f);
+  EXPECT_EQ(heroRec.BeginsWith("Other") + otherRec.BeginsWith("Hero"), 0);
+}
+
 TEST(ContactTest, BodyFallingOntoGroundBeginsOnceAndRestingDoesNotBeginAgain) {
   TestWorld w;
   AddGround(w);
