@@ -74,8 +74,8 @@ class Camera : public Component {
   // GL eye space to clip space, with the aspect of engine.screen().
   Mat4 ProjectionMatrix() const;
   // Left, right, bottom, top, near, far; normals point into the visible volume. Made again only
-  // after the node's pose, the field of view, the clip distances or the screen's aspect changed:
-  // the reference stays valid until the next call.
+  // after the node's pose, the field of view, the clip distances or the screen's aspect changed;
+  // the array is the camera's own, rewritten in place by a later call that finds such a change.
   const std::array<Plane, 6>& FrustumPlanes() const;
 
   // World point to (x pixels, y pixels, depth metres). A point behind the camera comes out mirrored
