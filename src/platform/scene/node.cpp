@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -18,13 +17,6 @@ Handle HandleOfNode(const Node* node) { return node->object().handle(); }
 }  // namespace detail
 
 namespace {
-// Bitwise, not ==: a pose set to -0 where +0 was (or a NaN) is a change, so skipping a set never
-// keeps bits other than the ones asked for.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // One count for every node of every scene: a stamp taken from it is newer than any taken before,
 // so the newest stamp along a chain of ancestors moves on whenever any of them changes.
 std::atomic<uint64_t> poseChanges{0};
@@ -90,20 +82,19 @@ void Node::CleanFromParent() const {
   matrixStale_ = true;
 }
 
-// A pose set to the value it has moves nothing: no stamp, nothing below made dirty.
+// Every set is a change, also to the value the pose has: the physics world re-reads a pose whose
+// version moved, and skipping those re-reads changes how Bullet's broadphase evolves (a crowd run
+// comes out different) for next to no saving. A set on a node not read since its last set costs
+// only a fresh stamp: its subtree is dirty already and the walk stops at once.
 void Node::SetLocalPosition(const Vec3& p) {
-  if (SameBits(p, localPosition_)) return;
   localPosition_ = p;
   MarkWorldDirty();
 }
 void Node::SetLocalRotation(const Quat& r) {
-  const Quat unit = glm::normalize(r);
-  if (SameBits(unit, localRotation_)) return;
-  localRotation_ = unit;
+  localRotation_ = glm::normalize(r);
   MarkWorldDirty();
 }
 void Node::SetLocalScale(const Vec3& s) {
-  if (SameBits(s, localScale_)) return;
   localScale_ = s;
   MarkWorldDirty();
 }

@@ -101,14 +101,8 @@ TEST(Node, AChainsWorldPosesAndVersionsFollowEveryChangeInAnyOrder) {
       {"the leaf hung from the root", [&] { c.SetParent(&root, true); }, 0b1000, true},
       {"the middle moved, the leaf no longer below it", [&] { b.SetLocalPosition({0, 7, 0}); }, 0b0100, false},
       {"the root turned", [&] { root.SetLocalEulerAngles({0, 90, 0}); }, 0b1111, true},
-      {"every pose set to the value it has", [&] {
-         for (Node* n : chain) {
-           n->SetLocalPosition(n->localPosition());
-           n->SetLocalRotation(n->localRotation());
-           n->SetLocalScale(n->localScale());
-         }
-       }, 0, true},
-      {"the middle's zero made a negative zero", [&] { b.SetLocalPosition({-0.0f, 7, 0}); }, 0b0100, true},
+      // A set counts even when it leaves the pose as it was: the physics world goes by versions.
+      {"the middle set to the pose it has", [&] { b.SetLocalPosition(b.localPosition()); }, 0b0100, true},
       {"the root grew", [&] { root.SetLocalScale(Vec3(2)); }, 0b1111, true},
   };
   for (const Step& step : steps) {
