@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/character.h"
@@ -128,6 +130,33 @@ TEST_F(SeeThroughTest, MovingTheSightFromOneBuildingToAnotherRestoresTheFirstAnd
   w.Step(1);
   EXPECT_EQ(Names(a), (std::vector<std::string>{"A0", "A1", "A2"}));
   EXPECT_EQ(Names(b)[1], "see-through");
+}
+
+// What stands on the line is read from each drawn box as it is now, however it got there: its
+// parent carried it, its mesh grew into the line or out of it, the camera moved off or back.
+TEST_F(SeeThroughTest, ABoxThatComesOntoTheLineOrLeavesItInAnyWayIsSeenAtOnce) {
+  SceneObject& truck = w.Create("truck", {10, 0, 8});
+  Renderer& side = Wall("side", 8, 1, false, &truck);
+  side.object().node().SetLocalPosition({0, 1, 0});
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool fades;
+  };
+  const Step steps[] = {
+      {"off the line", [] {}, false},
+      {"its parent drove onto the line", [&] { truck.node().SetPosition({0, 0, 8}); }, true},
+      {"its mesh shrank to a post beside the line", [&] { side.size = {0.2f, 4, 0.2f}, side.center = {-1.5f, 0, 0}; }, false},
+      {"its mesh moved back over the line", [&] { side.center = {0, 0, 0}; }, true},
+      {"the camera moved aside", [&] { camera->node().SetPosition({20, 1, 20}); }, false},
+      {"the camera came back", [&] { camera->node().SetPosition({0, 1, 20}); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    w.Step(1);
+    EXPECT_EQ(Faded(side), step.fades);
+  }
 }
 
 TEST_F(SeeThroughTest, TheWatchedObjectItselfNeverFades) {

@@ -28,6 +28,8 @@ void Node::MarkWorldDirty() {
 }
 
 void Node::MarkSubtreeDirty() {
+  // A dirty node's subtree is dirty already (see worldDirty_).
+  if (worldDirty_) return;
   // A child already dirty has its whole subtree dirty: the walk stops there. A skin's bones, each
   // set in turn by its animator, thus cost one walk of the skeleton rather than one per bone.
   worldDirty_ = true;
@@ -42,9 +44,11 @@ void Node::MarkSubtreeDirty() {
 }
 
 uint64_t Node::poseVersion() const {
-  uint64_t newest = poseStamp_;
-  for (const Node* n = parent_; n; n = n->parent_) newest = std::max(newest, n->poseStamp_);
-  return newest;
+  // Up through the dirty run only: the first clean node holds its chain's newest stamp.
+  uint64_t newest = 0;
+  const Node* n = this;
+  for (; n && n->worldDirty_; n = n->parent_) newest = std::max(newest, n->poseStamp_);
+  return n ? std::max(newest, n->worldStamp_) : newest;
 }
 
 void Node::UpdateWorld() const {
@@ -67,14 +71,21 @@ void Node::CleanFromParent() const {
     worldRotation_ = glm::normalize(parent_->worldRotation_ * localRotation_);
     worldScale_ = parent_->worldScale_ * localScale_;
     worldPosition_ = parent_->worldPosition_ + parent_->worldRotation_ * (parent_->worldScale_ * localPosition_);
+    worldStamp_ = std::max(poseStamp_, parent_->worldStamp_);
   } else {
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
     worldPosition_ = localPosition_;
+    worldStamp_ = poseStamp_;
   }
   worldDirty_ = false;
+  matrixStale_ = true;
 }
 
+// Every set is a change, also to the value the pose has: the physics world re-reads a pose whose
+// version moved, and skipping those re-reads changes how Bullet's broadphase evolves (a crowd run
+// comes out different) for next to no saving. A set on a node not read since its last set costs
+// only a fresh stamp: its subtree is dirty already and the walk stops at once.
 void Node::SetLocalPosition(const Vec3& p) {
   localPosition_ = p;
   MarkWorldDirty();
@@ -86,19 +97,6 @@ void Node::SetLocalRotation(const Quat& r) {
 void Node::SetLocalScale(const Vec3& s) {
   localScale_ = s;
   MarkWorldDirty();
-}
-
-Vec3 Node::position() const {
-  UpdateWorld();
-  return worldPosition_;
-}
-Quat Node::rotation() const {
-  UpdateWorld();
-  return worldRotation_;
-}
-Vec3 Node::lossyScale() const {
-  UpdateWorld();
-  return worldScale_;
 }
 
 void Node::SetPosition(const Vec3& p) {
@@ -137,24 +135,27 @@ void Node::RotateAround(const Vec3& worldAxis, float degrees) {
 }
 
 Vec3 Node::TransformPoint(const Vec3& local) const {
-  UpdateWorld();
+  Clean();
   return worldPosition_ + worldRotation_ * (worldScale_ * local);
 }
 
 Vec3 Node::InverseTransformPoint(const Vec3& world) const {
-  UpdateWorld();
+  Clean();
   const Vec3 unrotated = glm::inverse(worldRotation_) * (world - worldPosition_);
   auto safeDiv = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
   return {safeDiv(unrotated.x, worldScale_.x), safeDiv(unrotated.y, worldScale_.y), safeDiv(unrotated.z, worldScale_.z)};
 }
 
-Mat4 Node::LocalToWorld() const {
-  UpdateWorld();
-  Mat4 m = glm::mat4_cast(worldRotation_);
+const Mat4& Node::LocalToWorld() const {
+  Clean();
+  if (!matrixStale_) return worldMatrix_;
+  Mat4& m = worldMatrix_;
+  m = glm::mat4_cast(worldRotation_);
   m[0] *= worldScale_.x;
   m[1] *= worldScale_.y;
   m[2] *= worldScale_.z;
   m[3] = Vec4(worldPosition_, 1);
+  matrixStale_ = false;
   return m;
 }
 

@@ -31,11 +31,20 @@ class Node {
   void SetLocalScale(const Vec3& s);
 
   // --- world pose ---
-  Vec3 position() const;
-  Quat rotation() const;
+  Vec3 position() const {
+    Clean();
+    return worldPosition_;
+  }
+  Quat rotation() const {
+    Clean();
+    return worldRotation_;
+  }
   Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
   // The product of the scales up the chain, ignoring the skew a rotated parent can cause.
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    Clean();
+    return worldScale_;
+  }
   void SetPosition(const Vec3& p);
   void SetRotation(const Quat& r);
   void SetEulerAngles(const Vec3& degrees) { SetRotation(EulerToQuat(degrees)); }
@@ -58,7 +67,7 @@ class Node {
   Vec3 InverseTransformPoint(const Vec3& world) const;
   Vec3 TransformDirection(const Vec3& local) const { return rotation() * local; }
   Vec3 InverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
-  Mat4 LocalToWorld() const;
+  const Mat4& LocalToWorld() const;
 
   // --- hierarchy ---
   Node* parent() const { return parent_; }
@@ -85,6 +94,10 @@ class Node {
   friend class Scene;
   void MarkWorldDirty();
   void MarkSubtreeDirty();
+  // Inline so that the common read of a clean node costs a test, not a call.
+  void Clean() const {
+    if (worldDirty_) UpdateWorld();
+  }
   void UpdateWorld() const;
   void CleanFromParent() const;  // the parent, if any, is clean
   std::vector<Node*>* Siblings() const;
@@ -101,7 +114,12 @@ class Node {
   // A dirty node's descendants are all dirty too: only cleaning makes a node clean, and it cleans
   // the ancestors first.
   mutable bool worldDirty_ = false;
+  mutable bool matrixStale_ = true;  // worldMatrix_ is made on demand, after the pose it was made from
   uint64_t poseStamp_ = 0;  // the engine-wide count of pose changes when this node's last came
+  // The newest stamp along the chain when the node was last cleaned: exact while it stays clean,
+  // since any change at or above it makes it dirty.
+  mutable uint64_t worldStamp_ = 0;
+  mutable Mat4 worldMatrix_{1};
 };
 
 }  // namespace pq

@@ -68,7 +68,7 @@ class SubtreeWalk {
     --size_;
   }
 
-  std::array<Level, kInline> inline_{};
+  std::array<Level, kInline> inline_;  // written by Push before any read: no zeroing per walk
   std::vector<Level> deeper_;
   size_t size_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/view/camera.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -41,6 +42,12 @@ bool TestPlanesAABB(const std::array<Plane, 6>& planes, const Bounds& box) {
   return true;
 }
 
+bool Camera::FrustumKey::operator==(const FrustumKey& o) const {
+  const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  return known == o.known && poseVersion == o.poseVersion && same(fieldOfView, o.fieldOfView) &&
+         same(nearClip, o.nearClip) && same(farClip, o.farClip) && same(aspect, o.aspect);
+}
+
 // --- Camera --------------------------------------------------------------------------------------
 
 Camera* Camera::Main(Scene& scene) {
@@ -68,7 +75,12 @@ Mat4 Camera::ProjectionMatrix() const {
   return glm::perspective(glm::radians(fieldOfView), aspect(), nearClip, farClip);
 }
 
-std::array<Plane, 6> Camera::FrustumPlanes() const {
+const std::array<Plane, 6>& Camera::FrustumPlanes() const {
+  // The population asks for every spot it considers: one camera pose serves them all. Compared
+  // bit for bit, so a key never matches inputs that could give other planes.
+  const FrustumKey key{true, node().poseVersion(), fieldOfView, nearClip, farClip, aspect()};
+  if (frustumKey_ == key) return frustum_;
+  frustumKey_ = key;
   const Vec3 eye = node().position();
   const Vec3 f = node().forward();
   const Vec3 r = node().right();
@@ -77,12 +89,13 @@ std::array<Plane, 6> Camera::FrustumPlanes() const {
   const float tanH = tanV * aspect();
   // A side plane through the eye holds the forward edge direction f ∓ r·tanH; r + f·tanH is
   // perpendicular to it and leans inwards.
-  return {Plane::FromNormalAndPoint(r + f * tanH, eye),   // left
-          Plane::FromNormalAndPoint(-r + f * tanH, eye),  // right
-          Plane::FromNormalAndPoint(u + f * tanV, eye),   // bottom
-          Plane::FromNormalAndPoint(-u + f * tanV, eye),  // top
-          Plane::FromNormalAndPoint(f, eye + f * nearClip),
-          Plane::FromNormalAndPoint(-f, eye + f * farClip)};
+  frustum_ = {Plane::FromNormalAndPoint(r + f * tanH, eye),   // left
+              Plane::FromNormalAndPoint(-r + f * tanH, eye),  // right
+              Plane::FromNormalAndPoint(u + f * tanV, eye),   // bottom
+              Plane::FromNormalAndPoint(-u + f * tanV, eye),  // top
+              Plane::FromNormalAndPoint(f, eye + f * nearClip),
+              Plane::FromNormalAndPoint(-f, eye + f * farClip)};
+  return frustum_;
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {

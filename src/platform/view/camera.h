@@ -13,6 +13,7 @@
 // clockwise on screen; the GL renderer must treat clockwise as front-facing (or flip its meshes).
 
 #include <array>
+#include <cstdint>
 
 #include "platform/math.h"
 #include "platform/scene/component.h"
@@ -72,8 +73,10 @@ class Camera : public Component {
   Mat4 ViewMatrix() const;
   // GL eye space to clip space, with the aspect of engine.screen().
   Mat4 ProjectionMatrix() const;
-  // Left, right, bottom, top, near, far; normals point into the visible volume.
-  std::array<Plane, 6> FrustumPlanes() const;
+  // Left, right, bottom, top, near, far; normals point into the visible volume. Made again only
+  // after the node's pose, the field of view, the clip distances or the screen's aspect changed;
+  // the array is the camera's own, rewritten in place by a later call that finds such a change.
+  const std::array<Plane, 6>& FrustumPlanes() const;
 
   // World point to (x pixels, y pixels, depth metres). A point behind the camera comes out mirrored
   // through the screen centre with a negative depth; callers check z before using x and y.
@@ -88,6 +91,16 @@ class Camera : public Component {
  private:
   float aspect() const;
   float tanHalfFov() const;
+
+  // What the cached planes were made from; poseVersion 0 is a real version, hence `known`.
+  struct FrustumKey {
+    bool known = false;
+    uint64_t poseVersion = 0;
+    float fieldOfView = 0, nearClip = 0, farClip = 0, aspect = 0;
+    bool operator==(const FrustumKey& other) const;  // bit for bit
+  };
+  mutable FrustumKey frustumKey_;
+  mutable std::array<Plane, 6> frustum_{};
 };
 
 }  // namespace pq

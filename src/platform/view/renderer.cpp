@@ -1,6 +1,7 @@
 #include "platform/view/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/scene/scene.h"
 
@@ -56,14 +57,25 @@ nlohmann::json WriteMaterial(const Material& m) {
 
 // --- Renderer ------------------------------------------------------------------------------------
 
-Bounds Renderer::bounds() const {
-  const Mat4 toWorld = node().LocalToWorld();
+bool Renderer::BoundsKey::operator==(const BoundsKey& o) const {
+  return known == o.known && poseVersion == o.poseVersion && std::memcmp(&size, &o.size, sizeof size) == 0 &&
+         std::memcmp(&center, &o.center, sizeof center) == 0;
+}
+
+const Bounds& Renderer::bounds() const {
+  // Read for every renderer by the see-through pass and the frustum cull, every frame; most of a
+  // city never moves.
+  const BoundsKey key{true, node().poseVersion(), size, center};
+  if (boundsKey_ == key) return bounds_;
+  boundsKey_ = key;
+  const Mat4& toWorld = node().LocalToWorld();
   const Vec3 worldCenter = Vec3(toWorld * Vec4(center, 1));
   // Each world axis gathers the absolute reach of every local half-axis.
   const glm::mat3 linear(toWorld);
   const Vec3 half = glm::abs(size) * 0.5f;
   const Vec3 extents = glm::abs(linear[0]) * half.x + glm::abs(linear[1]) * half.y + glm::abs(linear[2]) * half.z;
-  return {worldCenter, extents};
+  bounds_ = {worldCenter, extents};
+  return bounds_;
 }
 
 MaterialRef Renderer::sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }

@@ -66,8 +66,9 @@ class Renderer : public Component {
   Vec3 center{0};
   bool castShadows = true;
 
-  // The world-space box around the mesh box, through the node's rotation and lossy scale.
-  Bounds bounds() const;
+  // The world-space box around the mesh box, through the node's rotation and lossy scale. Made
+  // again only after the node's pose (or an ancestor's), `size` or `center` changed.
+  const Bounds& bounds() const;
 
   const std::vector<MaterialRef>& materials() const { return materials_; }
   // Replaces the whole list (the see-through swap keeps the old list and puts it back later).
@@ -84,6 +85,16 @@ class Renderer : public Component {
  private:
   std::vector<MaterialRef> materials_;
   MaterialRef instance_;  // the copy material() handed out, while it is first in the list
+
+  // What the cached bounds were made from; poseVersion 0 is a real version, hence `known`.
+  struct BoundsKey {
+    bool known = false;
+    uint64_t poseVersion = 0;
+    Vec3 size{0}, center{0};
+    bool operator==(const BoundsKey& other) const;  // bit for bit
+  };
+  mutable BoundsKey boundsKey_;
+  mutable Bounds bounds_;
 };
 
 }  // namespace pq

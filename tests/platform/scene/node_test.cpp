@@ -101,6 +101,9 @@ TEST(Node, AChainsWorldPosesAndVersionsFollowEveryChangeInAnyOrder) {
       {"the leaf hung from the root", [&] { c.SetParent(&root, true); }, 0b1000, true},
       {"the middle moved, the leaf no longer below it", [&] { b.SetLocalPosition({0, 7, 0}); }, 0b0100, false},
       {"the root turned", [&] { root.SetLocalEulerAngles({0, 90, 0}); }, 0b1111, true},
+      // A set counts even when it leaves the pose as it was: the physics world goes by versions.
+      {"the middle set to the pose it has", [&] { b.SetLocalPosition(b.localPosition()); }, 0b0100, true},
+      {"the root grew", [&] { root.SetLocalScale(Vec3(2)); }, 0b1111, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
@@ -113,8 +116,12 @@ TEST(Node, AChainsWorldPosesAndVersionsFollowEveryChangeInAnyOrder) {
       if (!step.read) continue;
       // From the chain's local poses, the slow way.
       Vec3 at = n.localPosition();
-      for (const Node* p = n.parent(); p; p = p->parent()) at = p->localRotation() * at + p->localPosition();
+      for (const Node* p = n.parent(); p; p = p->parent())
+        at = p->localRotation() * (p->localScale() * at) + p->localPosition();
       ExpectNear(n.position(), at, 1e-5f, n.object().name().c_str());
+      // The matrix is kept too: it must have followed.
+      ExpectNear(Vec3(n.LocalToWorld()[3]), at, 1e-5f, n.object().name().c_str());
+      ExpectNear(n.TransformPoint({0, 0, 1}), Vec3(n.LocalToWorld() * Vec4(0, 0, 1, 1)), 1e-5f, "forward point");
     }
   }
 }

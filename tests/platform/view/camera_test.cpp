@@ -1,5 +1,8 @@
 // Cameras: screen mapping, matrices for the renderer, frustum tests and which camera is the main one.
 
+#include <cstring>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/view/camera.h"
@@ -132,6 +135,56 @@ TEST(Camera, FrustumKeepsBoxesThatReachInside) {
   cam.node().SetEulerAngles({0, 180, 0});
   EXPECT_TRUE(TestPlanesAABB(cam.FrustumPlanes(), {{0, 0, -10}, {1, 1, 1}}));
   EXPECT_FALSE(TestPlanesAABB(cam.FrustumPlanes(), {{0, 0, 10}, {1, 1, 1}}));
+}
+
+// The planes are kept between calls; after any change that moves them they must be the very bits
+// a camera seeing them for the first time makes: a twin built the same way, beside it.
+TEST(Camera, KeptFrustumPlanesFollowEveryChangeOfPoseAndProjection) {
+  TestWorld w;
+  SceneObject& rig = w.Create("rig", {1, 2, 3});
+  Camera& cam = w.Create("Camera", Vec3(0), &rig.node()).AddComponent<Camera>();
+  cam.node().SetLocalPosition({0, 1, -4});
+  const auto twinPlanes = [&] {
+    SceneObject& o = w.Create("twin", Vec3(0), &rig.node());
+    o.node().SetLocalPosition(cam.node().localPosition());
+    o.node().SetLocalRotation(cam.node().localRotation());
+    Camera& twin = o.AddComponent<Camera>();
+    twin.fieldOfView = cam.fieldOfView;
+    twin.nearClip = cam.nearClip;
+    twin.farClip = cam.farClip;
+    const auto planes = twin.FrustumPlanes();
+    w.scene().DestroyNow(o);
+    return planes;
+  };
+  const auto same = [](const std::array<Plane, 6>& a, const std::array<Plane, 6>& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the camera moved", [&] { cam.node().SetLocalPosition({0, 1, -6}); }},
+      {"the camera turned", [&] { cam.node().SetLocalEulerAngles({15, 0, 0}); }},
+      {"its parent moved", [&] { rig.node().SetPosition({-5, 2, 3}); }},
+      {"its parent turned", [&] { rig.node().SetEulerAngles({0, 90, 0}); }},
+      {"a wider field of view", [&] { cam.fieldOfView = 75; }},
+      {"a nearer far plane", [&] { cam.farClip = 80; }},
+      {"a farther near plane", [&] { cam.nearClip = 2; }},
+      {"the screen turned upright", [&] { w.engine().screen() = {720, 1280}; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const auto before = cam.FrustumPlanes();
+    step.change();
+    EXPECT_FALSE(same(cam.FrustumPlanes(), before));
+    EXPECT_TRUE(same(cam.FrustumPlanes(), twinPlanes()));
+  }
+  // A box only the old far plane kept, asked again after the change.
+  const Vec3 ahead = cam.node().position() + cam.node().forward() * 100.0f;
+  EXPECT_FALSE(TestPlanesAABB(cam.FrustumPlanes(), {ahead, Vec3(1)}));
+  cam.farClip = 1000;
+  EXPECT_TRUE(TestPlanesAABB(cam.FrustumPlanes(), {ahead, Vec3(1)}));
 }
 
 TEST(Camera, MainPrefersTheTaggedLiveCamera) {

@@ -1,6 +1,8 @@
 // Renderers: world bounds, materials from files and inline, and the per-renderer material copy.
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,49 @@ TEST(Renderer, BoundsFollowTheWholeNodeChain) {
   ExpectNear(cube.bounds().extents, {h, 0.5f, h}, 1e-4f, "45° about y");
   tilted.node().SetLocalScale({1, 3, 1});
   ExpectNear(cube.bounds().extents, {h, 1.5f, h}, 1e-4f, "stretched along y");
+}
+
+// Bounds are kept between reads; each change that moves the mesh box must show at the next read,
+// as the very bits a renderer read for the first time gives: a twin built the same way, beside it.
+TEST(Renderer, KeptBoundsFollowTheNodeChainAndTheMesh) {
+  TestWorld w;
+  SceneObject& car = w.Create("car", {10, 0, 0});
+  SceneObject& body = w.Create("body", Vec3(0), &car.node());
+  body.node().SetLocalPosition({0, 1, 0});
+  Renderer& r = body.AddComponent<Renderer>();
+  r.size = {2, 1, 4};
+  const auto twinBounds = [&] {
+    SceneObject& o = w.Create("twin", Vec3(0), &car.node());
+    o.node().SetLocalPosition(body.node().localPosition());
+    o.node().SetLocalRotation(body.node().localRotation());
+    o.node().SetLocalScale(body.node().localScale());
+    Renderer& twin = o.AddComponent<Renderer>();
+    twin.size = r.size;
+    twin.center = r.center;
+    const Bounds b = twin.bounds();
+    w.scene().DestroyNow(o);
+    return b;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the parent moved", [&] { car.node().SetPosition({-3, 0, 7}); }},
+      {"the parent turned", [&] { car.node().SetEulerAngles({0, 30, 0}); }},
+      {"the parent grew", [&] { car.node().SetLocalScale(Vec3(2)); }},
+      {"the node itself moved", [&] { body.node().SetLocalPosition({0, 2, 1}); }},
+      {"the mesh grew", [&] { r.size = {2, 3, 4}; }},
+      {"the mesh moved off its node", [&] { r.center = {0, 0, 1}; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const Bounds before = r.bounds();
+    step.change();
+    const Bounds after = r.bounds(), fresh = twinBounds();
+    EXPECT_NE(std::memcmp(&after, &before, sizeof after), 0);
+    EXPECT_EQ(std::memcmp(&after, &fresh, sizeof after), 0);
+  }
 }
 
 TEST(Renderer, MaterialsComeFromFilesSharedOrInline) {
