@@ -263,7 +263,7 @@ bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
   if (!ForceRelocate && !MayMoveNow(target.object(), npc.placedAt)) return false;
   const Spot spot = ChoosePersonSpot(&target.object(), ForceRelocate);
   if (!spot.point) return false;
-  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
+  const bool seen = view_.Sees(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlacePerson(target, spot);
   Tally(target.object(), npc.placedAt, seen, ForceRelocate);
   return true;
@@ -278,7 +278,7 @@ bool PathMan::RelocateVehicle(Ref<Node> Target, bool ForceRelocate) {
   const int pathIndex = NearestPath(VehPaths, PrevRelocate, pathFound);
   const Spot spot = ChooseVehicleSpot(&vehicle, pathIndex, pathFound, ForceRelocate);
   if (!spot.point) return false;
-  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
+  const bool seen = view_.Sees(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlaceVehicle(target, spot);
   Tally(target.object(), vehicle.placedAt, seen, ForceRelocate);
   return true;
@@ -335,14 +335,14 @@ bool PathMan::MayMoveNow(SceneObject& target, double placedAt) {
   if (time().gameTime - placedAt < kRelocationRest) return false;
   // A vehicle asks only while its body model is out of view; a person asks with no such test.
   if (target.GetComponent<Vehicle>()) return true;
-  return !SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
+  return !view_.Sees(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
 }
 
 bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate) {
   const Vec3 at = point.node().position();
   if (!ForceRelocate) {
     const Bounds there = target ? ActorBounds(*target, at, point.node().rotation()) : Bounds{at + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (SeenByCamera(scene(), there)) return false;
+    if (view_.Sees(scene(), there)) return false;
   }
   if (!vehicle) return true;
   return BoxIsClear(target ? target->GetComponent<Vehicle>() : nullptr, point);
@@ -353,7 +353,7 @@ bool PathMan::BoxIsClear(const Vehicle* vehicle, const SceneObject& point) {
   bool clear = true;
   scene().ForEach<Vehicle>([&](Vehicle& other) {
     if (!clear || &other == vehicle || other.IsDead) return;
-    const Footprint there = VehicleFootprint(&other, other.node().position(), other.node().rotation());
+    const Footprint& there = other.footprint();
     if (Overlaps(box, there) || Crowds(box, there)) clear = false;
   });
   if (!clear) return false;
@@ -378,7 +378,7 @@ void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool
   const double now = time().gameTime;
   if (!forced) {
     ++tally_.total;
-    if (seenBefore || SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()))) ++tally_.inView;
+    if (seenBefore || view_.Sees(scene(), ActorBounds(target, target.node().position(), target.node().rotation()))) ++tally_.inView;
     if (now - placedAt < 1.0) ++tally_.withinASecond;
   }
   placedAt = now;
@@ -387,7 +387,7 @@ void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool
 void PathMan::CountVehicleOverlaps() {
   footprints_.clear();
   scene().ForEach<Vehicle>([&](Vehicle& v) {
-    if (!v.IsDead) footprints_.push_back(VehicleFootprint(&v, v.node().position(), v.node().rotation()));
+    if (!v.IsDead) footprints_.push_back(v.footprint());
   });
   for (size_t a = 0; a < footprints_.size(); ++a) {
     for (size_t b = a + 1; b < footprints_.size(); ++b) {

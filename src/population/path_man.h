@@ -113,6 +113,7 @@ class PathMan : public Component {
   void WarnOfEmptyPaths();
 
   RelocationTally tally_;
+  CameraView view_;
   std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
 
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once

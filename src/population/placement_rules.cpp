@@ -38,10 +38,9 @@ bool Separated(const Footprint& a, const Footprint& b, Vec2 axis) {
 Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Quat& rotation) {
   Vec3 size = kCarSize;
   Vec3 offset{0, kCarSize.y / 2, 0};
-  if (const BoxShape* shape = vehicle ? vehicle->GetComponent<BoxShape>() : nullptr) {
-    const Vec3 scale = vehicle->node().lossyScale();
-    size = shape->size * scale;
-    offset = shape->center * scale;
+  if (vehicle && vehicle->box().shaped) {
+    size = vehicle->box().size;
+    offset = vehicle->box().offset;
   }
   Footprint f;
   f.center = position + rotation * offset;
@@ -91,6 +90,24 @@ bool Overlaps(const Footprint& box, const Character& person) {
 bool SeenByCamera(Scene& scene, const Bounds& box) {
   const Camera* camera = Camera::Main(scene);
   return camera && TestPlanesAABB(camera->FrustumPlanes(), box);
+}
+
+bool CameraView::Sees(Scene& scene, const Bounds& box) {
+  const Camera* camera = Camera::Main(scene);
+  if (!camera) return false;
+  const uint64_t version = camera->node().poseVersion();
+  const float aspect = camera->engine().screen().aspect();
+  if (camera != camera_ || version != poseVersion_ || camera->fieldOfView != fieldOfView_ ||
+      camera->nearClip != nearClip_ || camera->farClip != farClip_ || aspect != aspect_) {
+    planes_ = camera->FrustumPlanes();
+    camera_ = camera;
+    poseVersion_ = version;
+    fieldOfView_ = camera->fieldOfView;
+    nearClip_ = camera->nearClip;
+    farClip_ = camera->farClip;
+    aspect_ = aspect;
+  }
+  return TestPlanesAABB(planes_, box);
 }
 
 Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation) {
