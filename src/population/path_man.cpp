@@ -218,6 +218,8 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
   if (!VehPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
   const SceneObject* self = target ? &target->object() : nullptr;
+  // Whatever moved since the last choice, or was placed by it, is gathered afresh.
+  gathered_ = false;
   bool found = false;
   int chosen = 0;
   float room = -1;
@@ -348,29 +350,38 @@ bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& 
   return BoxIsClear(target ? target->GetComponent<Vehicle>() : nullptr, point);
 }
 
+void PathMan::GatherStanding() {
+  if (gathered_) return;
+  standingVehicles_.clear();
+  scene().ForEach<Vehicle>([&](Vehicle& v) {
+    if (!v.IsDead) standingVehicles_.push_back({&v, v.node().position(), v.footprint()});
+  });
+  standingPeople_.clear();
+  scene().ForEach<Character>([&](Character& person) { standingPeople_.push_back(PersonUpright(person)); });
+  gathered_ = true;
+}
+
 bool PathMan::BoxIsClear(const Vehicle* vehicle, const SceneObject& point) {
+  GatherStanding();
   const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
-  bool clear = true;
-  scene().ForEach<Vehicle>([&](Vehicle& other) {
-    if (!clear || &other == vehicle || other.IsDead) return;
-    const Footprint& there = other.footprint();
-    if (Overlaps(box, there) || Crowds(box, there)) clear = false;
-  });
-  if (!clear) return false;
+  for (const Standing& other : standingVehicles_) {
+    if (other.vehicle == vehicle || FarApart(box, other.box)) continue;
+    if (Overlaps(box, other.box) || Crowds(box, other.box)) return false;
+  }
   const Footprint room = Grown(box, kPersonGap, kPersonGap);
-  scene().ForEach<Character>([&](Character& person) {
-    if (clear && Overlaps(room, person)) clear = false;
-  });
-  return clear;
+  for (const Upright& person : standingPeople_) {
+    if (!FarApart(room, person) && Overlaps(room, person)) return false;
+  }
+  return true;
 }
 
 float PathMan::RoomAround(const Vehicle* vehicle, const SceneObject& point) {
+  GatherStanding();
   float room = kVehicleFarthest;
   const Vec3 at = point.node().position();
-  scene().ForEach<Vehicle>([&](Vehicle& other) {
-    if (&other == vehicle || other.IsDead) return;
-    room = std::min(room, glm::distance(at, other.node().position()));
-  });
+  for (const Standing& other : standingVehicles_) {
+    if (other.vehicle != vehicle) room = std::min(room, glm::distance(at, other.position));
+  }
   return room;
 }
 

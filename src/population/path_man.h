@@ -112,6 +112,19 @@ class PathMan : public Component {
   // Paths without waypoints are left out of every choice; the scene is told once.
   void WarnOfEmptyPaths();
 
+  // What a vehicle's box is checked against while one placement is being chosen: every live
+  // vehicle and every person as they stand. Nothing moves during a choice, so they are gathered
+  // once for it rather than once for every waypoint tried; kept, so gathering allocates nothing.
+  struct Standing {
+    const Vehicle* vehicle;
+    Vec3 position;
+    Footprint box;
+  };
+  void GatherStanding();
+  std::vector<Standing> standingVehicles_;
+  std::vector<Upright> standingPeople_;
+  bool gathered_ = false;
+
   RelocationTally tally_;
   CameraView view_;
   std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing

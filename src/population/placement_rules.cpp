@@ -69,15 +69,46 @@ bool Crowds(const Footprint& a, const Footprint& b) {
   return glm::dot(d, d) < kVehicleSpacing * kVehicleSpacing;
 }
 
-bool Overlaps(const Footprint& box, const Character& person) {
-  float radius = kPersonRadius, height = kPersonHeight;
-  Vec3 feet = person.node().position();
+Upright PersonUpright(const Character& person) {
+  Upright u{person.node().position(), kPersonRadius, kPersonHeight};
   if (const CapsuleController* capsule = person.GetComponent<CapsuleController>()) {
     const Vec3 scale = person.node().lossyScale();
-    radius = capsule->radius * std::max(scale.x, scale.z);
-    height = capsule->height * scale.y;
-    feet += capsule->center * scale - Vec3(0, height / 2, 0);
+    u.radius = capsule->radius * std::max(scale.x, scale.z);
+    u.height = capsule->height * scale.y;
+    u.feet += capsule->center * scale - Vec3(0, u.height / 2, 0);
   }
+  return u;
+}
+
+bool Overlaps(const Footprint& box, const Character& person) { return Overlaps(box, PersonUpright(person)); }
+
+namespace {
+
+// A centimetre more than any reach, so that rounding in the exact tests cannot tell otherwise.
+constexpr float kFarMargin = 0.01f;
+
+float HorizontalSquared(const Vec3& a, const Vec3& b) {
+  const float x = a.x - b.x, z = a.z - b.z;
+  return x * x + z * z;
+}
+
+}  // namespace
+
+bool FarApart(const Footprint& a, const Footprint& b) {
+  // Boxes overlap only inside the sum of their corner reaches; vehicles crowd only inside the
+  // spacing, which the height difference can only lengthen.
+  const float reach = std::max(glm::length(a.half) + glm::length(b.half), kVehicleSpacing) + kFarMargin;
+  return HorizontalSquared(a.center, b.center) > reach * reach;
+}
+
+bool FarApart(const Footprint& box, const Upright& person) {
+  const float reach = glm::length(box.half) + person.radius + kFarMargin;
+  return HorizontalSquared(box.center, person.feet) > reach * reach;
+}
+
+bool Overlaps(const Footprint& box, const Upright& person) {
+  const Vec3 feet = person.feet;
+  const float radius = person.radius, height = person.height;
   if (box.top <= feet.y || feet.y + height <= box.bottom) return false;
   // The point of the box nearest the capsule's axis, in the box's own axes.
   const Vec2 d(feet.x - box.center.x, feet.z - box.center.z);
