@@ -219,7 +219,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
   const SceneObject* self = target ? &target->object() : nullptr;
   // Whatever moved since the last choice, or was placed by it, is gathered afresh.
-  gathered_ = false;
+  vehiclesGathered_ = peopleGathered_ = false;
   bool found = false;
   int chosen = 0;
   float room = -1;
@@ -350,24 +350,31 @@ bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& 
   return BoxIsClear(target ? target->GetComponent<Vehicle>() : nullptr, point);
 }
 
-void PathMan::GatherStanding() {
-  if (gathered_) return;
+void PathMan::GatherVehicles() {
+  if (vehiclesGathered_) return;
   standingVehicles_.clear();
   scene().ForEach<Vehicle>([&](Vehicle& v) {
     if (!v.IsDead) standingVehicles_.push_back({&v, v.node().position(), v.footprint()});
   });
+  vehiclesGathered_ = true;
+}
+
+void PathMan::GatherPeople() {
+  if (peopleGathered_) return;
   standingPeople_.clear();
   scene().ForEach<Character>([&](Character& person) { standingPeople_.push_back(PersonUpright(person)); });
-  gathered_ = true;
+  peopleGathered_ = true;
 }
 
 bool PathMan::BoxIsClear(const Vehicle* vehicle, const SceneObject& point) {
-  GatherStanding();
+  GatherVehicles();
   const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
   for (const Standing& other : standingVehicles_) {
     if (other.vehicle == vehicle || FarApart(box, other.box)) continue;
     if (Overlaps(box, other.box) || Crowds(box, other.box)) return false;
   }
+  // Most waypoints tried are taken by a car; the people are looked at only past that.
+  GatherPeople();
   const Footprint room = Grown(box, kPersonGap, kPersonGap);
   for (const Upright& person : standingPeople_) {
     if (!FarApart(room, person) && Overlaps(room, person)) return false;
@@ -376,7 +383,7 @@ bool PathMan::BoxIsClear(const Vehicle* vehicle, const SceneObject& point) {
 }
 
 float PathMan::RoomAround(const Vehicle* vehicle, const SceneObject& point) {
-  GatherStanding();
+  GatherVehicles();
   float room = kVehicleFarthest;
   const Vec3 at = point.node().position();
   for (const Standing& other : standingVehicles_) {

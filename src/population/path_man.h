@@ -120,10 +120,11 @@ class PathMan : public Component {
     Vec3 position;
     Footprint box;
   };
-  void GatherStanding();
+  void GatherVehicles();
+  void GatherPeople();
   std::vector<Standing> standingVehicles_;
   std::vector<Upright> standingPeople_;
-  bool gathered_ = false;
+  bool vehiclesGathered_ = false, peopleGathered_ = false;
 
   RelocationTally tally_;
   CameraView view_;
