@@ -240,6 +240,9 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
       }
       continue;
     }
+    // With no path near enough, an unforced choice comes to nothing whatever it finds; only the
+    // freeing of waypoints above counts.
+    if (!pathFound) continue;
     const float d = glm::distance(point->node().position(), player);
     if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j});
   }
@@ -367,11 +370,19 @@ void PathMan::GatherPeople() {
 }
 
 bool PathMan::BoxIsClear(const Vehicle* vehicle, const SceneObject& point) {
-  GatherVehicles();
   const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
+  const auto blocks = [&](const Footprint& there) { return Overlaps(box, there) || Crowds(box, there); };
+  // One car in the way is answer enough, and the last one found here is the likeliest. It is asked
+  // of the cars the full search below would meet: those on an active object, wrecks left out.
+  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+  if (const Vehicle* last = marker.blocker.get();
+      last && last != vehicle && last->object().activeInHierarchy() && !last->IsDead && blocks(last->footprint()))
+    return false;
+  GatherVehicles();
   for (const Standing& other : standingVehicles_) {
-    if (other.vehicle == vehicle || FarApart(box, other.box)) continue;
-    if (Overlaps(box, other.box) || Crowds(box, other.box)) return false;
+    if (other.vehicle == vehicle || FarApart(box, other.box) || !blocks(other.box)) continue;
+    marker.blocker = Ref<Vehicle>(other.vehicle);
+    return false;
   }
   // Most waypoints tried are taken by a car; the people are looked at only past that.
   GatherPeople();

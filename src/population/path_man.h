@@ -116,7 +116,7 @@ class PathMan : public Component {
   // vehicle and every person as they stand. Nothing moves during a choice, so they are gathered
   // once for it rather than once for every waypoint tried; kept, so gathering allocates nothing.
   struct Standing {
-    const Vehicle* vehicle;
+    Vehicle* vehicle;
     Vec3 position;
     Footprint box;
   };
