@@ -165,10 +165,11 @@ int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previou
   int chosen = 0;
   float best = kPathRadius;
   any = false;
+  const Vec3 player = ThePos();
   for (int i = 0; i < int(paths.size()); ++i) {
     // A path with nowhere to stand is no choice at all: taking it would place nobody.
     if (!paths[size_t(i)] || !HasWaypoints(*paths[size_t(i)])) continue;
-    const float d = glm::distance(paths[size_t(i)]->TheCenter, ThePos());
+    const float d = glm::distance(paths[size_t(i)]->TheCenter, player);
     if (d < best && i != previous) {
       chosen = i;
       best = d;
@@ -194,6 +195,7 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
   bool found = ForceRelocate;
   int chosen = 0;
   float best = kPersonFarthest;
+  const Vec3 player = ThePos();
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
     SceneObject* point = path.WaypointObjs[size_t(j)].get();
     if (!point || !FreeUp(*point)) continue;
@@ -202,7 +204,7 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
       continue;
     }
     // Beyond the distance at which a person asks to be moved, it would only ask again.
-    const float d = glm::distance(point->node().position(), ThePos());
+    const float d = glm::distance(point->node().position(), player);
     if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && Suits(target, false, *point, false)) {
       chosen = j;
       best = d;
