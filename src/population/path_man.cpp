@@ -219,7 +219,6 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
 PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate) {
   if (!VehPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
-  const SceneObject* self = target ? &target->object() : nullptr;
   // Whatever moved since the last choice, or was placed by it, is gathered afresh.
   vehiclesGathered_ = peopleGathered_ = false;
   bool found = false;
@@ -233,7 +232,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
     if (ForceRelocate) {
       // Of the free waypoints where it fits, the one farthest from any other vehicle, the later on
       // equal room: vehicles made together start spread out along their paths.
-      if (!Suits(self, true, *point, true)) continue;
+      if (!SuitsVehicle(target, *point, true)) continue;
       const float r = RoomAround(target, *point);
       if (r >= room) {
         room = r;
@@ -254,7 +253,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
             [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
   for (const Reachable& r : reachable_) {
     SceneObject& point = *path.WaypointObjs[size_t(r.index)];
-    if (!Suits(self, true, point, false)) continue;
+    if (!SuitsVehicle(target, point, false)) continue;
     if (!ObstacleAt(point)) continue;
     chosen = r.index;
     found = true;
@@ -352,7 +351,17 @@ bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& 
     if (view_.Sees(scene(), there)) return false;
   }
   if (!vehicle) return true;
-  return BoxIsClear(target ? target->GetComponent<Vehicle>() : nullptr, point);
+  const Vehicle* car = target ? target->GetComponent<Vehicle>() : nullptr;
+  return BoxIsClear(car, VehicleFootprint(car, at, point.node().rotation()), point);
+}
+
+bool PathMan::SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate) {
+  const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
+  if (!ForceRelocate) {
+    const Bounds there = vehicle ? BoundsOf(box) : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
+    if (view_.Sees(scene(), there)) return false;
+  }
+  return BoxIsClear(vehicle, box, point);
 }
 
 void PathMan::GatherVehicles() {
@@ -371,9 +380,8 @@ void PathMan::GatherPeople() {
   peopleGathered_ = true;
 }
 
-bool PathMan::BoxIsClear(const Vehicle* vehicle, const SceneObject& point) {
-  const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
-  const auto blocks = [&](const Footprint& there) { return Overlaps(box, there) || Crowds(box, there); };
+bool PathMan::BoxIsClear(const Vehicle* vehicle, const Footprint& box, const SceneObject& point) {
+  const auto blocks = [&](const Footprint& there) { return Crowds(box, there) || Overlaps(box, there); };
   // One car in the way is answer enough, and the last one found here is the likeliest. It is asked
   // of the cars the full search below would meet: those on an active object, wrecks left out.
   WayPoint& marker = Required(point.GetComponent<WayPoint>());

@@ -103,7 +103,9 @@ class PathMan : public Component {
   // only) and, for a vehicle, where its box meets no other vehicle and no person.
   // A target not made yet (null) is a person, or a vehicle of a small car's size.
   bool Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate);
-  bool BoxIsClear(const Vehicle* vehicle, const SceneObject& point);
+  // Suits for a vehicle (null: one not made yet), its box at the waypoint worked out once.
+  bool SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate);
+  bool BoxIsClear(const Vehicle* vehicle, const Footprint& box, const SceneObject& point);
   // Metres from `point` to the nearest other vehicle, for spreading vehicles out at start.
   float RoomAround(const Vehicle* vehicle, const SceneObject& point);
   // Counts a finished placement; `seenBefore` says whether the camera saw the actor before it.

@@ -141,13 +141,13 @@ bool CameraView::Sees(Scene& scene, const Bounds& box) {
   return TestPlanesAABB(planes_, box);
 }
 
+Bounds BoundsOf(const Footprint& f) {
+  const float x = Reach(f, Vec2(1, 0)), z = Reach(f, Vec2(0, 1));
+  return Bounds::FromMinMax(Vec3(f.center.x - x, f.bottom, f.center.z - z), Vec3(f.center.x + x, f.top, f.center.z + z));
+}
+
 Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation) {
-  if (const Vehicle* vehicle = actor.GetComponent<Vehicle>()) {
-    const Footprint f = VehicleFootprint(vehicle, position, rotation);
-    // The upright box that holds the turned one.
-    const float x = Reach(f, Vec2(1, 0)), z = Reach(f, Vec2(0, 1));
-    return Bounds::FromMinMax(Vec3(f.center.x - x, f.bottom, f.center.z - z), Vec3(f.center.x + x, f.top, f.center.z + z));
-  }
+  if (const Vehicle* vehicle = actor.GetComponent<Vehicle>()) return BoundsOf(VehicleFootprint(vehicle, position, rotation));
   return Bounds{position + Vec3(0, kPersonHeight / 2, 0), Vec3(kPersonRadius, kPersonHeight / 2, kPersonRadius)};
 }
 

@@ -82,6 +82,8 @@ class CameraView {
   float fieldOfView_ = 0, nearClip_ = 0, farClip_ = 0, aspect_ = 0;
   std::array<Plane, 6> planes_{};
 };
+// The upright box that holds a footprint, turned as it may be.
+Bounds BoundsOf(const Footprint& box);
 // The box a person or vehicle fills, were its node at `position` facing `rotation`.
 Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation);
 
