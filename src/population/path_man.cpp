@@ -193,6 +193,7 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
   const PathBuilder& path = *NpcPaths[size_t(pathIndex)];
 
   bool found = ForceRelocate;
+  bool anyFree = false;
   int chosen = 0;
   float best = kPersonFarthest;
   const Vec3 player = ThePos();
@@ -201,6 +202,7 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
     if (!point || !FreeUp(*point)) continue;
     if (ForceRelocate) {
       chosen = j;  // the last free one
+      anyFree = true;
       continue;
     }
     // Beyond the distance at which a person asks to be moved, it would only ask again.
@@ -211,9 +213,42 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
       found = true;
     }
   }
+  if (ForceRelocate && !anyFree) return CrowdedPersonSpot(pathIndex);
   if (!found || chosen >= int(path.WaypointObjs.size()) || !path.WaypointObjs[size_t(chosen)]) return {};
-  // Forced with nothing free, waypoint 0 it is, occupied or not.
   return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
+}
+
+PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
+  // The first other path with a free waypoint takes the person, at its last free one.
+  for (int i = 0; i < int(NpcPaths.size()); ++i) {
+    if (i == full || !NpcPaths[size_t(i)]) continue;
+    const PathBuilder& other = *NpcPaths[size_t(i)];
+    int last = -1;
+    for (int j = 0; j < int(other.WaypointObjs.size()); ++j) {
+      SceneObject* point = other.WaypointObjs[size_t(j)].get();
+      if (point && FreeUp(*point)) last = j;
+    }
+    if (last >= 0) return {i, other.WaypointObjs[size_t(last)].get(), last};
+  }
+  // Every waypoint taken: people go round all of them in turn, a few to a waypoint, rather than
+  // all onto one spot, where their capsules would have to push a crowd apart.
+  int count = 0;
+  for (const Ref<PathBuilder>& p : NpcPaths)
+    if (p) count += int(p->WaypointObjs.size());
+  for (int tries = 0; tries < count; ++tries) {
+    int k = crowdedTurn_++ % count;
+    for (int i = 0; i < int(NpcPaths.size()); ++i) {
+      if (!NpcPaths[size_t(i)]) continue;
+      const std::vector<Ref<SceneObject>>& points = NpcPaths[size_t(i)]->WaypointObjs;
+      if (k >= int(points.size())) {
+        k -= int(points.size());
+        continue;
+      }
+      if (SceneObject* point = points[size_t(k)].get()) return {i, point, k};
+      break;
+    }
+  }
+  return {};
 }
 
 PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate) {

@@ -53,7 +53,8 @@ class PathMan : public Component {
 
   // Place a person (with its Npc) or a vehicle on a free waypoint near the player. False when no
   // waypoint suits, and then nothing about Target changed. A forced person placement always takes
-  // a waypoint of the chosen path, free or not; a forced vehicle placement needs a free one there.
+  // a waypoint: a free one of the chosen path, else of the first other path with one, else (all
+  // taken) each waypoint of every path in turn; a forced vehicle placement needs a free one there.
   bool RelocateNPC(Ref<Node> Target, bool ForceRelocate);
   bool RelocateVehicle(Ref<Node> Target, bool ForceRelocate);
   // Where every distance of a placement is measured from: the player.
@@ -87,6 +88,8 @@ class PathMan : public Component {
   };
   Spot ChoosePersonSpot(const SceneObject* target, bool ForceRelocate);
   Spot ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate);
+  // A forced person placement when path `full` has no free waypoint.
+  Spot CrowdedPersonSpot(int full);
   void PlacePerson(Node& target, const Spot& spot);
   void PlaceVehicle(Node& target, const Spot& spot);
   // A copy made where it will stand, so that no body of it is ever in the world at the
@@ -132,6 +135,7 @@ class PathMan : public Component {
   CameraView view_;
   std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
 
+  int crowdedTurn_ = 0;     // where the next person goes when every waypoint is taken
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
   struct Reachable {
     float distance;
