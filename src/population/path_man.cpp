@@ -254,8 +254,13 @@ PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
 PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate) {
   if (!VehPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
-  // Whatever moved since the last choice, or was placed by it, is gathered afresh.
+  // Whatever moved since the last choice, or was placed by it, is gathered afresh, and nothing
+  // gathered outlives this choice (a car may be gone by the next).
   vehiclesGathered_ = peopleGathered_ = false;
+  struct Forget {
+    PathMan& man;
+    ~Forget() { man.vehiclesGathered_ = man.peopleGathered_ = false; }
+  } forget{*this};
   bool found = false;
   int chosen = 0;
   float room = -1;
@@ -387,7 +392,11 @@ bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& 
   }
   if (!vehicle) return true;
   const Vehicle* car = target ? target->GetComponent<Vehicle>() : nullptr;
-  return BoxIsClear(car, VehicleFootprint(car, at, point.node().rotation()), point);
+  // A lone question, outside a choice: gathered for it alone.
+  vehiclesGathered_ = peopleGathered_ = false;
+  const bool clear = BoxIsClear(car, VehicleFootprint(car, at, point.node().rotation()), point);
+  vehiclesGathered_ = peopleGathered_ = false;
+  return clear;
 }
 
 bool PathMan::SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate) {
