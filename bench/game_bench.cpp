@@ -165,9 +165,8 @@ void BM_Populated(benchmark::State& state, const std::string& sceneFile) {
     state.SkipWithError("the scene has no population manager");
     return;
   }
-  // Everyone placed and settled; the crowd of the largest population settles in fewer frames than
-  // it would take to wait for, and its first frames are what a player of it would see anyway.
-  const int settle = times >= 100 ? 10 : 120;
+  // Everyone placed and settled: two seconds of game time, the largest crowd included.
+  const int settle = 120;
   FallWatch falls;
   for (int i = 0; i < settle; ++i) {
     engine.Frame(1 / 60.0f);
@@ -304,7 +303,7 @@ void RegisterGameBenchmarks(const std::vector<std::string>& scenes) {
     // growth exponent, log(t50 / t10) / log(5): 1 when each person and car costs the same however
     // many there are.
     for (const auto& [times, frames] :
-         {std::pair{1, 3000}, std::pair{10, 600}, std::pair{50, 120}, std::pair{100, 10}}) {
+         {std::pair{1, 3000}, std::pair{10, 600}, std::pair{50, 120}, std::pair{100, 60}}) {
       benchmark::RegisterBenchmark(("BM_Populated/" + stemOf(scene)).c_str(),
                                    [scene](benchmark::State& s) { BM_Populated(s, scene); })
           ->Arg(times)

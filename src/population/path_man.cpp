@@ -165,10 +165,11 @@ int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previou
   int chosen = 0;
   float best = kPathRadius;
   any = false;
+  const Vec3 player = ThePos();
   for (int i = 0; i < int(paths.size()); ++i) {
     // A path with nowhere to stand is no choice at all: taking it would place nobody.
     if (!paths[size_t(i)] || !HasWaypoints(*paths[size_t(i)])) continue;
-    const float d = glm::distance(paths[size_t(i)]->TheCenter, ThePos());
+    const float d = glm::distance(paths[size_t(i)]->TheCenter, player);
     if (d < best && i != previous) {
       chosen = i;
       best = d;
@@ -192,32 +193,74 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
   const PathBuilder& path = *NpcPaths[size_t(pathIndex)];
 
   bool found = ForceRelocate;
+  bool anyFree = false;
   int chosen = 0;
   float best = kPersonFarthest;
+  const Vec3 player = ThePos();
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
     SceneObject* point = path.WaypointObjs[size_t(j)].get();
     if (!point || !FreeUp(*point)) continue;
     if (ForceRelocate) {
       chosen = j;  // the last free one
+      anyFree = true;
       continue;
     }
     // Beyond the distance at which a person asks to be moved, it would only ask again.
-    const float d = glm::distance(point->node().position(), ThePos());
+    const float d = glm::distance(point->node().position(), player);
     if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && Suits(target, false, *point, false)) {
       chosen = j;
       best = d;
       found = true;
     }
   }
+  if (ForceRelocate && !anyFree) return CrowdedPersonSpot(pathIndex);
   if (!found || chosen >= int(path.WaypointObjs.size()) || !path.WaypointObjs[size_t(chosen)]) return {};
-  // Forced with nothing free, waypoint 0 it is, occupied or not.
   return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
+}
+
+PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
+  // The first other path with a free waypoint takes the person, at its last free one.
+  for (int i = 0; i < int(NpcPaths.size()); ++i) {
+    if (i == full || !NpcPaths[size_t(i)]) continue;
+    const PathBuilder& other = *NpcPaths[size_t(i)];
+    int last = -1;
+    for (int j = 0; j < int(other.WaypointObjs.size()); ++j) {
+      SceneObject* point = other.WaypointObjs[size_t(j)].get();
+      if (point && FreeUp(*point)) last = j;
+    }
+    if (last >= 0) return {i, other.WaypointObjs[size_t(last)].get(), last};
+  }
+  // Every waypoint taken: people go round all of them in turn, a few to a waypoint, rather than
+  // all onto one spot, where their capsules would have to push a crowd apart.
+  int count = 0;
+  for (const Ref<PathBuilder>& p : NpcPaths)
+    if (p) count += int(p->WaypointObjs.size());
+  for (int tries = 0; tries < count; ++tries) {
+    int k = crowdedTurn_++ % count;
+    for (int i = 0; i < int(NpcPaths.size()); ++i) {
+      if (!NpcPaths[size_t(i)]) continue;
+      const std::vector<Ref<SceneObject>>& points = NpcPaths[size_t(i)]->WaypointObjs;
+      if (k >= int(points.size())) {
+        k -= int(points.size());
+        continue;
+      }
+      if (SceneObject* point = points[size_t(k)].get()) return {i, point, k};
+      break;
+    }
+  }
+  return {};
 }
 
 PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate) {
   if (!VehPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
-  const SceneObject* self = target ? &target->object() : nullptr;
+  // Whatever moved since the last choice, or was placed by it, is gathered afresh, and nothing
+  // gathered outlives this choice (a car may be gone by the next).
+  vehiclesGathered_ = peopleGathered_ = false;
+  struct Forget {
+    PathMan& man;
+    ~Forget() { man.vehiclesGathered_ = man.peopleGathered_ = false; }
+  } forget{*this};
   bool found = false;
   int chosen = 0;
   float room = -1;
@@ -229,7 +272,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
     if (ForceRelocate) {
       // Of the free waypoints where it fits, the one farthest from any other vehicle, the later on
       // equal room: vehicles made together start spread out along their paths.
-      if (!Suits(self, true, *point, true)) continue;
+      if (!SuitsVehicle(target, *point, true)) continue;
       const float r = RoomAround(target, *point);
       if (r >= room) {
         room = r;
@@ -238,6 +281,9 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
       }
       continue;
     }
+    // With no path near enough, an unforced choice comes to nothing whatever it finds; only the
+    // freeing of waypoints above counts.
+    if (!pathFound) continue;
     const float d = glm::distance(point->node().position(), player);
     if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j});
   }
@@ -247,7 +293,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
             [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
   for (const Reachable& r : reachable_) {
     SceneObject& point = *path.WaypointObjs[size_t(r.index)];
-    if (!Suits(self, true, point, false)) continue;
+    if (!SuitsVehicle(target, point, false)) continue;
     if (!ObstacleAt(point)) continue;
     chosen = r.index;
     found = true;
@@ -263,7 +309,7 @@ bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
   if (!ForceRelocate && !MayMoveNow(target.object(), npc.placedAt)) return false;
   const Spot spot = ChoosePersonSpot(&target.object(), ForceRelocate);
   if (!spot.point) return false;
-  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
+  const bool seen = view_.Sees(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlacePerson(target, spot);
   Tally(target.object(), npc.placedAt, seen, ForceRelocate);
   return true;
@@ -278,7 +324,7 @@ bool PathMan::RelocateVehicle(Ref<Node> Target, bool ForceRelocate) {
   const int pathIndex = NearestPath(VehPaths, PrevRelocate, pathFound);
   const Spot spot = ChooseVehicleSpot(&vehicle, pathIndex, pathFound, ForceRelocate);
   if (!spot.point) return false;
-  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
+  const bool seen = view_.Sees(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlaceVehicle(target, spot);
   Tally(target.object(), vehicle.placedAt, seen, ForceRelocate);
   return true;
@@ -335,42 +381,79 @@ bool PathMan::MayMoveNow(SceneObject& target, double placedAt) {
   if (time().gameTime - placedAt < kRelocationRest) return false;
   // A vehicle asks only while its body model is out of view; a person asks with no such test.
   if (target.GetComponent<Vehicle>()) return true;
-  return !SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
+  return !view_.Sees(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
 }
 
 bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate) {
   const Vec3 at = point.node().position();
   if (!ForceRelocate) {
     const Bounds there = target ? ActorBounds(*target, at, point.node().rotation()) : Bounds{at + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (SeenByCamera(scene(), there)) return false;
+    if (view_.Sees(scene(), there)) return false;
   }
   if (!vehicle) return true;
-  return BoxIsClear(target ? target->GetComponent<Vehicle>() : nullptr, point);
-}
-
-bool PathMan::BoxIsClear(const Vehicle* vehicle, const SceneObject& point) {
-  const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
-  bool clear = true;
-  scene().ForEach<Vehicle>([&](Vehicle& other) {
-    if (!clear || &other == vehicle || other.IsDead) return;
-    const Footprint there = VehicleFootprint(&other, other.node().position(), other.node().rotation());
-    if (Overlaps(box, there) || Crowds(box, there)) clear = false;
-  });
-  if (!clear) return false;
-  const Footprint room = Grown(box, kPersonGap, kPersonGap);
-  scene().ForEach<Character>([&](Character& person) {
-    if (clear && Overlaps(room, person)) clear = false;
-  });
+  const Vehicle* car = target ? target->GetComponent<Vehicle>() : nullptr;
+  // A lone question, outside a choice: gathered for it alone.
+  vehiclesGathered_ = peopleGathered_ = false;
+  const bool clear = BoxIsClear(car, VehicleFootprint(car, at, point.node().rotation()), point);
+  vehiclesGathered_ = peopleGathered_ = false;
   return clear;
 }
 
+bool PathMan::SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate) {
+  const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
+  if (!ForceRelocate) {
+    const Bounds there = vehicle ? BoundsOf(box) : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
+    if (view_.Sees(scene(), there)) return false;
+  }
+  return BoxIsClear(vehicle, box, point);
+}
+
+void PathMan::GatherVehicles() {
+  if (vehiclesGathered_) return;
+  standingVehicles_.clear();
+  scene().ForEach<Vehicle>([&](Vehicle& v) {
+    if (!v.IsDead) standingVehicles_.push_back({&v, v.node().position(), v.footprint()});
+  });
+  vehiclesGathered_ = true;
+}
+
+void PathMan::GatherPeople() {
+  if (peopleGathered_) return;
+  standingPeople_.clear();
+  scene().ForEach<Character>([&](Character& person) { standingPeople_.push_back(PersonUpright(person)); });
+  peopleGathered_ = true;
+}
+
+bool PathMan::BoxIsClear(const Vehicle* vehicle, const Footprint& box, const SceneObject& point) {
+  const auto blocks = [&](const Footprint& there) { return Crowds(box, there) || Overlaps(box, there); };
+  // One car in the way is answer enough, and the last one found here is the likeliest. It is asked
+  // of the cars the full search below would meet: those on an active object, wrecks left out.
+  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+  if (const Vehicle* last = marker.blocker.get();
+      last && last != vehicle && last->object().activeInHierarchy() && !last->IsDead && blocks(last->footprint()))
+    return false;
+  GatherVehicles();
+  for (const Standing& other : standingVehicles_) {
+    if (other.vehicle == vehicle || FarApart(box, other.box) || !blocks(other.box)) continue;
+    marker.blocker = Ref<Vehicle>(other.vehicle);
+    return false;
+  }
+  // Most waypoints tried are taken by a car; the people are looked at only past that.
+  GatherPeople();
+  const Footprint room = Grown(box, kPersonGap, kPersonGap);
+  for (const Upright& person : standingPeople_) {
+    if (!FarApart(room, person) && Overlaps(room, person)) return false;
+  }
+  return true;
+}
+
 float PathMan::RoomAround(const Vehicle* vehicle, const SceneObject& point) {
+  GatherVehicles();
   float room = kVehicleFarthest;
   const Vec3 at = point.node().position();
-  scene().ForEach<Vehicle>([&](Vehicle& other) {
-    if (&other == vehicle || other.IsDead) return;
-    room = std::min(room, glm::distance(at, other.node().position()));
-  });
+  for (const Standing& other : standingVehicles_) {
+    if (other.vehicle != vehicle) room = std::min(room, glm::distance(at, other.position));
+  }
   return room;
 }
 
@@ -378,7 +461,7 @@ void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool
   const double now = time().gameTime;
   if (!forced) {
     ++tally_.total;
-    if (seenBefore || SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()))) ++tally_.inView;
+    if (seenBefore || view_.Sees(scene(), ActorBounds(target, target.node().position(), target.node().rotation()))) ++tally_.inView;
     if (now - placedAt < 1.0) ++tally_.withinASecond;
   }
   placedAt = now;
@@ -387,7 +470,7 @@ void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool
 void PathMan::CountVehicleOverlaps() {
   footprints_.clear();
   scene().ForEach<Vehicle>([&](Vehicle& v) {
-    if (!v.IsDead) footprints_.push_back(VehicleFootprint(&v, v.node().position(), v.node().rotation()));
+    if (!v.IsDead) footprints_.push_back(v.footprint());
   });
   for (size_t a = 0; a < footprints_.size(); ++a) {
     for (size_t b = a + 1; b < footprints_.size(); ++b) {

@@ -53,7 +53,8 @@ class PathMan : public Component {
 
   // Place a person (with its Npc) or a vehicle on a free waypoint near the player. False when no
   // waypoint suits, and then nothing about Target changed. A forced person placement always takes
-  // a waypoint of the chosen path, free or not; a forced vehicle placement needs a free one there.
+  // a waypoint: a free one of the chosen path, else of the first other path with one, else (all
+  // taken) each waypoint of every path in turn; a forced vehicle placement needs a free one there.
   bool RelocateNPC(Ref<Node> Target, bool ForceRelocate);
   bool RelocateVehicle(Ref<Node> Target, bool ForceRelocate);
   // Where every distance of a placement is measured from: the player.
@@ -87,6 +88,8 @@ class PathMan : public Component {
   };
   Spot ChoosePersonSpot(const SceneObject* target, bool ForceRelocate);
   Spot ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate);
+  // A forced person placement when path `full` has no free waypoint.
+  Spot CrowdedPersonSpot(int full);
   void PlacePerson(Node& target, const Spot& spot);
   void PlaceVehicle(Node& target, const Spot& spot);
   // A copy made where it will stand, so that no body of it is ever in the world at the
@@ -103,7 +106,9 @@ class PathMan : public Component {
   // only) and, for a vehicle, where its box meets no other vehicle and no person.
   // A target not made yet (null) is a person, or a vehicle of a small car's size.
   bool Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate);
-  bool BoxIsClear(const Vehicle* vehicle, const SceneObject& point);
+  // Suits for a vehicle (null: one not made yet), its box at the waypoint worked out once.
+  bool SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate);
+  bool BoxIsClear(const Vehicle* vehicle, const Footprint& box, const SceneObject& point);
   // Metres from `point` to the nearest other vehicle, for spreading vehicles out at start.
   float RoomAround(const Vehicle* vehicle, const SceneObject& point);
   // Counts a finished placement; `seenBefore` says whether the camera saw the actor before it.
@@ -112,9 +117,25 @@ class PathMan : public Component {
   // Paths without waypoints are left out of every choice; the scene is told once.
   void WarnOfEmptyPaths();
 
+  // What a vehicle's box is checked against while one placement is being chosen: every live
+  // vehicle and every person as they stand. Nothing moves during a choice, so they are gathered
+  // once for it rather than once for every waypoint tried; kept, so gathering allocates nothing.
+  struct Standing {
+    Vehicle* vehicle;
+    Vec3 position;
+    Footprint box;
+  };
+  void GatherVehicles();
+  void GatherPeople();
+  std::vector<Standing> standingVehicles_;
+  std::vector<Upright> standingPeople_;
+  bool vehiclesGathered_ = false, peopleGathered_ = false;
+
   RelocationTally tally_;
+  CameraView view_;
   std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
 
+  int crowdedTurn_ = 0;     // where the next person goes when every waypoint is taken
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
   struct Reachable {
     float distance;

@@ -38,10 +38,9 @@ bool Separated(const Footprint& a, const Footprint& b, Vec2 axis) {
 Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Quat& rotation) {
   Vec3 size = kCarSize;
   Vec3 offset{0, kCarSize.y / 2, 0};
-  if (const BoxShape* shape = vehicle ? vehicle->GetComponent<BoxShape>() : nullptr) {
-    const Vec3 scale = vehicle->node().lossyScale();
-    size = shape->size * scale;
-    offset = shape->center * scale;
+  if (vehicle && vehicle->box().shaped) {
+    size = vehicle->box().size;
+    offset = vehicle->box().offset;
   }
   Footprint f;
   f.center = position + rotation * offset;
@@ -70,15 +69,46 @@ bool Crowds(const Footprint& a, const Footprint& b) {
   return glm::dot(d, d) < kVehicleSpacing * kVehicleSpacing;
 }
 
-bool Overlaps(const Footprint& box, const Character& person) {
-  float radius = kPersonRadius, height = kPersonHeight;
-  Vec3 feet = person.node().position();
+Upright PersonUpright(const Character& person) {
+  Upright u{person.node().position(), kPersonRadius, kPersonHeight};
   if (const CapsuleController* capsule = person.GetComponent<CapsuleController>()) {
     const Vec3 scale = person.node().lossyScale();
-    radius = capsule->radius * std::max(scale.x, scale.z);
-    height = capsule->height * scale.y;
-    feet += capsule->center * scale - Vec3(0, height / 2, 0);
+    u.radius = capsule->radius * std::max(scale.x, scale.z);
+    u.height = capsule->height * scale.y;
+    u.feet += capsule->center * scale - Vec3(0, u.height / 2, 0);
   }
+  return u;
+}
+
+bool Overlaps(const Footprint& box, const Character& person) { return Overlaps(box, PersonUpright(person)); }
+
+namespace {
+
+// A centimetre more than any reach, so that rounding in the exact tests cannot tell otherwise.
+constexpr float kFarMargin = 0.01f;
+
+float HorizontalSquared(const Vec3& a, const Vec3& b) {
+  const float x = a.x - b.x, z = a.z - b.z;
+  return x * x + z * z;
+}
+
+}  // namespace
+
+bool FarApart(const Footprint& a, const Footprint& b) {
+  // Boxes overlap only inside the sum of their corner reaches; vehicles crowd only inside the
+  // spacing, which the height difference can only lengthen.
+  const float reach = std::max(glm::length(a.half) + glm::length(b.half), kVehicleSpacing) + kFarMargin;
+  return HorizontalSquared(a.center, b.center) > reach * reach;
+}
+
+bool FarApart(const Footprint& box, const Upright& person) {
+  const float reach = glm::length(box.half) + person.radius + kFarMargin;
+  return HorizontalSquared(box.center, person.feet) > reach * reach;
+}
+
+bool Overlaps(const Footprint& box, const Upright& person) {
+  const Vec3 feet = person.feet;
+  const float radius = person.radius, height = person.height;
   if (box.top <= feet.y || feet.y + height <= box.bottom) return false;
   // The point of the box nearest the capsule's axis, in the box's own axes.
   const Vec2 d(feet.x - box.center.x, feet.z - box.center.z);
@@ -93,13 +123,31 @@ bool SeenByCamera(Scene& scene, const Bounds& box) {
   return camera && TestPlanesAABB(camera->FrustumPlanes(), box);
 }
 
-Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation) {
-  if (const Vehicle* vehicle = actor.GetComponent<Vehicle>()) {
-    const Footprint f = VehicleFootprint(vehicle, position, rotation);
-    // The upright box that holds the turned one.
-    const float x = Reach(f, Vec2(1, 0)), z = Reach(f, Vec2(0, 1));
-    return Bounds::FromMinMax(Vec3(f.center.x - x, f.bottom, f.center.z - z), Vec3(f.center.x + x, f.top, f.center.z + z));
+bool CameraView::Sees(Scene& scene, const Bounds& box) {
+  const Camera* camera = Camera::Main(scene);
+  if (!camera) return false;
+  const uint64_t version = camera->node().poseVersion();
+  const float aspect = camera->engine().screen().aspect();
+  if (camera != camera_ || version != poseVersion_ || camera->fieldOfView != fieldOfView_ ||
+      camera->nearClip != nearClip_ || camera->farClip != farClip_ || aspect != aspect_) {
+    planes_ = camera->FrustumPlanes();
+    camera_ = camera;
+    poseVersion_ = version;
+    fieldOfView_ = camera->fieldOfView;
+    nearClip_ = camera->nearClip;
+    farClip_ = camera->farClip;
+    aspect_ = aspect;
   }
+  return TestPlanesAABB(planes_, box);
+}
+
+Bounds BoundsOf(const Footprint& f) {
+  const float x = Reach(f, Vec2(1, 0)), z = Reach(f, Vec2(0, 1));
+  return Bounds::FromMinMax(Vec3(f.center.x - x, f.bottom, f.center.z - z), Vec3(f.center.x + x, f.top, f.center.z + z));
+}
+
+Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation) {
+  if (const Vehicle* vehicle = actor.GetComponent<Vehicle>()) return BoundsOf(VehicleFootprint(vehicle, position, rotation));
   return Bounds{position + Vec3(0, kPersonHeight / 2, 0), Vec3(kPersonRadius, kPersonHeight / 2, kPersonRadius)};
 }
 

@@ -50,11 +50,40 @@ Footprint Grown(Footprint box, float across, float along);
 bool Overlaps(const Footprint& a, const Footprint& b);
 // Whether two vehicles' middles are closer than kVehicleSpacing.
 bool Crowds(const Footprint& a, const Footprint& b);
+// A person's upright capsule: where its bottom is and how wide and tall it is.
+struct Upright {
+  Vec3 feet{0};
+  float radius = 0, height = 0;
+};
+// The capsule of a person's controller, or a person's size at its node without one.
+Upright PersonUpright(const Character& person);
 // Whether a person's upright capsule meets the box.
+bool Overlaps(const Footprint& box, const Upright& person);
 bool Overlaps(const Footprint& box, const Character& person);
+// Whether two boxes can be told apart by their middles alone: far enough apart that they neither
+// overlap nor crowd each other. A cheap test before the exact ones, never true where they would be.
+bool FarApart(const Footprint& a, const Footprint& b);
+// The same for a box and a person.
+bool FarApart(const Footprint& box, const Upright& person);
 
 // Whether the main camera's view holds any of `box`; no camera sees nothing.
 bool SeenByCamera(Scene& scene, const Bounds& box);
+
+// SeenByCamera with the camera's planes worked out once for each pose of the camera: a frame's
+// placements ask it hundreds of times, and the camera does not move between most of them. The
+// answers are SeenByCamera's own.
+class CameraView {
+ public:
+  bool Sees(Scene& scene, const Bounds& box);
+
+ private:
+  const Camera* camera_ = nullptr;
+  uint64_t poseVersion_ = 0;
+  float fieldOfView_ = 0, nearClip_ = 0, farClip_ = 0, aspect_ = 0;
+  std::array<Plane, 6> planes_{};
+};
+// The upright box that holds a footprint, turned as it may be.
+Bounds BoundsOf(const Footprint& box);
 // The box a person or vehicle fills, were its node at `position` facing `rotation`.
 Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation);
 

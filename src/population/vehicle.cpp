@@ -34,6 +34,8 @@ const TypeRegistration<Vehicle> kVehicleType;
 void Vehicle::OnCreate() { Listen(); }
 
 void Vehicle::OnReuse() {
+  // Another life, another pose: nothing remembered of the last one stands.
+  boxPose_ = footprintPose_ = 0;
   Listen();
   StartAgain();
 }
@@ -83,6 +85,30 @@ void Vehicle::OnFrame() {
   TheRot = Vec3(0, LookHelper->node().eulerAngles().y, 0);
   node().SetRotation(Slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f)));
   LookAtTarget(Target, false);
+}
+
+const Vehicle::Box& Vehicle::box() const {
+  const uint64_t pose = node().poseVersion();
+  if (pose == 0 || pose != boxPose_) {
+    const BoxShape* shape = GetComponent<BoxShape>();
+    box_.shaped = shape != nullptr;
+    if (shape) {
+      const Vec3 scale = node().lossyScale();
+      box_.size = shape->size * scale;
+      box_.offset = shape->center * scale;
+    }
+    boxPose_ = pose;
+  }
+  return box_;
+}
+
+const Footprint& Vehicle::footprint() const {
+  const uint64_t pose = node().poseVersion();
+  if (pose == 0 || pose != footprintPose_) {
+    footprint_ = VehicleFootprint(this, node().position(), node().rotation());
+    footprintPose_ = pose;
+  }
+  return footprint_;
 }
 
 const Renderer& Vehicle::Shown() {

@@ -6,6 +6,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/view/renderer.h"
+#include "population/placement_rules.h"
 
 namespace pq {
 
@@ -60,6 +61,18 @@ class Vehicle : public Component {
   // Explodes once: heat for a police vehicle after the player, ten notes, the blast, gone.
   void DieAction();
 
+  // The box that stands for the whole car in world metres (its size and the offset of its centre
+  // from the node) and the footprint it has where it stands: placements ask for them of every
+  // vehicle again and again within a frame, so both are kept while the car's pose (its scale with
+  // it) stays as it was.
+  struct Box {
+    bool shaped = false;  // false: no box shape on its own object
+    Vec3 size{0};
+    Vec3 offset{0};
+  };
+  const Box& box() const;
+  const Footprint& footprint() const;
+
   static void Reflect(TypeBuilder<Vehicle>& t);
 
  private:
@@ -70,6 +83,12 @@ class Vehicle : public Component {
   // Subscribes to its bodies' damage and its own death; the entries of a last life, if any, first
   // go (they are this component's, at the same address).
   void Listen();
+
+  // Poses these were found at; 0 is no pose (a node's first change counts from 1).
+  mutable Box box_;
+  mutable uint64_t boxPose_ = 0;
+  mutable Footprint footprint_;
+  mutable uint64_t footprintPose_ = 0;
 
   Ref<Renderer> shown_;
   std::vector<Health*> bodies_;  // kept between lives, so that listening again allocates nothing

@@ -6,6 +6,8 @@
 
 namespace pq {
 
+class Vehicle;
+
 class WayPoint : public Component {
  public:
   static constexpr std::string_view kTypeName = "WayPoint";
@@ -16,6 +18,10 @@ class WayPoint : public Component {
   Ref<Node> TheUser;
   // The population manager's last obstacle probe here; run-time only, never saved or copied.
   ObstacleMemo obstacle;
+  // The vehicle that last kept a car from being put down here, asked first next time: cars left
+  // behind ask about the same waypoints frame after frame, and the same car mostly still stands
+  // in the way. Run-time only, like the probe.
+  Ref<Vehicle> blocker;
 
   static void Reflect(TypeBuilder<WayPoint>& t) { t.Field("TheUser", &WayPoint::TheUser); }
 };

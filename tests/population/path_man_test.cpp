@@ -218,6 +218,30 @@ TEST_F(Placement, AForcedPersonTakesTheLastFreeWaypointOrWaypointZeroWhenNoneIsF
   }
 }
 
+// A crowd larger than the waypoints must not all land on one spot, where their capsules would pile.
+TEST_F(Placement, AForcedPersonWhosePathIsFullTakesAnotherPathsFreeWaypointElseEachWaypointInTurn) {
+  PathBuilder& near = PathAt(PathBuilder::Type::Npc, {2, 3, 4}, {5, 0, 0});
+  PathBuilder& far = PathAt(PathBuilder::Type::Npc, {60, 61}, {60, 0, 0});
+  for (int i = 0; i < 3; ++i) Occupy(near, i);
+  Occupy(far, 0);
+  man().PrevRelocateNpc = 1;  // the near path is the one chosen
+  Npc& spilled = Person();
+  EXPECT_TRUE(man().RelocateNPC(Ref<Node>(&spilled.node()), true));
+  EXPECT_EQ(spilled.ThePath.get(), &far);
+  EXPECT_EQ(spilled.WhichWaypoint, 1);
+
+  // Now every waypoint is taken: five more people, one on each waypoint of both paths.
+  std::vector<std::pair<const PathBuilder*, int>> landed;
+  for (int i = 0; i < 5; ++i) {
+    Npc& npc = Person({0, 0.05f, -40.0f - 2 * float(i)});
+    ASSERT_TRUE(man().RelocateNPC(Ref<Node>(&npc.node()), true));
+    landed.emplace_back(npc.ThePath.get(), npc.WhichWaypoint);
+  }
+  std::sort(landed.begin(), landed.end());
+  EXPECT_EQ(std::unique(landed.begin(), landed.end()), landed.end());
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
+}
+
 TEST_F(Placement, ThePathIsTheNearestCentreWithinAHundredMetresButNeverTheOneUsedLast) {
   struct Case {
     std::vector<float> centres;

@@ -148,6 +148,27 @@ TEST_F(VehicleTest, AFarVehicleIsPlacedAgainOnlyWhenTheCameraCannotSeeIt) {
   EXPECT_EQ(w.engine().missingReferenceCount(), 0);
 }
 
+// A waypoint remembers the car that stood in the way of a placement there, but that car is asked
+// again each time: once it has driven off, the waypoint takes the car.
+TEST_F(VehicleTest, AWaypointACarStoodInTheWayOfTakesACarOnceThatOneHasGone) {
+  const auto [bay, loop] = BayAndLoop();
+  Vehicle& behind = Car("Vehicles/Vehicle", {0, 0.1f, -60}, false);
+  Drive(behind, loop, 0);
+  Vehicle& inTheWay = Car("Vehicles/Vehicle", {20, 0.1f, -20}, false);  // 5 m from the bay
+  inTheWay.SetEnabled(false);  // parked: it neither drives nor asks to be placed itself
+  man().PrevRelocate = 1;
+  w.Step();  // the bay's parked body joins the world for the probe; the car behind asks in vain
+  ASSERT_EQ(behind.ThePath.get(), &loop);
+  man().PrevRelocate = 1;
+  EXPECT_FALSE(man().RelocateVehicle(Ref<Node>(&behind.node()), false));
+  EXPECT_EQ(behind.ThePath.get(), &loop);
+  EXPECT_FALSE(man().RelocateVehicle(Ref<Node>(&behind.node()), false));  // still there, asked first
+  inTheWay.node().SetPosition({-40, 0.1f, 40});
+  EXPECT_TRUE(man().RelocateVehicle(Ref<Node>(&behind.node()), false));
+  EXPECT_EQ(behind.ThePath.get(), &bay);
+  EXPECT_EQ(w.engine().missingReferenceCount(), 0);
+}
+
 // What the camera sees of a vehicle is its body model switched on: when another is switched on in
 // its place, that one decides, however often the first was looked at before.
 TEST_F(VehicleTest, TheBodyModelNowSwitchedOnDecidesWhetherTheCameraSeesTheVehicle) {
@@ -268,6 +289,9 @@ TEST_F(VehicleTest, AWreckTakenBackByTheTopUpIsAWholeNewCar) {
     int lit = 0;
     for (const Ref<SceneObject>& model : next.CarModels) lit += model->activeSelf();
     EXPECT_EQ(lit, 1);
+    // Its box is where it stands in this life, not where the last one ended.
+    const Footprint here = VehicleFootprint(&next, next.node().position(), next.node().rotation());
+    EXPECT_EQ(next.footprint().center, here.center);
     // It hears its body again: a hit turns it on its attacker.
     body.ChangeHealth(-1, Ref<SceneObject>(&w.player().object()));
     EXPECT_EQ(next.AttackTarget.get(), &w.player().object());
