@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kShadowMapSize = 1024;  // texels a side; fitted to the view, 4 to 6 cm each
 constexpr float kShadowBiasMetres = 0.3f;        // depth a lit surface may lie behind the map's
 constexpr float kShadowNormalOffsetTexels = 1.3f;  // lookups pushed out along the normal: no acne
+// The fog is exp(-(d·density)²); the shader takes exp2, so its density carries sqrt(log2 e).
+constexpr float kSqrtLog2E = 1.2011224087864498f;
 
 GLint Uniform(const Program& p, const char* name) { return glGetUniformLocation(p.id(), name); }
 void Set(const Program& p, const char* name, const Mat4& m) {
@@ -30,6 +32,46 @@ void Set(const Program& p, const char* name, const Mat4& m) {
 void Set(const Program& p, const char* name, Vec3 v) { glUniform3f(Uniform(p, name), v.x, v.y, v.z); }
 void Set(const Program& p, const char* name, float v) { glUniform1f(Uniform(p, name), v); }
 void Set(const Program& p, const char* name, int v) { glUniform1i(Uniform(p, name), v); }
+
+// Counts the pixels that pass the depth test, one query at a time, when `on`. ES has no such
+// count: there it counts nothing.
+class CountShaded {
+ public:
+  explicit CountShaded(bool on) : on_(on) {}
+  ~CountShaded() { End(); }
+  CountShaded(const CountShaded&) = delete;
+  CountShaded& operator=(const CountShaded&) = delete;
+  void Begin(const Query& q) {
+    End();
+#ifdef GL_SAMPLES_PASSED
+    if (!on_) return;
+    glBeginQuery(GL_SAMPLES_PASSED, q.id());
+    open_ = true;
+#else
+    (void)q;
+#endif
+  }
+  void End() {
+#ifdef GL_SAMPLES_PASSED
+    if (open_) glEndQuery(GL_SAMPLES_PASSED);
+#endif
+    open_ = false;
+  }
+  // Waits for the count: only for benchmarks.
+  static uint64_t Result(const Query& q, bool on) {
+    GLuint n = 0;
+#ifdef GL_SAMPLES_PASSED
+    if (on) glGetQueryObjectuiv(q.id(), GL_QUERY_RESULT, &n);
+#else
+    (void)q, (void)on;
+#endif
+    return n;
+  }
+
+ private:
+  bool on_;
+  bool open_ = false;
+};
 
 struct LineVertex {
   Vec3 position;
@@ -41,6 +83,10 @@ struct LineVertex {
 struct SceneRenderer::State {
   Program surface = MakeProgram("surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(false).c_str());
   Program texturedSurface = MakeProgram("textured surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(true).c_str());
+  // For what lies wholly beyond the shadows' reach: no shadow lookup.
+  Program farSurface = MakeProgram("far surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(false, false).c_str());
+  Program farTexturedSurface =
+      MakeProgram("far textured surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(true, false).c_str());
   Program shadow = MakeProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
   Program particle = MakeProgram("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   Program sky = MakeProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
@@ -61,6 +107,9 @@ struct SceneRenderer::State {
   Texture scaledColor = MakeTexture();
   Texture scaledDepth = MakeTexture();
   glm::ivec2 scaledSize{0};
+  // Pixels shaded by the opaque pass and by the passes after it, counted only for benchmarks.
+  Query opaqueShaded = MakeQuery();
+  Query laterShaded = MakeQuery();
   DrawList list;
   std::vector<SurfaceInstance> upload;
   std::vector<LineVertex> lineUpload;
@@ -143,33 +192,44 @@ struct SceneRenderer::State {
 
   // Draws each batch in `batches` that `want` accepts, instances from `first` on in upload order;
   // `shaded`: with the surface program its texture calls for, else with whatever program is in use.
+  // Shaded, the instances wholly farther than `shadowReach` take the program without the shadow
+  // lookup: past the reach the map holds no shadow for them.
   template <class Want>
   int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, bool shaded,
-                  RenderStats& stats, Want&& want) {
+                  RenderStats& stats, Want&& want, float shadowReach = 0) {
     int calls = 0;
     for (size_t i = 0; i < batches.size(); ++i) {
       const Batch& b = *batches[i];
       if (!want(b.key)) continue;
-      if (shaded) UseSurface(b.key.texture);
-      const GpuMesh& mesh = resources.BindMesh(b.key.mesh, instances.id(), first[i]);
-      const MeshPart& part = mesh.parts[size_t(b.key.part) < mesh.parts.size() ? size_t(b.key.part) : 0];
-      glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
-                              reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)),
-                              GLsizei(b.instances.size()));
-      stats.triangles += int64_t(part.indexCount / 3) * int64_t(b.instances.size());
-      ++calls;
+      const size_t count = b.instances.size();
+      // Runs of instances on the same side of the reach; one run for the whole batch when unshaded.
+      for (size_t from = 0; from < count;) {
+        const bool shadowed = !shaded || b.NearestMetres(from) <= shadowReach;
+        size_t to = from + 1;
+        while (shaded && to < count && (b.NearestMetres(to) <= shadowReach) == shadowed) ++to;
+        if (!shaded) to = count;
+        if (shaded) UseSurface(b.key.texture, shadowed);
+        const GpuMesh& mesh = resources.BindMesh(b.key.mesh, instances.id(), first[i] + from);
+        const MeshPart& part = mesh.parts[size_t(b.key.part) < mesh.parts.size() ? size_t(b.key.part) : 0];
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)),
+                                GLsizei(to - from));
+        stats.triangles += int64_t(part.indexCount / 3) * int64_t(to - from);
+        ++calls;
+        from = to;
+      }
     }
     return calls;
   }
 
   // The plain program for no texture (or a name with no picture), else the textured one with the
-  // texture bound; switches programs only when the kind changes.
-  void UseSurface(const std::string& name) {
+  // texture bound, each with or without the shadow lookup; switches programs only when that changes.
+  void UseSurface(const std::string& name, bool shadowed = true) {
     // Unit 0 first: a texture painted on first use is uploaded through whichever unit is active,
     // and unit 1 holds the shadow map.
     glActiveTexture(GL_TEXTURE0);
     const GpuTexture* t = name.empty() ? nullptr : resources.FindTexture(name);
-    const Program& program = t ? texturedSurface : surface;
+    const Program& program = t ? (shadowed ? texturedSurface : farTexturedSurface) : (shadowed ? surface : farSurface);
     if (program.id() != surfaceInUse) {
       glUseProgram(program.id());
       surfaceInUse = program.id();
@@ -291,7 +351,7 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   // Opaque surfaces, near to far (the draw list's order), so hidden pixels fail the depth test
   // before they are shaded. (A depth-only pass first measured slower under llvmpipe: the scene has
   // little overdraw, and the pass costs a second trip through every triangle and pixel.)
-  for (const Program* p : {&s.surface, &s.texturedSurface}) {
+  for (const Program* p : {&s.surface, &s.texturedSurface, &s.farSurface, &s.farTexturedSurface}) {
     glUseProgram(p->id());
     Set(*p, "uViewProjection", viewProjection);
     Set(*p, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
@@ -302,16 +362,21 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
     Set(*p, "uEye", camera.node().position());
     Set(*p, "uFogColor", lighting_.horizon);
     Set(*p, "uFogStart", lighting_.fogStart);
-    Set(*p, "uFogDensity", lighting_.fogDensity);
+    Set(*p, "uFogDensity", lighting_.fogDensity * kSqrtLog2E);
     Set(*p, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
     Set(*p, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
     Set(*p, "uShadowMap", 1);
   }
   Set(s.texturedSurface, "uTexture", 0);
-  s.surfaceInUse = s.texturedSurface.id();
+  glUseProgram(s.farTexturedSurface.id());
+  Set(s.farTexturedSurface, "uTexture", 0);
+  s.surfaceInUse = s.farTexturedSurface.id();
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
-  stats_.drawCalls += s.DrawBatches(batches, first, true, stats_, inView);
+  CountShaded counting(timePasses_);
+  counting.Begin(s.opaqueShaded);
+  stats_.drawCalls += s.DrawBatches(batches, first, true, stats_, inView, lighting_.shadowReach);
+  counting.Begin(s.laterShaded);
 
   // Sky, at the far plane: only the pixels no surface took are shaded. Looking only downwards, the
   // picture is cleared to the horizon's colour the sky would show there, and it is left out.
@@ -379,6 +444,11 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
     glDrawArrays(GL_LINES, 0, GLsizei(s.lineUpload.size()));
     ++stats_.drawCalls;
   }
+
+  counting.End();
+  const double pixels = double(size.x) * double(size.y);
+  stats_.opaqueShadedPerPixel = double(CountShaded::Result(s.opaqueShaded, timePasses_)) / pixels;
+  stats_.laterShadedPerPixel = double(CountShaded::Result(s.laterShaded, timePasses_)) / pixels;
 
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
