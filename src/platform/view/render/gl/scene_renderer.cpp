@@ -19,7 +19,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kShadowMapSize = 1024;  // texels a side; fitted to the view, 4 to 6 cm each
+// Texels a side at full render scale, fitted to the view: 4 to 6 cm each, about a pixel and a half
+// of the ground. A reduced scale's bigger pixels take a map as much coarser, a quarter of the
+// texels at half scale, down to kSmallestShadowMap.
+constexpr int kShadowMapSize = 1024;
+constexpr int kSmallestShadowMap = 256;
 constexpr float kShadowBiasMetres = 0.3f;        // depth a lit surface may lie behind the map's
 constexpr float kShadowNormalOffsetTexels = 1.3f;  // lookups pushed out along the normal: no acne
 // The fog is exp(-(d·density)²); the shader takes exp2, so its density carries sqrt(log2 e).
@@ -116,10 +120,7 @@ struct SceneRenderer::State {
 
   State() {
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
-    // 16 bits: a couple of hundred metres of depth in steps of a few millimetres, far finer than the
-    // bias, and half the bytes to write and read of a 24-bit map.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_SHORT, nullptr);
+    PrepareShadowMap(kShadowMapSize);
     // Linear filtering with compare mode blends each lookup over the 2×2 nearest texels. Past the
     // map's edges the border, at the farthest depth, is lit. ES has no texture borders: there the
     // surface shader checks the bounds itself.
@@ -159,6 +160,19 @@ struct SceneRenderer::State {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<const void*>(sizeof(Vec3)));
     glBindVertexArray(0);
   }
+
+  // The shadow map at `size` texels a side, made anew (and so to be drawn again) when the size
+  // changes; leaves it bound to the active unit.
+  void PrepareShadowMap(int size) {
+    glBindTexture(GL_TEXTURE_2D, shadowMap.id());
+    if (size == shadowMapSize) return;
+    shadowMapSize = size;
+    // 16 bits: a couple of hundred metres of depth in steps of a few millimetres, far finer than the
+    // bias, and half the bytes to write and read of a 24-bit map.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    shadowSchedule.Forget();
+  }
+  int shadowMapSize = 0;
 
   // A render target of `size` for the scene at a reduced scale, made or remade when the size changes.
   void PrepareScaledTarget(glm::ivec2 size) {
@@ -284,7 +298,10 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
 void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, unsigned target,
                               std::span<const LineSegment> lines) {
   State& s = *state_;
-  const ShadowView fitted = FitShadowView(camera, lighting_.towardsSun, lighting_.shadowReach, kShadowMapSize);
+  const int mapSize = std::clamp(int(std::lround(float(kShadowMapSize) * renderScale_)), kSmallestShadowMap, kShadowMapSize);
+  glActiveTexture(GL_TEXTURE1);
+  s.PrepareShadowMap(mapSize);
+  const ShadowView fitted = FitShadowView(camera, lighting_.towardsSun, lighting_.shadowReach, mapSize);
   s.list.Clear();
   s.list.Gather(scene, camera, fitted);
   const std::vector<const Batch*> batches = s.list.OpaqueBatches();
@@ -313,7 +330,7 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
     if (timePasses_) glFinish();
     const auto shadowStart = Clock::now();
     glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, mapSize, mapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
