@@ -97,6 +97,8 @@ float Batch::NearestMetres(size_t i) const {
   return order >= kAfterTheRest ? order - kAfterTheRest : order;
 }
 
+bool Batch::Wide(size_t i) const { return distances[i] >= kAfterTheRest; }
+
 std::vector<const Batch*> DrawList::OpaqueBatches() const {
   std::vector<const Batch*> out;
   for (const auto& [key, batch] : opaque_)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -85,12 +86,25 @@ struct LineVertex {
 }  // namespace
 
 struct SceneRenderer::State {
-  Program surface = MakeProgram("surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(false).c_str());
-  Program texturedSurface = MakeProgram("textured surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(true).c_str());
-  // For what lies wholly beyond the shadows' reach: no shadow lookup.
-  Program farSurface = MakeProgram("far surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(false, false).c_str());
-  Program farTexturedSurface =
-      MakeProgram("far textured surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(true, false).c_str());
+  // What a surface program leaves out, as SurfaceFragment takes it.
+  struct SurfaceKind {
+    bool textured = false;
+    bool shadowed = true;
+    bool fogPerPixel = true;
+    size_t index() const { return size_t(textured) * 4 + size_t(shadowed) * 2 + size_t(fogPerPixel); }
+  };
+  static std::array<Program, 8> MakeSurfaces() {
+    std::array<Program, 8> out;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const SurfaceKind k{(i & 4) != 0, (i & 2) != 0, (i & 1) != 0};
+      const std::string name = std::string("surface (") + (k.textured ? "textured" : "plain") +
+                               (k.shadowed ? ", shadowed" : "") + (k.fogPerPixel ? ", fog per pixel" : "") + ")";
+      out[i] = MakeProgram(name.c_str(), shaders::kSurfaceVertex,
+                           shaders::SurfaceFragment(k.textured, k.shadowed, k.fogPerPixel).c_str());
+    }
+    return out;
+  }
+  std::array<Program, 8> surfaces = MakeSurfaces();
   Program shadow = MakeProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
   Program particle = MakeProgram("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   Program sky = MakeProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
@@ -206,8 +220,9 @@ struct SceneRenderer::State {
 
   // Draws each batch in `batches` that `want` accepts, instances from `first` on in upload order;
   // `shaded`: with the surface program its texture calls for, else with whatever program is in use.
-  // Shaded, the instances wholly farther than `shadowReach` take the program without the shadow
-  // lookup: past the reach the map holds no shadow for them.
+  // Shaded, the instances wholly farther than `shadowReach` take a program without the shadow
+  // lookup (past the reach the map holds no shadow for them), and only wide ones take the fog per
+  // pixel.
   template <class Want>
   int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, bool shaded,
                   RenderStats& stats, Want&& want, float shadowReach = 0) {
@@ -216,13 +231,16 @@ struct SceneRenderer::State {
       const Batch& b = *batches[i];
       if (!want(b.key)) continue;
       const size_t count = b.instances.size();
-      // Runs of instances on the same side of the reach; one run for the whole batch when unshaded.
+      const auto kindOf = [&](size_t n) {
+        return std::pair(b.NearestMetres(n) <= shadowReach, b.Wide(n));
+      };
+      // Runs of instances that take one program; one run for the whole batch when unshaded.
       for (size_t from = 0; from < count;) {
-        const bool shadowed = !shaded || b.NearestMetres(from) <= shadowReach;
         size_t to = from + 1;
-        while (shaded && to < count && (b.NearestMetres(to) <= shadowReach) == shadowed) ++to;
+        const auto kind = shaded ? kindOf(from) : std::pair(true, true);
+        while (shaded && to < count && kindOf(to) == kind) ++to;
         if (!shaded) to = count;
-        if (shaded) UseSurface(b.key.texture, shadowed);
+        if (shaded) UseSurface(b.key.texture, kind.first, kind.second);
         const GpuMesh& mesh = resources.BindMesh(b.key.mesh, instances.id(), first[i] + from);
         const MeshPart& part = mesh.parts[size_t(b.key.part) < mesh.parts.size() ? size_t(b.key.part) : 0];
         glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
@@ -237,13 +255,14 @@ struct SceneRenderer::State {
   }
 
   // The plain program for no texture (or a name with no picture), else the textured one with the
-  // texture bound, each with or without the shadow lookup; switches programs only when that changes.
-  void UseSurface(const std::string& name, bool shadowed = true) {
+  // texture bound, each with or without the shadow lookup and the fog per pixel; switches programs
+  // only when that changes.
+  void UseSurface(const std::string& name, bool shadowed = true, bool fogPerPixel = true) {
     // Unit 0 first: a texture painted on first use is uploaded through whichever unit is active,
     // and unit 1 holds the shadow map.
     glActiveTexture(GL_TEXTURE0);
     const GpuTexture* t = name.empty() ? nullptr : resources.FindTexture(name);
-    const Program& program = t ? (shadowed ? texturedSurface : farTexturedSurface) : (shadowed ? surface : farSurface);
+    const Program& program = surfaces[SurfaceKind{t != nullptr, shadowed, fogPerPixel}.index()];
     if (program.id() != surfaceInUse) {
       glUseProgram(program.id());
       surfaceInUse = program.id();
@@ -368,26 +387,23 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   // Opaque surfaces, near to far (the draw list's order), so hidden pixels fail the depth test
   // before they are shaded. (A depth-only pass first measured slower under llvmpipe: the scene has
   // little overdraw, and the pass costs a second trip through every triangle and pixel.)
-  for (const Program* p : {&s.surface, &s.texturedSurface, &s.farSurface, &s.farTexturedSurface}) {
-    glUseProgram(p->id());
-    Set(*p, "uViewProjection", viewProjection);
-    Set(*p, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
-    Set(*p, "uSunDirection", lighting_.towardsSun);
-    Set(*p, "uSunColor", lighting_.sunColor);
-    Set(*p, "uSkyAmbient", lighting_.skyAmbient);
-    Set(*p, "uGroundAmbient", lighting_.groundAmbient);
-    Set(*p, "uEye", camera.node().position());
-    Set(*p, "uFogColor", lighting_.horizon);
-    Set(*p, "uFogStart", lighting_.fogStart);
-    Set(*p, "uFogDensity", lighting_.fogDensity * kSqrtLog2E);
-    Set(*p, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
-    Set(*p, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
-    Set(*p, "uShadowMap", 1);
+  for (const Program& p : s.surfaces) {
+    glUseProgram(p.id());
+    Set(p, "uViewProjection", viewProjection);
+    Set(p, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
+    Set(p, "uSunDirection", lighting_.towardsSun);
+    Set(p, "uSunColor", lighting_.sunColor);
+    Set(p, "uSkyAmbient", lighting_.skyAmbient);
+    Set(p, "uGroundAmbient", lighting_.groundAmbient);
+    Set(p, "uEye", camera.node().position());
+    Set(p, "uFogColor", lighting_.horizon);
+    Set(p, "uFogShape", Vec3(lighting_.fogStart, lighting_.fogDensity * kSqrtLog2E, 0));
+    Set(p, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
+    Set(p, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
+    Set(p, "uShadowMap", 1);
+    Set(p, "uTexture", 0);
   }
-  Set(s.texturedSurface, "uTexture", 0);
-  glUseProgram(s.farTexturedSurface.id());
-  Set(s.farTexturedSurface, "uTexture", 0);
-  s.surfaceInUse = s.farTexturedSurface.id();
+  s.surfaceInUse = s.surfaces.back().id();
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
   CountShaded counting(timePasses_);

@@ -20,7 +20,9 @@ uniform vec3 uSunDirection;  // towards the sun
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uEye;
+uniform vec3 uFogShape;  // start in metres, density per metre times sqrt(log2(e)): fog = 1 - exp2(-d²)
 out vec3 vFromEye;
+out float vFog;  // for a small piece: its fog per vertex, near enough across a few metres
 out vec2 vUv;
 flat out vec4 vColor;  // one colour per instance: nothing to interpolate
 out vec3 vLight;  // the shadow map's coordinates and the depth to compare, in [0, 1]
@@ -44,6 +46,8 @@ void main() {
   vUv = uv * iUvTransform.zw + iUvTransform.xy;
   vColor = iColor;
   vFromEye = world.xyz - uEye;
+  float fogDepth = max(length(vFromEye) - uFogShape.x, 0.0) * uFogShape.y;
+  vFog = 1.0 - exp2(-fogDepth * fogDepth);
   vAmbient = mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
   vSun = max(dot(normal, uSunDirection), 0.0);
   // Pushed out along the normal before the shadow lookup: keeps flat ground free of acne. The sun's
@@ -57,11 +61,13 @@ void main() {
 namespace {
 
 // One source for the surface programs, after the #version line: the textured ones define TEXTURED,
-// the ones for surfaces wholly beyond the shadows' reach leave SHADOWED out. Under a software
-// rasterizer a branch costs both its sides on every pixel, so what a surface cannot show is left
-// out of its program instead: the texture fetch of a plain surface, the shadow lookup of a far one.
+// the ones for surfaces wholly beyond the shadows' reach leave SHADOWED out, the ones for wide
+// surfaces define FOG_PER_PIXEL. Under a software rasterizer a branch costs both its sides on every
+// pixel, so what a surface cannot show is left out of its program instead: the texture fetch of a
+// plain surface, the shadow lookup of a far one, the fog's exponential on every pixel of a small one.
 const char* const kSurfaceFragmentBody = R"(
 in vec3 vFromEye;
+in float vFog;
 in vec2 vUv;
 flat in vec4 vColor;
 in vec3 vLight;
@@ -71,8 +77,7 @@ uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uSunColor;
 uniform vec3 uFogColor;
-uniform float uFogStart;    // metres
-uniform float uFogDensity;  // per metre, times sqrt(log2(e)): the fog is exp2 of minus its square
+uniform vec3 uFogShape;  // as the vertex shader's
 out vec4 fragColor;
 void main() {
 #ifdef TEXTURED
@@ -95,19 +100,24 @@ void main() {
   float sun = vSun;
 #endif
   vec3 color = base.rgb * (vAmbient + uSunColor * sun);
-  // Per pixel: across the ground or the sea one triangle spans hundreds of metres, and fog blended
-  // between its corners would put the far corners' haze at the player's feet.
-  float d = max(length(vFromEye) - uFogStart, 0.0) * uFogDensity;
-  color = mix(color, uFogColor, 1.0 - exp2(-d * d));
+#ifdef FOG_PER_PIXEL
+  // Across the ground or the sea one triangle spans hundreds of metres, and fog blended between its
+  // corners would put the far corners' haze at the player's feet.
+  float d = max(length(vFromEye) - uFogShape.x, 0.0) * uFogShape.y;
+  float fog = 1.0 - exp2(-d * d);
+#else
+  float fog = vFog;
+#endif
+  color = mix(color, uFogColor, fog);
   fragColor = vec4(color, base.a);
 }
 )";
 
 }  // namespace
 
-std::string SurfaceFragment(bool textured, bool shadowed) {
+std::string SurfaceFragment(bool textured, bool shadowed, bool fogPerPixel) {
   return std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + (shadowed ? "#define SHADOWED\n" : "") +
-         kSurfaceFragmentBody;
+         (fogPerPixel ? "#define FOG_PER_PIXEL\n" : "") + kSurfaceFragmentBody;
 }
 
 const char* const kShadowVertex = R"(#version 330 core
