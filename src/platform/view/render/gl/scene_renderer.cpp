@@ -135,20 +135,13 @@ struct SceneRenderer::State {
   State() {
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
     PrepareShadowMap(kShadowMapSize);
-    // Linear filtering with compare mode blends each lookup over the 2×2 nearest texels. Past the
-    // map's edges the border, at the farthest depth, is lit. ES has no texture borders: there the
-    // surface shader checks the bounds itself.
+    // Linear filtering with compare mode blends each lookup over the 2×2 nearest texels. Clamped to
+    // the edge, not to a border (ES has none, and under llvmpipe a border costs a test per texel):
+    // the surface shader itself reads beside the map as lit.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-#ifdef GL_CLAMP_TO_BORDER
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    const float farthest[4] = {1, 1, 1, 1};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, farthest);
-#else
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-#endif
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowTarget.id());

@@ -87,14 +87,9 @@ void main() {
 #endif
 #ifdef SHADOWED
   // One lookup with the map's linear compare: a 2×2 blend of the nearest texels, soft enough for
-  // texels of a few centimetres. Beside the map its border reads as lit; beyond its far end (past
-  // the shadows' reach) the depth to compare would be clamped to the far end and come out dark.
-#ifdef GL_ES
-  // No texture border in ES: beside the map is lit by this test instead.
+  // texels of a few centimetres. Beside the map is lit; so is beyond its far end (past the shadows'
+  // reach), where the depth to compare would be clamped to the far end and come out dark.
   bool inMap = vLight.z < 1.0 && all(greaterThanEqual(vLight.xy, vec2(0.0))) && all(lessThanEqual(vLight.xy, vec2(1.0)));
-#else
-  bool inMap = vLight.z < 1.0;
-#endif
   float sun = inMap ? vSun * texture(uShadowMap, vLight) : vSun;
 #else
   float sun = vSun;
