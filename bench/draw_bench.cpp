@@ -10,12 +10,11 @@
 #include <ctime>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#include <sched.h>
 
 #include "app/frontend/frame_drawer.h"
 #include "app/run/run_driver.h"
@@ -75,14 +74,18 @@ struct DrawnGame {
   }
 };
 
-// The drawing threads llvmpipe runs: LP_NUM_THREADS when set, else one per CPU the process may
-// run on (the driver counts the affinity mask, so a pinned run has fewer than the machine).
+// The drawing threads llvmpipe really runs, counted by their names in /proc ("llvmpipe-N"): what
+// LP_NUM_THREADS asked for, or the driver's own choice when unset (it counts the affinity mask, so
+// a pinned run has fewer than the machine). 0 where the driver is another or /proc is missing.
 int LlvmpipeThreads() {
-  if (const char* asked = std::getenv("LP_NUM_THREADS"); asked && *asked) return std::atoi(asked);
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  if (sched_getaffinity(0, sizeof usable, &usable) != 0) return int(std::thread::hardware_concurrency());
-  return CPU_COUNT(&usable);
+  int count = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with("llvmpipe-")) ++count;
+  }
+  return count;
 }
 
 void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
@@ -108,6 +111,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   double drawCpuMs = 0;
   double drawAllocs = 0;  // stays 0 in builds that cannot count
   double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
+  double opaqueShaded = 0, laterShaded = 0;
   for (auto _ : state) {
     const auto botStart = FrameTimer::Clock::now();
     game->player.ApplyNext(1 / 60.0f, {kWidth, kHeight});
@@ -131,6 +135,8 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
     shadowMs += s.shadowMilliseconds;
     shadowRedraws += s.shadowRedrawn;
     texel += s.shadowMetresPerTexel;
+    opaqueShaded += s.opaqueShadedPerPixel;
+    laterShaded += s.laterShadedPerPixel;
   }
   const double frames = double(std::max<uint64_t>(timer.frames(), 1));
   timer.Report(state);
@@ -147,9 +153,13 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   state.counters["shadow_share"] = shadowMs / std::max(totalMs, 1e-9);
   state.counters["shadow_redraws"] = shadowRedraws / frames;
   state.counters["shadow_cm_per_texel"] = 100 * texel / frames;
+  state.counters["opaque_shaded_per_pixel"] = opaqueShaded / frames;
+  state.counters["later_shaded_per_pixel"] = laterShaded / frames;
   const int threads = LlvmpipeThreads();
   state.counters["llvmpipe_threads"] = threads;
-  state.SetLabel("llvmpipe threads: " + std::to_string(threads));
+  const char* asked = std::getenv("LP_NUM_THREADS");
+  state.SetLabel("llvmpipe threads running: " + std::to_string(threads) + " (LP_NUM_THREADS " +
+                 (asked && *asked ? asked : "unset") + ")");
 }
 
 // What fills the time between two game frames, for BM_GameFrameBesideDrawing.

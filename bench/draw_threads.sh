@@ -2,7 +2,8 @@
 # The drawing benchmark once per llvmpipe thread count (the driver reads LP_NUM_THREADS once per
 # process), through SDL's offscreen driver. The last row is every CPU this process may run on:
 # llvmpipe's own default follows the affinity mask, so under taskset that is the pinned CPUs, not
-# the machine's; each row says the count it ran with.
+# the machine's. Each row's label says how many drawing threads the driver really ran (counted by
+# their names), beside what LP_NUM_THREADS asked for.
 # Usage: bench/draw_threads.sh [BUILD_DIR] [-- pq_bench arguments, e.g. --scene FILE]
 set -e
 build=build/release

@@ -85,10 +85,14 @@ TEST_F(BlockPicture, ShadowsAreThereFromTheFirstFrameAndFollowTheirCasters) {
 // over it is drawn at full size as before.
 TEST_F(BlockPicture, AReducedRenderScaleStretchesTheSceneButNotTheHud) {
   const app::Picture full = Draw();
+  const float fullTexel = drawer_->renderer().stats().shadowMetresPerTexel;
   drawer_->renderer().SetRenderScale(0.5f);
   const app::Picture half = Draw();
   EXPECT_EQ(drawer_->renderer().stats().width, 640);
   EXPECT_EQ(drawer_->renderer().stats().height, 360);
+  // The shadow map drawn again, as much coarser as the pixels.
+  EXPECT_TRUE(drawer_->renderer().stats().shadowRedrawn);
+  EXPECT_NEAR(drawer_->renderer().stats().shadowMetresPerTexel, 2 * fullTexel, 0.1f * fullTexel);
   ASSERT_EQ(half.rgb.size(), full.rgb.size());
   double total = 0;
   int changed = 0;

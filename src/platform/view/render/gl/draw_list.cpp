@@ -62,6 +62,15 @@ float OpaqueOrder(const Bounds& box, Vec3 eye) {
   return wide ? nearest + kAfterTheRest : nearest;
 }
 
+// A box whose top lies this little above the ground plane casts no shadow: all it could shade lies
+// below the ground, where the map does not look, and drawn into the map the ground, the sea and the
+// roads each cover every texel of it.
+constexpr float kFlatOnTheGround = 0.05f;
+
+bool CastsShadow(const Renderer& r, const Bounds& box) {
+  return r.castShadows && box.center.y + box.extents.y > kFlatOnTheGround;
+}
+
 // The box around a character's joints: its pose, not its renderer's box, says where it is once it
 // has fallen over.
 Bounds PoseBounds(const Pose& pose) {
@@ -82,6 +91,13 @@ void DrawList::Clear() {
   particles_.clear();
   inView_ = 0;
 }
+
+float Batch::NearestMetres(size_t i) const {
+  const float order = distances[i];
+  return order >= kAfterTheRest ? order - kAfterTheRest : order;
+}
+
+bool Batch::Wide(size_t i) const { return distances[i] >= kAfterTheRest; }
 
 std::vector<const Batch*> DrawList::OpaqueBatches() const {
   std::vector<const Batch*> out;
@@ -125,7 +141,8 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shad
     const Animator* animator = r.mesh == MeshKind::Character ? r.GetComponent<Animator>() : nullptr;
     const Bounds bounds = animator ? PoseBounds(animator->pose()) : r.bounds();
     const bool inView = TestPlanesAABB(planes, bounds);
-    const bool caster = r.castShadows && shadows.Covers(bounds);
+    const bool casts = CastsShadow(r, bounds);
+    const bool caster = casts && shadows.Covers(bounds);
     if (!inView && !caster) return;
     const float distance = glm::length(bounds.center - eye);
     const float nearest = OpaqueOrder(bounds, eye);
@@ -134,7 +151,7 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shad
       const Material& m = MaterialFor(r, part);
       // See-through and glass stay out of the shadow map: light passes through them.
       if (m.transparent && !inView) return;
-      const BatchKey key{mesh, part, m.texture, r.castShadows && !m.transparent, inView};
+      const BatchKey key{mesh, part, m.texture, casts && !m.transparent, inView};
       SurfaceInstance instance{model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)};
       if (mesh == MeshId::Vehicle && part == 2 && r.materials().size() < 3) {
         instance.color = Vec4(0.08f, 0.08f, 0.09f, 1);  // tyres, unless a third material says otherwise
@@ -151,7 +168,7 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shad
                                                               : CapsuleFor(limb.lengthOverWidth);
         // Character pieces are one part each: the box's roof part would otherwise take the skin.
         const Material& m = MaterialFor(r, int(limb.material));
-        const BatchKey key{mesh, 0, m.texture, r.castShadows && !m.transparent, inView};
+        const BatchKey key{mesh, 0, m.texture, casts && !m.transparent, inView};
         const float order = m.transparent ? distance : nearest;
         Add(key, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)}, m.transparent, order);
         if (mesh == MeshId::Box) {

@@ -46,6 +46,12 @@ struct Batch {
   BatchKey key;
   std::vector<SurfaceInstance> instances;  // nearest first
   std::vector<float> distances;            // each instance's place in the opaque order (see Gather)
+
+  // Metres from the eye to instance i's nearest point (its place in the order, wide boxes' delay
+  // taken off).
+  float NearestMetres(size_t i) const;
+  // Whether instance i is a wide box (the ground, a road), drawn after the rest.
+  bool Wide(size_t i) const;
 };
 
 struct TransparentItem {

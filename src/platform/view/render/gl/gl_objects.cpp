@@ -15,6 +15,7 @@ void Name<K>::Reset() {
   if constexpr (K == ObjectKind::Framebuffer) glDeleteFramebuffers(1, &id_);
   if constexpr (K == ObjectKind::Program) glDeleteProgram(id_);
   if constexpr (K == ObjectKind::Shader) glDeleteShader(id_);
+  if constexpr (K == ObjectKind::Query) glDeleteQueries(1, &id_);
   id_ = 0;
 }
 
@@ -24,6 +25,7 @@ template class Name<ObjectKind::Texture>;
 template class Name<ObjectKind::Framebuffer>;
 template class Name<ObjectKind::Program>;
 template class Name<ObjectKind::Shader>;
+template class Name<ObjectKind::Query>;
 
 Buffer MakeBuffer() {
   GLuint id = 0;
@@ -47,6 +49,12 @@ Framebuffer MakeFramebuffer() {
   GLuint id = 0;
   glGenFramebuffers(1, &id);
   return Framebuffer(id);
+}
+
+Query MakeQuery() {
+  GLuint id = 0;
+  glGenQueries(1, &id);
+  return Query(id);
 }
 
 namespace {

@@ -9,7 +9,7 @@
 
 namespace pq::gl {
 
-enum class ObjectKind { Buffer, VertexArray, Texture, Framebuffer, Program, Shader };
+enum class ObjectKind { Buffer, VertexArray, Texture, Framebuffer, Program, Shader, Query };
 
 template <ObjectKind K>
 class Name {
@@ -42,11 +42,13 @@ using Texture = Name<ObjectKind::Texture>;
 using Framebuffer = Name<ObjectKind::Framebuffer>;
 using Program = Name<ObjectKind::Program>;
 using Shader = Name<ObjectKind::Shader>;
+using Query = Name<ObjectKind::Query>;
 
 Buffer MakeBuffer();
 VertexArray MakeVertexArray();
 Texture MakeTexture();
 Framebuffer MakeFramebuffer();
+Query MakeQuery();
 
 // Compiles and links a vertex and a fragment shader; throws std::runtime_error with the driver's
 // log, prefixed by `what`, when either fails.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -19,9 +20,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kShadowMapSize = 1024;  // texels a side; fitted to the view, 4 to 6 cm each
+// Texels a side at full render scale, fitted to the view: 4 to 6 cm each, about a pixel and a half
+// of the ground. A reduced scale's bigger pixels take a map as much coarser, a quarter of the
+// texels at half scale, down to kSmallestShadowMap.
+constexpr int kShadowMapSize = 1024;
+constexpr int kSmallestShadowMap = 256;
 constexpr float kShadowBiasMetres = 0.3f;        // depth a lit surface may lie behind the map's
 constexpr float kShadowNormalOffsetTexels = 1.3f;  // lookups pushed out along the normal: no acne
+// The fog is exp(-(d·density)²); the shader takes exp2, so its density carries sqrt(log2 e).
+constexpr float kSqrtLog2E = 1.2011224087864498f;
 
 GLint Uniform(const Program& p, const char* name) { return glGetUniformLocation(p.id(), name); }
 void Set(const Program& p, const char* name, const Mat4& m) {
@@ -31,6 +38,46 @@ void Set(const Program& p, const char* name, Vec3 v) { glUniform3f(Uniform(p, na
 void Set(const Program& p, const char* name, float v) { glUniform1f(Uniform(p, name), v); }
 void Set(const Program& p, const char* name, int v) { glUniform1i(Uniform(p, name), v); }
 
+// Counts the pixels that pass the depth test, one query at a time, when `on`. ES has no such
+// count: there it counts nothing.
+class CountShaded {
+ public:
+  explicit CountShaded(bool on) : on_(on) {}
+  ~CountShaded() { End(); }
+  CountShaded(const CountShaded&) = delete;
+  CountShaded& operator=(const CountShaded&) = delete;
+  void Begin(const Query& q) {
+    End();
+#ifdef GL_SAMPLES_PASSED
+    if (!on_) return;
+    glBeginQuery(GL_SAMPLES_PASSED, q.id());
+    open_ = true;
+#else
+    (void)q;
+#endif
+  }
+  void End() {
+#ifdef GL_SAMPLES_PASSED
+    if (open_) glEndQuery(GL_SAMPLES_PASSED);
+#endif
+    open_ = false;
+  }
+  // Waits for the count: only for benchmarks.
+  static uint64_t Result(const Query& q, bool on) {
+    GLuint n = 0;
+#ifdef GL_SAMPLES_PASSED
+    if (on) glGetQueryObjectuiv(q.id(), GL_QUERY_RESULT, &n);
+#else
+    (void)q, (void)on;
+#endif
+    return n;
+  }
+
+ private:
+  bool on_;
+  bool open_ = false;
+};
+
 struct LineVertex {
   Vec3 position;
   Vec4 color;
@@ -39,8 +86,25 @@ struct LineVertex {
 }  // namespace
 
 struct SceneRenderer::State {
-  Program surface = MakeProgram("surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(false).c_str());
-  Program texturedSurface = MakeProgram("textured surface", shaders::kSurfaceVertex, shaders::SurfaceFragment(true).c_str());
+  // What a surface program leaves out, as SurfaceFragment takes it.
+  struct SurfaceKind {
+    bool textured = false;
+    bool shadowed = true;
+    bool fogPerPixel = true;
+    size_t index() const { return size_t(textured) * 4 + size_t(shadowed) * 2 + size_t(fogPerPixel); }
+  };
+  static std::array<Program, 8> MakeSurfaces() {
+    std::array<Program, 8> out;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const SurfaceKind k{(i & 4) != 0, (i & 2) != 0, (i & 1) != 0};
+      const std::string name = std::string("surface (") + (k.textured ? "textured" : "plain") +
+                               (k.shadowed ? ", shadowed" : "") + (k.fogPerPixel ? ", fog per pixel" : "") + ")";
+      out[i] = MakeProgram(name.c_str(), shaders::kSurfaceVertex,
+                           shaders::SurfaceFragment(k.textured, k.shadowed, k.fogPerPixel).c_str());
+    }
+    return out;
+  }
+  std::array<Program, 8> surfaces = MakeSurfaces();
   Program shadow = MakeProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
   Program particle = MakeProgram("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   Program sky = MakeProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
@@ -61,30 +125,23 @@ struct SceneRenderer::State {
   Texture scaledColor = MakeTexture();
   Texture scaledDepth = MakeTexture();
   glm::ivec2 scaledSize{0};
+  // Pixels shaded by the opaque pass and by the passes after it, counted only for benchmarks.
+  Query opaqueShaded = MakeQuery();
+  Query laterShaded = MakeQuery();
   DrawList list;
   std::vector<SurfaceInstance> upload;
   std::vector<LineVertex> lineUpload;
 
   State() {
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
-    // 16 bits: a couple of hundred metres of depth in steps of a few millimetres, far finer than the
-    // bias, and half the bytes to write and read of a 24-bit map.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_SHORT, nullptr);
-    // Linear filtering with compare mode blends each lookup over the 2×2 nearest texels. Past the
-    // map's edges the border, at the farthest depth, is lit. ES has no texture borders: there the
-    // surface shader checks the bounds itself.
+    PrepareShadowMap(kShadowMapSize);
+    // Linear filtering with compare mode blends each lookup over the 2×2 nearest texels. Clamped to
+    // the edge, not to a border (ES has none, and under llvmpipe a border costs a test per texel):
+    // the surface shader itself reads beside the map as lit.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-#ifdef GL_CLAMP_TO_BORDER
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-    const float farthest[4] = {1, 1, 1, 1};
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, farthest);
-#else
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-#endif
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowTarget.id());
@@ -110,6 +167,19 @@ struct SceneRenderer::State {
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<const void*>(sizeof(Vec3)));
     glBindVertexArray(0);
   }
+
+  // The shadow map at `size` texels a side, made anew (and so to be drawn again) when the size
+  // changes; leaves it bound to the active unit.
+  void PrepareShadowMap(int size) {
+    glBindTexture(GL_TEXTURE_2D, shadowMap.id());
+    if (size == shadowMapSize) return;
+    shadowMapSize = size;
+    // 16 bits: a couple of hundred metres of depth in steps of a few millimetres, far finer than the
+    // bias, and half the bytes to write and read of a 24-bit map.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    shadowSchedule.Forget();
+  }
+  int shadowMapSize = 0;
 
   // A render target of `size` for the scene at a reduced scale, made or remade when the size changes.
   void PrepareScaledTarget(glm::ivec2 size) {
@@ -143,33 +213,49 @@ struct SceneRenderer::State {
 
   // Draws each batch in `batches` that `want` accepts, instances from `first` on in upload order;
   // `shaded`: with the surface program its texture calls for, else with whatever program is in use.
+  // Shaded, the instances wholly farther than `shadowReach` take a program without the shadow
+  // lookup (past the reach the map holds no shadow for them), and only wide ones take the fog per
+  // pixel.
   template <class Want>
   int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, bool shaded,
-                  RenderStats& stats, Want&& want) {
+                  RenderStats& stats, Want&& want, float shadowReach = 0) {
     int calls = 0;
     for (size_t i = 0; i < batches.size(); ++i) {
       const Batch& b = *batches[i];
       if (!want(b.key)) continue;
-      if (shaded) UseSurface(b.key.texture);
-      const GpuMesh& mesh = resources.BindMesh(b.key.mesh, instances.id(), first[i]);
-      const MeshPart& part = mesh.parts[size_t(b.key.part) < mesh.parts.size() ? size_t(b.key.part) : 0];
-      glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
-                              reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)),
-                              GLsizei(b.instances.size()));
-      stats.triangles += int64_t(part.indexCount / 3) * int64_t(b.instances.size());
-      ++calls;
+      const size_t count = b.instances.size();
+      const auto kindOf = [&](size_t n) {
+        return std::pair(b.NearestMetres(n) <= shadowReach, b.Wide(n));
+      };
+      // Runs of instances that take one program; one run for the whole batch when unshaded.
+      for (size_t from = 0; from < count;) {
+        size_t to = from + 1;
+        const auto kind = shaded ? kindOf(from) : std::pair(true, true);
+        while (shaded && to < count && kindOf(to) == kind) ++to;
+        if (!shaded) to = count;
+        if (shaded) UseSurface(b.key.texture, kind.first, kind.second);
+        const GpuMesh& mesh = resources.BindMesh(b.key.mesh, instances.id(), first[i] + from);
+        const MeshPart& part = mesh.parts[size_t(b.key.part) < mesh.parts.size() ? size_t(b.key.part) : 0];
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)),
+                                GLsizei(to - from));
+        stats.triangles += int64_t(part.indexCount / 3) * int64_t(to - from);
+        ++calls;
+        from = to;
+      }
     }
     return calls;
   }
 
   // The plain program for no texture (or a name with no picture), else the textured one with the
-  // texture bound; switches programs only when the kind changes.
-  void UseSurface(const std::string& name) {
+  // texture bound, each with or without the shadow lookup and the fog per pixel; switches programs
+  // only when that changes.
+  void UseSurface(const std::string& name, bool shadowed = true, bool fogPerPixel = true) {
     // Unit 0 first: a texture painted on first use is uploaded through whichever unit is active,
     // and unit 1 holds the shadow map.
     glActiveTexture(GL_TEXTURE0);
     const GpuTexture* t = name.empty() ? nullptr : resources.FindTexture(name);
-    const Program& program = t ? texturedSurface : surface;
+    const Program& program = surfaces[SurfaceKind{t != nullptr, shadowed, fogPerPixel}.index()];
     if (program.id() != surfaceInUse) {
       glUseProgram(program.id());
       surfaceInUse = program.id();
@@ -224,7 +310,10 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
 void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, unsigned target,
                               std::span<const LineSegment> lines) {
   State& s = *state_;
-  const ShadowView fitted = FitShadowView(camera, lighting_.towardsSun, lighting_.shadowReach, kShadowMapSize);
+  const int mapSize = std::clamp(int(std::lround(float(kShadowMapSize) * renderScale_)), kSmallestShadowMap, kShadowMapSize);
+  glActiveTexture(GL_TEXTURE1);
+  s.PrepareShadowMap(mapSize);
+  const ShadowView fitted = FitShadowView(camera, lighting_.towardsSun, lighting_.shadowReach, mapSize);
   s.list.Clear();
   s.list.Gather(scene, camera, fitted);
   const std::vector<const Batch*> batches = s.list.OpaqueBatches();
@@ -253,7 +342,7 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
     if (timePasses_) glFinish();
     const auto shadowStart = Clock::now();
     glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, mapSize, mapSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
@@ -291,27 +380,29 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   // Opaque surfaces, near to far (the draw list's order), so hidden pixels fail the depth test
   // before they are shaded. (A depth-only pass first measured slower under llvmpipe: the scene has
   // little overdraw, and the pass costs a second trip through every triangle and pixel.)
-  for (const Program* p : {&s.surface, &s.texturedSurface}) {
-    glUseProgram(p->id());
-    Set(*p, "uViewProjection", viewProjection);
-    Set(*p, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
-    Set(*p, "uSunDirection", lighting_.towardsSun);
-    Set(*p, "uSunColor", lighting_.sunColor);
-    Set(*p, "uSkyAmbient", lighting_.skyAmbient);
-    Set(*p, "uGroundAmbient", lighting_.groundAmbient);
-    Set(*p, "uEye", camera.node().position());
-    Set(*p, "uFogColor", lighting_.horizon);
-    Set(*p, "uFogStart", lighting_.fogStart);
-    Set(*p, "uFogDensity", lighting_.fogDensity);
-    Set(*p, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
-    Set(*p, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
-    Set(*p, "uShadowMap", 1);
+  for (const Program& p : s.surfaces) {
+    glUseProgram(p.id());
+    Set(p, "uViewProjection", viewProjection);
+    Set(p, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
+    Set(p, "uSunDirection", lighting_.towardsSun);
+    Set(p, "uSunColor", lighting_.sunColor);
+    Set(p, "uSkyAmbient", lighting_.skyAmbient);
+    Set(p, "uGroundAmbient", lighting_.groundAmbient);
+    Set(p, "uEye", camera.node().position());
+    Set(p, "uFogColor", lighting_.horizon);
+    Set(p, "uFogShape", Vec3(lighting_.fogStart, lighting_.fogDensity * kSqrtLog2E, 0));
+    Set(p, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
+    Set(p, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
+    Set(p, "uShadowMap", 1);
+    Set(p, "uTexture", 0);
   }
-  Set(s.texturedSurface, "uTexture", 0);
-  s.surfaceInUse = s.texturedSurface.id();
+  s.surfaceInUse = s.surfaces.back().id();
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
-  stats_.drawCalls += s.DrawBatches(batches, first, true, stats_, inView);
+  CountShaded counting(timePasses_);
+  counting.Begin(s.opaqueShaded);
+  stats_.drawCalls += s.DrawBatches(batches, first, true, stats_, inView, lighting_.shadowReach);
+  counting.Begin(s.laterShaded);
 
   // Sky, at the far plane: only the pixels no surface took are shaded. Looking only downwards, the
   // picture is cleared to the horizon's colour the sky would show there, and it is left out.
@@ -379,6 +470,11 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
     glDrawArrays(GL_LINES, 0, GLsizei(s.lineUpload.size()));
     ++stats_.drawCalls;
   }
+
+  counting.End();
+  const double pixels = double(size.x) * double(size.y);
+  stats_.opaqueShadedPerPixel = double(CountShaded::Result(s.opaqueShaded, timePasses_)) / pixels;
+  stats_.laterShadedPerPixel = double(CountShaded::Result(s.laterShaded, timePasses_)) / pixels;
 
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

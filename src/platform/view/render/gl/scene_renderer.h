@@ -34,8 +34,12 @@ struct RenderStats {
   bool shadowRedrawn = false;      // false: the map of an earlier frame served
   float shadowMetresPerTexel = 0;  // of the map the frame used
   int width = 0, height = 0;       // pixels the scene was drawn at (less than the target's when scaled)
-  // Only with SceneRenderer::SetTimePasses: the shadow pass up to its last pixel, in milliseconds.
+  // Only with SceneRenderer::SetTimePasses: the shadow pass up to its last pixel, in milliseconds,
+  // and the pixels shaded per pixel of the scene: by the opaque surfaces (1 would be no overdraw)
+  // and by the passes after them (sky, see-through surfaces, particles).
   double shadowMilliseconds = 0;
+  double opaqueShadedPerPixel = 0;
+  double laterShadedPerPixel = 0;
 };
 
 struct Lighting {
@@ -68,8 +72,9 @@ class SceneRenderer {
   // drawn afterwards by the caller, stays sharp.
   void SetRenderScale(float scale) { renderScale_ = scale > 0 && scale < 1 ? scale : 1.0f; }
   float renderScale() const { return renderScale_; }
-  // Makes the shadow pass finish before the rest is sent, so its share of the frame can be timed;
-  // for benchmarks: it takes away the little overlap the driver had.
+  // Makes the shadow pass finish before the rest is sent, so its share of the frame can be timed,
+  // and counts the pixels each pass shades; for benchmarks: it takes away the little overlap the
+  // driver had and waits for the counts at the frame's end.
   void SetTimePasses(bool on) { timePasses_ = on; }
   Lighting& lighting() { return lighting_; }
   const Lighting& lighting() const { return lighting_; }

@@ -16,17 +16,26 @@ uniform mat4 uLightViewProjection;
 uniform float uMetresPerTile;  // 0: the picture is stretched over each face
 uniform float uShadowNormalOffset;  // metres, about a shadow texel and a half
 uniform float uShadowBias;          // in the map's depth units
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec3 uSunDirection;  // towards the sun
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uEye;
+uniform vec3 uFogShape;  // start in metres, density per metre times sqrt(log2(e)): fog = 1 - exp2(-d²)
+out vec3 vFromEye;
+out float vFog;  // for a small piece: its fog per vertex, near enough across a few metres
 out vec2 vUv;
 flat out vec4 vColor;  // one colour per instance: nothing to interpolate
 out vec3 vLight;  // the shadow map's coordinates and the depth to compare, in [0, 1]
+// Lighting per vertex: every face of a box is flat, so there it is exact, and on the round pieces
+// of people a blend between vertices is not told apart from the real thing.
+out vec3 vAmbient;
+out float vSun;  // the sun's share before the shadow, 0 on a face turned from it
 void main() {
   vec3 scale = vec3(length(iModel[0].xyz), length(iModel[1].xyz), length(iModel[2].xyz));
   vec4 world = iModel * vec4(aPosition, 1.0);
   // mat3(model) is rotation times scale; dividing by the scale twice leaves rotation over scale,
   // the normal matrix of a model without shear.
-  vNormal = normalize(mat3(iModel) * (aNormal / (scale * scale)));
+  vec3 normal = normalize(mat3(iModel) * (aNormal / (scale * scale)));
   vec2 uv = aUv;
   if (uMetresPerTile > 0.0) {
     // Tiles by metres on the face's own plane, so a long wall shows more bricks, not bigger ones.
@@ -36,10 +45,14 @@ void main() {
   }
   vUv = uv * iUvTransform.zw + iUvTransform.xy;
   vColor = iColor;
-  vWorld = world.xyz;
+  vFromEye = world.xyz - uEye;
+  float fogDepth = max(length(vFromEye) - uFogShape.x, 0.0) * uFogShape.y;
+  vFog = 1.0 - exp2(-fogDepth * fogDepth);
+  vAmbient = mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
+  vSun = max(dot(normal, uSunDirection), 0.0);
   // Pushed out along the normal before the shadow lookup: keeps flat ground free of acne. The sun's
   // projection is orthographic (w stays 1), so the map's coordinates interpolate as they are.
-  vec3 light = (uLightViewProjection * vec4(world.xyz + vNormal * uShadowNormalOffset, 1.0)).xyz * 0.5 + 0.5;
+  vec3 light = (uLightViewProjection * vec4(world.xyz + normal * uShadowNormalOffset, 1.0)).xyz * 0.5 + 0.5;
   vLight = vec3(light.xy, light.z - uShadowBias);
   gl_Position = uViewProjection * world;
 }
@@ -47,25 +60,24 @@ void main() {
 
 namespace {
 
-// One source for both surface programs, after the #version line: the textured one defines
-// TEXTURED. A plain surface skips the texture fetch altogether, which under a software rasterizer is
-// a good part of each pixel's cost.
+// One source for the surface programs, after the #version line: the textured ones define TEXTURED,
+// the ones for surfaces wholly beyond the shadows' reach leave SHADOWED out, the ones for wide
+// surfaces define FOG_PER_PIXEL. Under a software rasterizer a branch costs both its sides on every
+// pixel, so what a surface cannot show is left out of its program instead: the texture fetch of a
+// plain surface, the shadow lookup of a far one, the fog's exponential on every pixel of a small one.
 const char* const kSurfaceFragmentBody = R"(
-in vec3 vWorld;
-in vec3 vNormal;
+in vec3 vFromEye;
+in float vFog;
 in vec2 vUv;
 flat in vec4 vColor;
 in vec3 vLight;
+in vec3 vAmbient;
+in float vSun;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform vec3 uSunDirection;  // towards the sun
 uniform vec3 uSunColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform vec3 uEye;
 uniform vec3 uFogColor;
-uniform float uFogStart;    // metres
-uniform float uFogDensity;  // per metre
+uniform vec3 uFogShape;  // as the vertex shader's
 out vec4 fragColor;
 void main() {
 #ifdef TEXTURED
@@ -73,30 +85,34 @@ void main() {
 #else
   vec4 base = vColor;
 #endif
-  vec3 n = normalize(vNormal);
+#ifdef SHADOWED
   // One lookup with the map's linear compare: a 2×2 blend of the nearest texels, soft enough for
-  // texels of a few centimetres. Beside the map its border reads as lit; beyond its far end (past
-  // the shadows' reach) the depth to compare would be clamped to the far end and come out dark.
-#ifdef GL_ES
-  // No texture border in ES: beside the map is lit by this test instead.
+  // texels of a few centimetres. Beside the map is lit; so is beyond its far end (past the shadows'
+  // reach), where the depth to compare would be clamped to the far end and come out dark.
   bool inMap = vLight.z < 1.0 && all(greaterThanEqual(vLight.xy, vec2(0.0))) && all(lessThanEqual(vLight.xy, vec2(1.0)));
+  float sun = inMap ? vSun * texture(uShadowMap, vLight) : vSun;
 #else
-  bool inMap = vLight.z < 1.0;
+  float sun = vSun;
 #endif
-  float shadow = inMap ? texture(uShadowMap, vLight) : 1.0;
-  float diffuse = max(dot(n, uSunDirection), 0.0) * shadow;
-  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vec3 color = base.rgb * (ambient + uSunColor * diffuse);
-  float d = max(distance(vWorld, uEye) - uFogStart, 0.0) * uFogDensity;
-  color = mix(color, uFogColor, 1.0 - exp(-d * d));
+  vec3 color = base.rgb * (vAmbient + uSunColor * sun);
+#ifdef FOG_PER_PIXEL
+  // Across the ground or the sea one triangle spans hundreds of metres, and fog blended between its
+  // corners would put the far corners' haze at the player's feet.
+  float d = max(length(vFromEye) - uFogShape.x, 0.0) * uFogShape.y;
+  float fog = 1.0 - exp2(-d * d);
+#else
+  float fog = vFog;
+#endif
+  color = mix(color, uFogColor, fog);
   fragColor = vec4(color, base.a);
 }
 )";
 
 }  // namespace
 
-std::string SurfaceFragment(bool textured) {
-  return std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + kSurfaceFragmentBody;
+std::string SurfaceFragment(bool textured, bool shadowed, bool fogPerPixel) {
+  return std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + (shadowed ? "#define SHADOWED\n" : "") +
+         (fogPerPixel ? "#define FOG_PER_PIXEL\n" : "") + kSurfaceFragmentBody;
 }
 
 const char* const kShadowVertex = R"(#version 330 core

@@ -7,9 +7,10 @@ namespace pq::gl::shaders {
 
 // Lit, fogged and shadowed meshes, one instance per object (or character piece), in plain colour
 // or textured. Instance attributes: the model matrix (locations 3..6), the colour (7) and the
-// texture's offset and scale (8).
+// texture's offset and scale (8). `shadowed`: with the sun's shadow map, for surfaces within the
+// shadows' reach; `fogPerPixel`: for surfaces too wide for fog blended between their corners.
 extern const char* const kSurfaceVertex;
-std::string SurfaceFragment(bool textured);
+std::string SurfaceFragment(bool textured, bool shadowed = true, bool fogPerPixel = true);
 // Depth only, from the sun.
 extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/view/animator.h"
 #include "platform/view/particles.h"
 #include "platform/view/render/gl/draw_list.h"
@@ -83,6 +85,7 @@ TEST_F(DrawListTest, OutOfViewObjectsAreDroppedUnlessTheirShadowFallsIntoView) {
       {"tower far behind", {0, 0, -40}, 12, true, false},
       {"low box just behind", {0, 0, -15}, 1, true, false},
       {"tower behind, casting nothing", {0, 0, -15}, 12, false, false},
+      {"road just behind", {0, 0, -15}, 0.03f, true, false},
   };
   for (const Case& c : cases) {
     test::TestWorld world;
@@ -104,6 +107,36 @@ TEST_F(DrawListTest, OutOfViewObjectsAreDroppedUnlessTheirShadowFallsIntoView) {
   Add("ahead", {0, 0, 0});
   Gather();
   EXPECT_EQ(InstancesOf(MeshId::Box, true), 2u);
+}
+
+TEST_F(DrawListTest, WhatLiesFlatOnTheGroundCastsNoShadow) {
+  struct Case {
+    const char* name;
+    float bottom, height;
+    bool casts;
+  };
+  // The sea below the ground, the ground slab up to y = 0, a road and a forecourt just on it; a kerb.
+  const Case cases[] = {{"sea", -0.3f, 0.001f, false}, {"ground", -1, 1, false}, {"road", 0, 0.03f, false},
+                        {"forecourt", 0, 0.05f, false}, {"kerb", 0, 0.15f, true}, {"crate sunk in", -0.5f, 1, true}};
+  for (const Case& c : cases) {
+    Renderer& r = Add(c.name, {0, c.bottom, 0});
+    r.size = Vec3(30, c.height, 30);
+    r.center = Vec3(0, c.height / 2, 0);
+  }
+  Gather();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t casting = 0, seen = 0;
+    for (const Batch* b : list_.OpaqueBatches()) {
+      for (const SurfaceInstance& i : b->instances) {
+        if (std::abs(i.model[3].y - c.bottom - c.height / 2) > 1e-4f) continue;
+        ++seen;
+        casting += b->key.castsShadow;
+      }
+    }
+    EXPECT_EQ(seen, 2u);  // sides and top, both in view
+    EXPECT_EQ(casting, c.casts ? 2u : 0u);
+  }
 }
 
 TEST_F(DrawListTest, EachPartTakesItsMaterialAndTheLastOneRepeats) {
@@ -174,9 +207,9 @@ TEST_F(DrawListTest, WideGroundComesAfterWhatStandsOnIt) {
     if (b->key.part != 0) continue;
     for (const SurfaceInstance& i : b->instances) order.push_back(i.model[3].z);
   }
-  // The plain batch (its first box nearer than the wall) with the ground at its end, then the
-  // brick one, the yard after the wall; the two wide boxes near to far between themselves.
-  EXPECT_EQ(order, (std::vector<float>{-3, 12, 0, 6, 20}));
+  // The plain batch (its first box nearer than the wall), then the brick one; the ground and the
+  // yard, batches of their own as flat ones cast nothing, after all of it, near to far.
+  EXPECT_EQ(order, (std::vector<float>{-3, 12, 6, 0, 20}));
 }
 
 TEST_F(DrawListTest, ACharacterIsDrawnFromItsPoseAndAFlatPlaneKeepsAThickness) {

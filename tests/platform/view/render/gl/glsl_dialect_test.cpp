@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/view/render/gl/shaders.h"
 
@@ -22,12 +23,13 @@ TEST(GlslDialect, EsGetsItsVersionAndPrecisionsAndKeepsTheRestOfTheProgram) {
 
 TEST(GlslDialect, EveryProgramOfTheRendererTranslates) {
   // Each must start with the line the translation replaces, or ES would get desktop GLSL.
-  for (const std::string& source : {std::string(shaders::kSurfaceVertex), shaders::SurfaceFragment(false),
-                                   shaders::SurfaceFragment(true), std::string(shaders::kShadowVertex),
-                                   std::string(shaders::kShadowFragment), std::string(shaders::kParticleVertex),
-                                   std::string(shaders::kParticleFragment), std::string(shaders::kSkyVertex),
-                                   std::string(shaders::kSkyFragment), std::string(shaders::kLineVertex),
-                                   std::string(shaders::kLineFragment)}) {
+  std::vector<std::string> sources = {std::string(shaders::kSurfaceVertex),   std::string(shaders::kShadowVertex),
+                                      std::string(shaders::kShadowFragment),  std::string(shaders::kParticleVertex),
+                                      std::string(shaders::kParticleFragment), std::string(shaders::kSkyVertex),
+                                      std::string(shaders::kSkyFragment),     std::string(shaders::kLineVertex),
+                                      std::string(shaders::kLineFragment)};
+  for (int kind = 0; kind < 8; ++kind) sources.push_back(shaders::SurfaceFragment(kind & 4, kind & 2, kind & 1));
+  for (const std::string& source : sources) {
     EXPECT_EQ(ShaderForDialect(source, GlslDialect::Es300).rfind("#version 300 es\n", 0), 0u) << source;
   }
 }
