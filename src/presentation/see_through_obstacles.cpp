@@ -41,8 +41,11 @@ void SeeThroughObstacles::FadeGroup(SceneObject& group) {
   for (Renderer* r : scratch_) {
     if (IsFaded(*r) || !DrawsOpaque(*r) || (keep && r->node().IsChildOf(*keep))) continue;
     if (&GroupOf(*r) != &group) continue;  // a group of its own inside this one
-    faded_.push_back({Ref<Renderer>(r), Ref<SceneObject>(&group), r->materials()});
-    r->SetMaterials(std::vector<MaterialRef>(r->materials().size(), SeeThroughMat));
+    std::vector<MaterialRef> list;
+    if (!spareLists_.empty()) list = std::move(spareLists_.back()), spareLists_.pop_back();
+    list.assign(r->materials().size(), SeeThroughMat);
+    r->SwapMaterials(list);  // `list` holds the renderer's own now
+    faded_.push_back({Ref<Renderer>(r), Ref<SceneObject>(&group), std::move(list)});
   }
 }
 
@@ -51,7 +54,9 @@ void SeeThroughObstacles::RestoreGroupsOffTheLine() {
     SceneObject* group = f.group.get();
     if (group && std::find(onLine_.begin(), onLine_.end(), group) != onLine_.end()) return false;
     // Gone objects have nothing to give back; one whose materials someone else replaced keeps those.
-    if (Renderer* r = f.renderer.get(); r && IsFaded(*r)) r->SetMaterials(std::move(f.own));
+    if (Renderer* r = f.renderer.get(); r && IsFaded(*r)) r->SwapMaterials(f.own);
+    f.own.clear();
+    spareLists_.push_back(std::move(f.own));
     return true;
   });
 }

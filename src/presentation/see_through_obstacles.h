@@ -57,6 +57,9 @@ class SeeThroughObstacles : public Component {
   bool PlayerAlive() const;
 
   std::vector<Faded> faded_;
+  // Lists given back by restored renderers, reused for the next fade: groups come onto the line
+  // and leave it all the time as cars pass, and each fade would otherwise allocate a list.
+  std::vector<std::vector<MaterialRef>> spareLists_;
   std::vector<SceneObject*> onLine_;
   std::vector<Ref<Renderer>> near_;  // this frame's drawn objects on or by the line
   std::vector<Renderer*> scratch_;

@@ -73,6 +73,8 @@ class Renderer : public Component {
   const std::vector<MaterialRef>& materials() const { return materials_; }
   // Replaces the whole list (the see-through swap keeps the old list and puts it back later).
   void SetMaterials(std::vector<MaterialRef> materials) { materials_ = std::move(materials); }
+  // Trades lists with the caller: a swap that runs every frame gets its storage back, not a new one.
+  void SwapMaterials(std::vector<MaterialRef>& materials) { materials_.swap(materials); }
   // The first material as shared with every other user of the asset; null when there is none.
   MaterialRef sharedMaterial() const;
   // This renderer's own copy of its first material, made on the first call (and again after the
