@@ -53,7 +53,7 @@ class CountShaded {
     glBeginQuery(GL_SAMPLES_PASSED, q.id());
     open_ = true;
 #else
-    (void)q;
+    (void)q, (void)on_;
 #endif
   }
   void End() {
