@@ -309,7 +309,7 @@ bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
   if (!ForceRelocate && !MayMoveNow(target.object(), npc.placedAt)) return false;
   const Spot spot = ChoosePersonSpot(&target.object(), ForceRelocate);
   if (!spot.point) return false;
-  const bool seen = view_.Sees(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
+  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlacePerson(target, spot);
   Tally(target.object(), npc.placedAt, seen, ForceRelocate);
   return true;
@@ -324,7 +324,7 @@ bool PathMan::RelocateVehicle(Ref<Node> Target, bool ForceRelocate) {
   const int pathIndex = NearestPath(VehPaths, PrevRelocate, pathFound);
   const Spot spot = ChooseVehicleSpot(&vehicle, pathIndex, pathFound, ForceRelocate);
   if (!spot.point) return false;
-  const bool seen = view_.Sees(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
+  const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlaceVehicle(target, spot);
   Tally(target.object(), vehicle.placedAt, seen, ForceRelocate);
   return true;
@@ -381,14 +381,14 @@ bool PathMan::MayMoveNow(SceneObject& target, double placedAt) {
   if (time().gameTime - placedAt < kRelocationRest) return false;
   // A vehicle asks only while its body model is out of view; a person asks with no such test.
   if (target.GetComponent<Vehicle>()) return true;
-  return !view_.Sees(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
+  return !SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
 }
 
 bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate) {
   const Vec3 at = point.node().position();
   if (!ForceRelocate) {
     const Bounds there = target ? ActorBounds(*target, at, point.node().rotation()) : Bounds{at + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (view_.Sees(scene(), there)) return false;
+    if (SeenByCamera(scene(), there)) return false;
   }
   if (!vehicle) return true;
   const Vehicle* car = target ? target->GetComponent<Vehicle>() : nullptr;
@@ -403,7 +403,7 @@ bool PathMan::SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, boo
   const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
   if (!ForceRelocate) {
     const Bounds there = vehicle ? BoundsOf(box) : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (view_.Sees(scene(), there)) return false;
+    if (SeenByCamera(scene(), there)) return false;
   }
   return BoxIsClear(vehicle, box, point);
 }
@@ -461,7 +461,7 @@ void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool
   const double now = time().gameTime;
   if (!forced) {
     ++tally_.total;
-    if (seenBefore || view_.Sees(scene(), ActorBounds(target, target.node().position(), target.node().rotation()))) ++tally_.inView;
+    if (seenBefore || SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()))) ++tally_.inView;
     if (now - placedAt < 1.0) ++tally_.withinASecond;
   }
   placedAt = now;

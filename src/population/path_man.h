@@ -132,7 +132,6 @@ class PathMan : public Component {
   bool vehiclesGathered_ = false, peopleGathered_ = false;
 
   RelocationTally tally_;
-  CameraView view_;
   std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
 
   int crowdedTurn_ = 0;     // where the next person goes when every waypoint is taken

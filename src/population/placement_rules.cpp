@@ -123,24 +123,6 @@ bool SeenByCamera(Scene& scene, const Bounds& box) {
   return camera && TestPlanesAABB(camera->FrustumPlanes(), box);
 }
 
-bool CameraView::Sees(Scene& scene, const Bounds& box) {
-  const Camera* camera = Camera::Main(scene);
-  if (!camera) return false;
-  const uint64_t version = camera->node().poseVersion();
-  const float aspect = camera->engine().screen().aspect();
-  if (camera != camera_ || version != poseVersion_ || camera->fieldOfView != fieldOfView_ ||
-      camera->nearClip != nearClip_ || camera->farClip != farClip_ || aspect != aspect_) {
-    planes_ = camera->FrustumPlanes();
-    camera_ = camera;
-    poseVersion_ = version;
-    fieldOfView_ = camera->fieldOfView;
-    nearClip_ = camera->nearClip;
-    farClip_ = camera->farClip;
-    aspect_ = aspect;
-  }
-  return TestPlanesAABB(planes_, box);
-}
-
 Bounds BoundsOf(const Footprint& f) {
   const float x = Reach(f, Vec2(1, 0)), z = Reach(f, Vec2(0, 1));
   return Bounds::FromMinMax(Vec3(f.center.x - x, f.bottom, f.center.z - z), Vec3(f.center.x + x, f.top, f.center.z + z));

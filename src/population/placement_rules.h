@@ -69,19 +69,6 @@ bool FarApart(const Footprint& box, const Upright& person);
 // Whether the main camera's view holds any of `box`; no camera sees nothing.
 bool SeenByCamera(Scene& scene, const Bounds& box);
 
-// SeenByCamera with the camera's planes worked out once for each pose of the camera: a frame's
-// placements ask it hundreds of times, and the camera does not move between most of them. The
-// answers are SeenByCamera's own.
-class CameraView {
- public:
-  bool Sees(Scene& scene, const Bounds& box);
-
- private:
-  const Camera* camera_ = nullptr;
-  uint64_t poseVersion_ = 0;
-  float fieldOfView_ = 0, nearClip_ = 0, farClip_ = 0, aspect_ = 0;
-  std::array<Plane, 6> planes_{};
-};
 // The upright box that holds a footprint, turned as it may be.
 Bounds BoundsOf(const Footprint& box);
 // The box a person or vehicle fills, were its node at `position` facing `rotation`.
