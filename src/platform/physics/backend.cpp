@@ -149,6 +149,16 @@ Backend::~Backend() {
   for (auto& s : shapes_) RemoveObject(*s);
 }
 
+uint64_t Backend::restingEpoch() {
+  const btDbvt& tree = broadphase_->m_sets[1];
+  const RestingMark now{tree.m_root, tree.m_leaves, tree.m_opath};
+  if (now != restingSeen_) {
+    restingSeen_ = now;
+    ++restingEpoch_;
+  }
+  return restingEpoch_;
+}
+
 bool Backend::PairWanted(const ObjectTag& a, const ObjectTag& b) const {
   if (!layers_.Collides(a.layer, b.layer)) return false;
   if (a.kind == ObjectKind::Trigger && b.kind == ObjectKind::Trigger) return false;
@@ -216,7 +226,10 @@ std::unique_ptr<BodyProxy> Backend::NewBodyProxy() {
 void Backend::KeepSpare(std::unique_ptr<ShapeProxy> p) {
   if (spareShapes_.size() >= kSparesKept) return;
   p->object.reset();  // before the shape it refers to
+  std::vector<NearLeaf> resting = std::move(p->resting.leaves);
+  resting.clear();
   *p = ShapeProxy{};  // its Bullet shape and object go back to Bullet's kept blocks
+  p->resting.leaves = std::move(resting);
   spareShapes_.push_back(std::move(p));
 }
 
@@ -525,6 +538,10 @@ void Backend::Step(float dt) {
   SyncFromNodes();
   SweepFastBodies(dt);
   world_->stepSimulation(dt, 0, dt);
+  // Leaves join the resting tree only inside the step, which then rebalances it for a while:
+  // whatever the counts say, it changed.
+  if (broadphase_->m_fixedleft > 0) ++restingEpoch_;
+  restingEpoch();
   WriteBack();
   CollectEvents();
   NoteChange();  // what the handlers below do to the world counts on its own

@@ -30,6 +30,46 @@ struct ObjectTag {
   BodyProxy* body = nullptr;    // for bodies (and triggers riding on one)
 };
 
+// An upright capsule as the mover's sweep sees it: the segment between its caps' centres, and its
+// radius.
+struct UprightCapsule {
+  btVector3 centre;
+  float halfHeight = 0;
+  float radius = 0;
+};
+
+// A box standing upright (turned about y at most), as the sweep sees it: Bullet keeps a box as a
+// smaller core box with its margin rounded round it.
+struct UprightBox {
+  btTransform pose;
+  btVector3 core;  // half extents of the core
+  float margin = 0;
+};
+
+// A leaf of Bullet's broadphase a Move may meet: its object, the bounds the broadphase keeps, and
+// what the mover makes of it, worked out once per Move.
+struct NearLeaf {
+  // Nothing to meet; another character or an upright box, which the mover answers itself where it
+  // can; or a shape only Bullet answers.
+  enum class Form : uint8_t { Passable, Capsule, Box, General };
+  const btCollisionObject* object = nullptr;
+  btDbvtVolume bounds;
+  Form form = Form::General;
+  UprightCapsule capsule;  // for Form::Capsule
+  UprightBox box;          // for Form::Box
+};
+
+// What a character meets of Bullet's tree of resting objects (the static city, sleeping bodies) in
+// a box round where it walks, in the order a walk of that tree meets it. Kept while the tree stays
+// as it was and the character inside the box: the city does not move, so most Moves walk only the
+// tree of moving objects.
+struct RestingNeighbourhood {
+  std::vector<NearLeaf> leaves;
+  btDbvtVolume box = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
+  uint64_t epoch = 0;  // Backend::restingEpoch() it was read at; 0: never read
+  int layer = -1;      // the character's layer it was read for: what passes depends on it
+};
+
 struct ShapeProxy {
   CollisionShape* shape = nullptr;
   std::unique_ptr<btCollisionShape> bullet;  // user pointer: this proxy
@@ -45,6 +85,7 @@ struct ShapeProxy {
   ShapeGeometry scaled;
   uint64_t scaledAtPose = ~uint64_t(0);
   size_t slot = 0;  // place in Backend::shapes_
+  RestingNeighbourhood resting;  // characters only
   bool inBulletWorld = false;
   bool controller = false;
   bool trigger = false;  // as placed; a change of isTrigger re-places the shape
@@ -94,35 +135,6 @@ struct TouchRecord {
   Vec3 point{0};
   Vec3 normal{0, 1, 0};
   float moveLength = 0;
-};
-
-// An upright capsule as the mover's sweep sees it: the segment between its caps' centres, and its
-// radius.
-struct UprightCapsule {
-  btVector3 centre;
-  float halfHeight = 0;
-  float radius = 0;
-};
-
-// A box standing upright (turned about y at most), as the sweep sees it: Bullet keeps a box as a
-// smaller core box with its margin rounded round it.
-struct UprightBox {
-  btTransform pose;
-  btVector3 core;  // half extents of the core
-  float margin = 0;
-};
-
-// A leaf of Bullet's broadphase a Move may meet: its object, the bounds the broadphase keeps, and
-// what the mover makes of it, worked out once per Move.
-struct NearLeaf {
-  // Nothing to meet; another character or an upright box, which the mover answers itself where it
-  // can; or a shape only Bullet answers.
-  enum class Form : uint8_t { Passable, Capsule, Box, General };
-  const btCollisionObject* object = nullptr;
-  btDbvtVolume bounds;
-  Form form = Form::General;
-  UprightCapsule capsule;  // for Form::Capsule
-  UprightBox box;          // for Form::Box
 };
 
 // What one Move works with, kept between Moves so that a Move allocates nothing.
@@ -182,7 +194,10 @@ class Backend {
 
   // --- the step and the queries ---
   void Step(float dt);
-  void SetLayerCollision(int a, int b, bool on) { layers_.Set(a, b, on); }
+  void SetLayerCollision(int a, int b, bool on) {
+    layers_.Set(a, b, on);
+    ++restingEpoch_;
+  }
   bool LayersCollide(int a, int b) const { return layers_.Collides(a, b); }
   void SetGravity(const Vec3& g);
   Vec3 gravity() const { return gravity_; }
@@ -194,6 +209,9 @@ class Backend {
   int shapeCount() const;
   int bodyCount() const { return int(bodies_.size()); }
   uint64_t changeCount() const { return changes_; }
+  // Changes whenever Bullet's tree of resting objects may have changed since it was last asked:
+  // a leaf joining or leaving it, its rebalancing, or the layer matrix saying what passes. Never 0.
+  uint64_t restingEpoch();
   void NoteChange() { ++changes_; }
 
   // --- the mover (capsule_mover.cpp) ---
@@ -253,6 +271,16 @@ class Backend {
 
   Engine& engine_;
   uint64_t changes_ = 0;  // see PhysicsWorld::changeCount
+  // See restingEpoch: the tree as last seen. Bullet's tree changes only by leaves joining or
+  // leaving it (its leaf count) and by rebalancing (its optimisation path).
+  struct RestingMark {
+    const btDbvtNode* root = nullptr;
+    int leaves = 0;
+    unsigned path = 0;
+    friend bool operator==(const RestingMark&, const RestingMark&) = default;
+  };
+  RestingMark restingSeen_;
+  uint64_t restingEpoch_ = 1;
   LayerMatrix layers_;
   Filter filter_{*this};
   Vec3 gravity_ = kDefaultGravity;

@@ -307,33 +307,30 @@ struct ProbeRay final : btCollisionWorld::ClosestRayResultCallback {
 // ties between equally near hits included. A query that reaches outside the box asks Bullet.
 class Neighbourhood {
  public:
-  Neighbourhood(const Backend& backend, const btCollisionObject& self, MoveScratch& scratch)
-      : backend_(backend), self_(self), scratch_(scratch) {}
+  Neighbourhood(Backend& backend, const btCollisionObject& self, MoveScratch& scratch, RestingNeighbourhood& resting)
+      : backend_(backend), self_(self), scratch_(scratch), resting_(resting) {}
 
+  // The moving objects' tree is walked every time. The resting tree is read from what the
+  // character kept, which holds every resting leaf whose ancestors all meet a larger box, in the
+  // order of a walk: those that meet this box are the ones a walk for it would reach, in its order.
   void Gather(const btVector3& lo, const btVector3& hi) {
     box_ = btDbvtVolume::FromMM(lo, hi);
     scratch_.near.clear();
-    for (const btDbvt& tree : backend_.broadphase().m_sets) {
-      if (!tree.m_root) continue;
-      std::vector<const btDbvtNode*>& walk = scratch_.walk;
-      walk.assign(1, tree.m_root);
-      while (!walk.empty()) {
-        const btDbvtNode* node = walk.back();
-        walk.pop_back();
-        if (!Intersect(node->volume, box_)) continue;
-        if (node->isinternal()) {
-          walk.push_back(node->childs[0]);
-          walk.push_back(node->childs[1]);
-        } else {
-          const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
-          NearLeaf& leaf = scratch_.near.emplace_back();
-          leaf.object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-          leaf.bounds = node->volume;
-          leaf.form = FormOf(backend_, self_, *leaf.object, leaf.capsule, leaf.box);
-          if (leaf.form == Form::Passable) scratch_.near.pop_back();  // no query of the Move meets it
-        }
-      }
+    Walk(backend_.broadphase().m_sets[0], box_, scratch_.near);
+    const uint64_t epoch = backend_.restingEpoch();
+    const int layer = TagOf(&self_)->layer;
+    if (resting_.epoch != epoch || resting_.layer != layer || !resting_.box.Contain(box_)) {
+      // Room to walk for a second or more before it must be read again; a larger box would make
+      // every Move sort through more of the city.
+      const btVector3 pad(kRestingPadAcross, kRestingPadUp, kRestingPadAcross);
+      resting_.box = btDbvtVolume::FromMM(lo - pad, hi + pad);
+      resting_.epoch = epoch;
+      resting_.layer = layer;
+      resting_.leaves.clear();
+      Walk(backend_.broadphase().m_sets[1], resting_.box, resting_.leaves);
     }
+    for (const NearLeaf& leaf : resting_.leaves)
+      if (Intersect(leaf.bounds, box_)) scratch_.near.push_back(leaf);
   }
 
   // Bullet's convexSweepTest of `shape` without turning; false when the sweep leaves the box.
@@ -394,9 +391,36 @@ class Neighbourhood {
     return box_.Contain(btDbvtVolume::FromMM(lo - spare, hi + spare));
   }
 
-  const Backend& backend_;
+  static constexpr btScalar kRestingPadAcross = 1.5f;  // metres
+  static constexpr btScalar kRestingPadUp = 0.75f;
+
+  // The leaves of `tree` a query within `box` may reach, in the order Bullet's walks reach them.
+  void Walk(const btDbvt& tree, const btDbvtVolume& box, std::vector<NearLeaf>& out) {
+    if (!tree.m_root) return;
+    std::vector<const btDbvtNode*>& walk = scratch_.walk;
+    walk.assign(1, tree.m_root);
+    while (!walk.empty()) {
+      const btDbvtNode* node = walk.back();
+      walk.pop_back();
+      if (!Intersect(node->volume, box)) continue;
+      if (node->isinternal()) {
+        walk.push_back(node->childs[0]);
+        walk.push_back(node->childs[1]);
+      } else {
+        const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+        NearLeaf& leaf = out.emplace_back();
+        leaf.object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        leaf.bounds = node->volume;
+        leaf.form = FormOf(backend_, self_, *leaf.object, leaf.capsule, leaf.box);
+        if (leaf.form == Form::Passable) out.pop_back();  // no query of the Move meets it
+      }
+    }
+  }
+
+  Backend& backend_;
   const btCollisionObject& self_;
   MoveScratch& scratch_;
+  RestingNeighbourhood& resting_;
   btDbvtVolume box_ = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
 };
 
@@ -418,7 +442,7 @@ class Mover {
         self_(*p.object),
         shape_(static_cast<const btConvexShape&>(*p.bullet)),
         touches_(scratch.touches),
-        near_(backend, *p.object, scratch) {
+        near_(backend, *p.object, scratch, p.resting) {
     const float scale = UniformScale(c.node().lossyScale());
     skin_ = std::max(c.skinWidth * scale, 1e-4f);
     step_ = std::max(c.stepOffset * scale, 0.0f);
