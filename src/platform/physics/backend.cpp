@@ -52,6 +52,9 @@ namespace {
 constexpr float kTouchSlop = 1e-3f;
 constexpr float kMinMass = 1e-3f;  // kg
 constexpr int kAllGroups = -1;     // the pair filter decides; Bullet's group bits stay all-on
+// Room round a moving body (or a trigger carried along) that it keeps of the resting city for its
+// pair search: a car at town speed crosses it in a fifth of a second or more.
+const btVector3 kDrivingRoom(3, 1, 3);
 
 uint64_t KeyOf(const CollisionShape& s) {
   const Handle& h = s.handle();
@@ -159,6 +162,56 @@ uint64_t Backend::restingEpoch() {
   return restingEpoch_;
 }
 
+namespace {
+// What Bullet's broadphase does with each two leaves its pair search finds overlapping.
+struct PairFinder final : btDbvt::ICollide {
+  explicit PairFinder(btDbvtBroadphase& b) : broadphase(b) {}
+  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+    if (a == b) return;
+    broadphase.m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(a->data), static_cast<btDbvtProxy*>(b->data));
+    ++broadphase.m_newpairs;  // every overlap counts, wanted or not: it paces Bullet's clean-up
+  }
+  btDbvtBroadphase& broadphase;
+};
+
+bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) { return a.Mins() == b.Mins() && a.Maxs() == b.Maxs(); }
+}  // namespace
+
+void Backend::UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, const btVector3* room) {
+  auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
+  // A resting leaf leaves the resting tree, which any kept neighbourhood then no longer matches.
+  if (!proxy || proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+    world_->updateSingleAabb(&o);
+    return;
+  }
+  const btDbvtVolume before = proxy->leaf->volume;
+  broadphase_->m_deferedcollide = true;  // Bullet's own search is left out; the one below stands for it
+  world_->updateSingleAabb(&o);
+  broadphase_->m_deferedcollide = false;
+  // Bullet searches only when the bounds left the padded volume it keeps, and then pads them anew.
+  const btDbvtVolume& bounds = proxy->leaf->volume;
+  if (SameVolume(bounds, before)) return;
+  PairFinder finder(*broadphase_);
+  const uint64_t epoch = restingEpoch();
+  if ((kept.epoch != epoch || !kept.box.Contain(bounds)) && room) {
+    kept.box = btDbvtVolume::FromMM(bounds.Mins() - *room, bounds.Maxs() + *room);
+    kept.epoch = epoch;
+    kept.layer = -1;  // read for no character's layer
+    kept.leaves.clear();
+    WalkTree(broadphase_->m_sets[1], kept.box, kept.leaves, walkStack_, false,
+             [](const NearLeaf&) { return NearLeaf::Form::General; });
+  }
+  if (kept.epoch == epoch && kept.box.Contain(bounds)) {
+    for (const NearLeaf& leaf : kept.leaves) {
+      if (!Intersect(leaf.bounds, bounds)) continue;
+      finder.Process(leaf.node, proxy->leaf);
+    }
+  } else {
+    broadphase_->m_sets[1].collideTTpersistentStack(broadphase_->m_sets[1].m_root, proxy->leaf, finder);
+  }
+  broadphase_->m_sets[0].collideTTpersistentStack(broadphase_->m_sets[0].m_root, proxy->leaf, finder);
+}
+
 bool Backend::PairWanted(const ObjectTag& a, const ObjectTag& b) const {
   if (!layers_.Collides(a.layer, b.layer)) return false;
   if (a.kind == ObjectKind::Trigger && b.kind == ObjectKind::Trigger) return false;
@@ -238,11 +291,14 @@ void Backend::KeepSpare(std::unique_ptr<BodyProxy> b) {
   b->rigid.reset();  // before the shapes it refers to
   std::vector<ShapeProxy*> children = std::move(b->children);
   std::vector<ShapeProxy*> riders = std::move(b->riders);
+  std::vector<NearLeaf> resting = std::move(b->resting.leaves);
   children.clear();
   riders.clear();
+  resting.clear();
   *b = BodyProxy{};
   b->children = std::move(children);
   b->riders = std::move(riders);
+  b->resting.leaves = std::move(resting);
   spareBodies_.push_back(std::move(b));
 }
 
@@ -581,7 +637,7 @@ void Backend::SyncBody(BodyProxy& b) {
     b.rigid->setInterpolationWorldTransform(pose);
     b.rigid->activate(true);
   }
-  world_->updateSingleAabb(b.rigid.get());
+  UpdateBounds(*b.rigid, b.resting, &kDrivingRoom);
 }
 
 void Backend::SyncShape(ShapeProxy& p) {
@@ -624,7 +680,8 @@ void Backend::SyncShape(ShapeProxy& p) {
   p.seenPose = pose;
   if (p.object) {
     p.object->setWorldTransform(WorldPoseOf(s, p.controller));
-    if (p.inBulletWorld) world_->updateSingleAabb(p.object.get());
+    // A character's kept neighbourhood is the mover's to read again.
+    if (p.inBulletWorld) UpdateBounds(*p.object, p.resting, p.controller ? nullptr : &kDrivingRoom);
     return;
   }
   BodyProxy& b = *p.body;

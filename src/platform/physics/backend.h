@@ -53,6 +53,7 @@ struct NearLeaf {
   // can; or a shape only Bullet answers.
   enum class Form : uint8_t { Passable, Capsule, Box, General };
   const btCollisionObject* object = nullptr;
+  const btDbvtNode* node = nullptr;  // its leaf in the tree, while the tree stays as it was
   btDbvtVolume bounds;
   Form form = Form::General;
   UprightCapsule capsule;  // for Form::Capsule
@@ -104,6 +105,7 @@ struct BodyProxy {
   std::vector<ShapeProxy*> riders;    // triggers moved along with the body
   uint64_t seenPose = ~uint64_t(0);
   size_t slot = 0;
+  RestingNeighbourhood resting;  // round where it drives, for its pair search
   float smallestExtent = 0;  // metres, over the solid children, for the fast-body sweep
   // Field values the Bullet body was last set up with.
   float mass = 0;
@@ -143,6 +145,32 @@ struct MoveScratch {
   std::vector<NearLeaf> near;
   std::vector<const btDbvtNode*> walk;
 };
+
+// The leaves of `tree` whose ancestors all meet `box`, in the order Bullet's own walks of the tree
+// (queries and pair searches alike) reach them; `classify` works out each one's form, and a
+// leaf it finds passable is dropped when `dropPassable`.
+template <class Classify>
+void WalkTree(const btDbvt& tree, const btDbvtVolume& box, std::vector<NearLeaf>& out,
+              std::vector<const btDbvtNode*>& stack, bool dropPassable, Classify&& classify) {
+  if (!tree.m_root) return;
+  stack.assign(1, tree.m_root);
+  while (!stack.empty()) {
+    const btDbvtNode* node = stack.back();
+    stack.pop_back();
+    if (!Intersect(node->volume, box)) continue;
+    if (node->isinternal()) {
+      stack.push_back(node->childs[0]);
+      stack.push_back(node->childs[1]);
+      continue;
+    }
+    NearLeaf& leaf = out.emplace_back();
+    leaf.object = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+    leaf.node = node;
+    leaf.bounds = node->volume;
+    leaf.form = classify(leaf);
+    if (dropPassable && leaf.form == NearLeaf::Form::Passable) out.pop_back();
+  }
+}
 
 inline ObjectTag* TagOf(const btCollisionObject* o) { return o ? static_cast<ObjectTag*>(o->getUserPointer()) : nullptr; }
 
@@ -216,6 +244,13 @@ class Backend {
 
   // --- the mover (capsule_mover.cpp) ---
   void Move(CapsuleController& c, const Vec3& displacement);
+
+  // Bullet's updateSingleAabb of a moving object, its pair search reading the resting tree from
+  // `kept` where that holds the object's new bounds: the same pairs, met in the same order, as
+  // Bullet's own search of the whole tree. With `room`, a stale `kept` is read again with that much
+  // room round the bounds; without, the mover keeps it and a stale one leaves the search to Bullet.
+  void UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, const btVector3* room);
+  std::vector<const btDbvtNode*>& walkStack() { return walkStack_; }
 
   // Whether Bullet should look at this pair at all: the layer matrix and the kinds of the two.
   bool PairWanted(const ObjectTag& a, const ObjectTag& b) const;
@@ -313,6 +348,7 @@ class Backend {
   // A deque: a nested Move may add one while an outer one still reads its own.
   std::deque<MoveScratch> moveScratch_;
   size_t moveDepth_ = 0;
+  std::vector<const btDbvtNode*> walkStack_;  // UpdateBounds' walk of the resting tree
   // Query scratch: a sphere object for overlaps.
   std::unique_ptr<btSphereShape> querySphere_;
   std::unique_ptr<btCollisionObject> queryObject_;

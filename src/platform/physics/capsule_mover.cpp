@@ -24,6 +24,9 @@ constexpr float kPushOutSlack = 1e-3f;  // metres beyond the contact a push-out 
 // people put down on top of each other step apart over a few frames, since pushing each at once
 // out of the whole crowd sends it into the next one and the crowd flies off together.
 constexpr float kCrowdPushPerMove = 0.1f;
+// Room round a Move's reach that a character keeps of the resting city: enough to walk for a second
+// or more before reading it again; a larger one would make every Move sort through more of it.
+const btVector3 kWalkingRoom(1.5f, 0.75f, 1.5f);
 
 enum class Phase { Lateral, Up, Down };
 
@@ -316,21 +319,22 @@ class Neighbourhood {
   void Gather(const btVector3& lo, const btVector3& hi) {
     box_ = btDbvtVolume::FromMM(lo, hi);
     scratch_.near.clear();
-    Walk(backend_.broadphase().m_sets[0], box_, scratch_.near);
+    Walk(backend_.broadphase().m_sets[0], box_, scratch_.near, true);
     const uint64_t epoch = backend_.restingEpoch();
     const int layer = TagOf(&self_)->layer;
     if (resting_.epoch != epoch || resting_.layer != layer || !resting_.box.Contain(box_)) {
       // Room to walk for a second or more before it must be read again; a larger box would make
       // every Move sort through more of the city.
-      const btVector3 pad(kRestingPadAcross, kRestingPadUp, kRestingPadAcross);
+      const btVector3 pad = kWalkingRoom;
       resting_.box = btDbvtVolume::FromMM(lo - pad, hi + pad);
       resting_.epoch = epoch;
       resting_.layer = layer;
       resting_.leaves.clear();
-      Walk(backend_.broadphase().m_sets[1], resting_.box, resting_.leaves);
+      // Passable leaves stay: the pair search after the Move meets them too.
+      Walk(backend_.broadphase().m_sets[1], resting_.box, resting_.leaves, false);
     }
     for (const NearLeaf& leaf : resting_.leaves)
-      if (Intersect(leaf.bounds, box_)) scratch_.near.push_back(leaf);
+      if (leaf.form != Form::Passable && Intersect(leaf.bounds, box_)) scratch_.near.push_back(leaf);
   }
 
   // Bullet's convexSweepTest of `shape` without turning; false when the sweep leaves the box.
@@ -391,30 +395,10 @@ class Neighbourhood {
     return box_.Contain(btDbvtVolume::FromMM(lo - spare, hi + spare));
   }
 
-  static constexpr btScalar kRestingPadAcross = 1.5f;  // metres
-  static constexpr btScalar kRestingPadUp = 0.75f;
 
-  // The leaves of `tree` a query within `box` may reach, in the order Bullet's walks reach them.
-  void Walk(const btDbvt& tree, const btDbvtVolume& box, std::vector<NearLeaf>& out) {
-    if (!tree.m_root) return;
-    std::vector<const btDbvtNode*>& walk = scratch_.walk;
-    walk.assign(1, tree.m_root);
-    while (!walk.empty()) {
-      const btDbvtNode* node = walk.back();
-      walk.pop_back();
-      if (!Intersect(node->volume, box)) continue;
-      if (node->isinternal()) {
-        walk.push_back(node->childs[0]);
-        walk.push_back(node->childs[1]);
-      } else {
-        const auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
-        NearLeaf& leaf = out.emplace_back();
-        leaf.object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        leaf.bounds = node->volume;
-        leaf.form = FormOf(backend_, self_, *leaf.object, leaf.capsule, leaf.box);
-        if (leaf.form == Form::Passable) out.pop_back();  // no query of the Move meets it
-      }
-    }
+  void Walk(const btDbvt& tree, const btDbvtVolume& box, std::vector<NearLeaf>& out, bool dropPassable) {
+    WalkTree(tree, box, out, scratch_.walk, dropPassable,
+             [this](NearLeaf& leaf) { return FormOf(backend_, self_, *leaf.object, leaf.capsule, leaf.box); });
   }
 
   Backend& backend_;
@@ -673,7 +657,7 @@ void Backend::Move(CapsuleController& c, const Vec3& displacement) {
   c.grounded_ = mover.grounded();
   node.SetPosition(pos - offset);
   p->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
-  world_->updateSingleAabb(p->object.get());
+  UpdateBounds(*p->object, p->resting, nullptr);
   p->seenPose = node.poseVersion();
 
   const float length = glm::length(displacement);
