@@ -311,7 +311,17 @@ struct ProbeRay final : btCollisionWorld::ClosestRayResultCallback {
 class Neighbourhood {
  public:
   Neighbourhood(Backend& backend, const btCollisionObject& self, MoveScratch& scratch, RestingNeighbourhood& resting)
-      : backend_(backend), self_(self), scratch_(scratch), resting_(resting) {}
+      : backend_(backend), self_(self), scratch_(scratch), resting_(resting) {
+    btVector3 lo;
+    self.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, extent_);
+  }
+
+  // The bounds Bullet gives the moving shape, unturned, at `origin`: the shape stays upright, so
+  // they are the same extent round wherever it is, worked out once.
+  void BoundsAt(const btVector3& origin, btVector3& lo, btVector3& hi) const {
+    lo = origin - extent_;
+    hi = origin + extent_;
+  }
 
   // The moving objects' tree is walked every time. The resting tree is read from what the
   // character kept, which holds every resting leaf whose ancestors all meet a larger box, in the
@@ -339,8 +349,7 @@ class Neighbourhood {
 
   // Bullet's convexSweepTest of `shape` without turning; false when the sweep leaves the box.
   bool Sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to, CapsuleSweep& result) const {
-    btVector3 castLo, castHi;
-    shape.getAabb(btTransform::getIdentity(), castLo, castHi);
+    const btVector3 castLo = -extent_, castHi = extent_;
     btVector3 lo = from, hi = from;
     lo.setMin(to);
     hi.setMax(to);
@@ -372,7 +381,7 @@ class Neighbourhood {
   // Bullet's contactTest of `self` where it stands; false when its bounds leave the box.
   bool Contacts(btCollisionObject& self, Penetrations& result) const {
     btVector3 lo, hi;
-    self.getCollisionShape()->getAabb(self.getWorldTransform(), lo, hi);
+    BoundsAt(self.getWorldTransform().getOrigin(), lo, hi);
     if (!Holds(lo, hi)) return false;
     const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
     for (const NearLeaf& leaf : scratch_.near) {
@@ -406,6 +415,7 @@ class Neighbourhood {
   MoveScratch& scratch_;
   RestingNeighbourhood& resting_;
   btDbvtVolume box_ = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
+  btVector3 extent_{0, 0, 0};
 };
 
 struct Hit {
@@ -444,7 +454,7 @@ class Mover {
     below_ = btVector3(across, down, across);
     above_ = btVector3(across, up, across);
     btVector3 lo, hi;
-    shape_.getAabb(btTransform(btQuaternion::getIdentity(), ToBt(start)), lo, hi);
+    near_.BoundsAt(ToBt(start), lo, hi);
     near_.Gather(lo - below_, hi + above_);
   }
 
@@ -456,7 +466,7 @@ class Mover {
       Penetrations found(backend_, self_, crowdPush_ > 0);
       if (!near_.Contacts(self_, found)) {
         btVector3 lo, hi;
-        self_.getCollisionShape()->getAabb(self_.getWorldTransform(), lo, hi);
+        near_.BoundsAt(self_.getWorldTransform().getOrigin(), lo, hi);
         Regather(lo, hi);
         if (!near_.Contacts(self_, found)) backend_.collisionWorld().contactTest(&self_, found);
       }
@@ -595,8 +605,8 @@ class Mover {
 
   bool SweepRegathered(const btVector3& a, const btVector3& b, CapsuleSweep& sweep) {
     btVector3 lo, hi, toLo, toHi;
-    shape_.getAabb(btTransform(btQuaternion::getIdentity(), a), lo, hi);
-    shape_.getAabb(btTransform(btQuaternion::getIdentity(), b), toLo, toHi);
+    near_.BoundsAt(a, lo, hi);
+    near_.BoundsAt(b, toLo, toHi);
     lo.setMin(toLo);
     hi.setMax(toHi);
     Regather(lo, hi);
