@@ -354,5 +354,55 @@ TEST(CapsuleControllerTest, PeoplePutDownOnOneSpotStepApartAroundItOverAFewFrame
   }
 }
 
+// A character that has stood long enough in a settled street to keep what it meets of it still
+// meets every change of it at once: a wall put down, moved or taken away, a door closing.
+TEST(CapsuleControllerTest, WhatItKeepsOfASettledStreetFollowsWallsAndDoorsChanging) {
+  struct Case {
+    const char* name;
+    Vec3 doorAt;       // its face towards the character is at x = doorAt.x - 0.5
+    bool doorAtFirst;  // in the world while the street settles
+    int changeFrame;   // of the walk
+    std::function<void(SceneObject& door)> change;
+    float stopsBefore;  // the face the character must stay short of; 0: it walks on past x = 4
+  };
+  const auto put = [](const Vec3& at) { return [at](SceneObject& d) { d.node().SetPosition(at); }; };
+  const Case cases[] = {
+      {"a wall put down ahead", {2, 2, 0}, false, 0, [](SceneObject& d) { d.SetActive(true); }, 1.5f},
+      {"a door closing in front", {2.5f, 2, 0}, false, 25, [](SceneObject& d) { d.SetActive(true); }, 2},
+      {"a wall beside the way moved into it", {2, 2, 1.4f}, true, 0, put({2, 2, 0}), 1.5f},
+      {"a door opening after it stopped", {2, 2, 0}, true, 60, [](SceneObject& d) { d.SetActive(false); }, 0},
+      {"a wall moved out of the way", {2, 2, 0}, true, 60, put({2, 2, 30}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld w;
+    AddGround(w);
+    for (int i = 0; i < 6; ++i) AddBox(w, "House", Vec3(float(i) * 1.5f - 2, 2, -2.5f), Vec3(1, 4, 1));
+    SceneObject& door = AddBox(w, "Door", c.doorAt, Vec3(1, 4, 0.5f));
+    door.SetActive(c.doorAtFirst);
+    CapsuleController& hero = AddCharacter(w, "Hero", Vec3(0, 1.08f, 0));
+    auto& rec = hero.object().AddComponent<PhysicsRecorder>();
+    const Vec3 fall(0, -9.81f * kDt, 0);
+    for (int i = 0; i < 200; ++i) {  // long after the resting city stops being rebalanced
+      hero.Move(fall);
+      w.Step();
+    }
+    rec.Clear();
+    for (int frame = 0; frame < 150; ++frame) {
+      if (frame == c.changeFrame) c.change(door);
+      hero.Move(Vec3(3 * kDt, 0, 0) + fall);
+      if (c.stopsBefore > 0 && frame >= c.changeFrame) {
+        ASSERT_LE(hero.node().position().x, c.stopsBefore - hero.radius + 1e-3f) << "frame " << frame;
+      }
+      w.Step();
+    }
+    if (c.stopsBefore > 0) {
+      EXPECT_GT(rec.TouchesOf("Door"), 0);
+    } else {
+      EXPECT_GT(hero.node().position().x, 4);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pq::test
