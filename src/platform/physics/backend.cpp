@@ -177,7 +177,8 @@ struct PairFinder final : btDbvt::ICollide {
 bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b) { return a.Mins() == b.Mins() && a.Maxs() == b.Maxs(); }
 }  // namespace
 
-void Backend::UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, const btVector3* room) {
+void Backend::UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, const btVector3* room,
+                           const MovingLeaves* moving) {
   auto* proxy = static_cast<btDbvtProxy*>(o.getBroadphaseHandle());
   // A resting leaf leaves the resting tree, which any kept neighbourhood then no longer matches.
   if (!proxy || proxy->stage == btDbvtBroadphase::STAGECOUNT) {
@@ -209,7 +210,14 @@ void Backend::UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, con
   } else {
     broadphase_->m_sets[1].collideTTpersistentStack(broadphase_->m_sets[1].m_root, proxy->leaf, finder);
   }
-  broadphase_->m_sets[0].collideTTpersistentStack(broadphase_->m_sets[0].m_root, proxy->leaf, finder);
+  if (moving && moving->box.Contain(bounds)) {
+    for (size_t i = 0; i < moving->count; ++i) {
+      const NearLeaf& leaf = moving->leaves[i];
+      if (leaf.object != &o && Intersect(leaf.bounds, bounds)) finder.Process(leaf.node, proxy->leaf);
+    }
+  } else {
+    broadphase_->m_sets[0].collideTTpersistentStack(broadphase_->m_sets[0].m_root, proxy->leaf, finder);
+  }
 }
 
 bool Backend::PairWanted(const ObjectTag& a, const ObjectTag& b) const {

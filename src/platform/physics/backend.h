@@ -139,6 +139,15 @@ struct TouchRecord {
   float moveLength = 0;
 };
 
+// What a Move last read of the moving objects' tree, passable leaves included, and the box it read
+// them for. Until the Move ends, that tree changes in nothing but the mover's own leaf, and taking a
+// leaf out of a tree or putting one in leaves the others in their order.
+struct MovingLeaves {
+  const NearLeaf* leaves = nullptr;
+  size_t count = 0;
+  btDbvtVolume box = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
+};
+
 // What one Move works with, kept between Moves so that a Move allocates nothing.
 struct MoveScratch {
   std::vector<TouchRecord> touches;
@@ -249,7 +258,9 @@ class Backend {
   // `kept` where that holds the object's new bounds: the same pairs, met in the same order, as
   // Bullet's own search of the whole tree. With `room`, a stale `kept` is read again with that much
   // room round the bounds; without, the mover keeps it and a stale one leaves the search to Bullet.
-  void UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, const btVector3* room);
+  // `moving`, where given and holding the new bounds, stands for the moving objects' tree likewise.
+  void UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, const btVector3* room,
+                    const MovingLeaves* moving = nullptr);
   std::vector<const btDbvtNode*>& walkStack() { return walkStack_; }
 
   // Whether Bullet should look at this pair at all: the layer matrix and the kinds of the two.

@@ -329,7 +329,9 @@ class Neighbourhood {
   void Gather(const btVector3& lo, const btVector3& hi) {
     box_ = btDbvtVolume::FromMM(lo, hi);
     scratch_.near.clear();
-    Walk(backend_.broadphase().m_sets[0], box_, scratch_.near, true);
+    // Passable leaves stay: the pair search after the Move meets them too.
+    Walk(backend_.broadphase().m_sets[0], box_, scratch_.near, false);
+    moving_ = scratch_.near.size();
     const uint64_t epoch = backend_.restingEpoch();
     const int layer = TagOf(&self_)->layer;
     if (resting_.epoch != epoch || resting_.layer != layer || !resting_.box.Contain(box_)) {
@@ -340,12 +342,14 @@ class Neighbourhood {
       resting_.epoch = epoch;
       resting_.layer = layer;
       resting_.leaves.clear();
-      // Passable leaves stay: the pair search after the Move meets them too.
       Walk(backend_.broadphase().m_sets[1], resting_.box, resting_.leaves, false);
     }
     for (const NearLeaf& leaf : resting_.leaves)
       if (leaf.form != Form::Passable && Intersect(leaf.bounds, box_)) scratch_.near.push_back(leaf);
   }
+
+  // The moving objects' leaves of the last gathering: the first of what the queries go through.
+  MovingLeaves moving() const { return {scratch_.near.data(), moving_, box_}; }
 
   // Bullet's convexSweepTest of `shape` without turning; false when the sweep leaves the box.
   bool Sweep(const btConvexShape& shape, const btVector3& from, const btVector3& to, CapsuleSweep& result) const {
@@ -416,6 +420,7 @@ class Neighbourhood {
   RestingNeighbourhood& resting_;
   btDbvtVolume box_ = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
   btVector3 extent_{0, 0, 0};
+  size_t moving_ = 0;
 };
 
 struct Hit {
@@ -459,6 +464,7 @@ class Mover {
   }
 
   bool grounded() const { return grounded_; }
+  MovingLeaves moving() const { return near_.moving(); }
 
   Vec3 Recover(Vec3 pos) {
     for (int i = 0; i < kRecoverIterations; ++i) {
@@ -667,7 +673,8 @@ void Backend::Move(CapsuleController& c, const Vec3& displacement) {
   c.grounded_ = mover.grounded();
   node.SetPosition(pos - offset);
   p->object->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(pos)));
-  UpdateBounds(*p->object, p->resting, nullptr);
+  const MovingLeaves moving = mover.moving();
+  UpdateBounds(*p->object, p->resting, nullptr, &moving);
   p->seenPose = node.poseVersion();
 
   const float length = glm::length(displacement);
