@@ -53,7 +53,7 @@ constexpr float kTouchSlop = 1e-3f;
 constexpr float kMinMass = 1e-3f;  // kg
 constexpr int kAllGroups = -1;     // the pair filter decides; Bullet's group bits stay all-on
 // Room round a moving body (or a trigger carried along) that it keeps of the resting city for its
-// pair search: a car at town speed crosses it in a fifth of a second or more.
+// pair search: a car at town speed drives a quarter of a second or more before reading it again.
 const btVector3 kDrivingRoom(3, 1, 3);
 
 uint64_t KeyOf(const CollisionShape& s) {

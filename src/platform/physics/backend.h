@@ -60,10 +60,10 @@ struct NearLeaf {
   UprightBox box;          // for Form::Box
 };
 
-// What a character meets of Bullet's tree of resting objects (the static city, sleeping bodies) in
-// a box round where it walks, in the order a walk of that tree meets it. Kept while the tree stays
-// as it was and the character inside the box: the city does not move, so most Moves walk only the
-// tree of moving objects.
+// What a character (or a car) meets of Bullet's tree of resting objects (the static city, sleeping
+// bodies) in a box round where it goes, in the order a walk of that tree meets it. Kept while the
+// tree stays as it was and the character inside the box: the city does not move, so most Moves and
+// pair searches walk only the tree of moving objects.
 struct RestingNeighbourhood {
   std::vector<NearLeaf> leaves;
   btDbvtVolume box = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
@@ -261,7 +261,6 @@ class Backend {
   // `moving`, where given and holding the new bounds, stands for the moving objects' tree likewise.
   void UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, const btVector3* room,
                     const MovingLeaves* moving = nullptr);
-  std::vector<const btDbvtNode*>& walkStack() { return walkStack_; }
 
   // Whether Bullet should look at this pair at all: the layer matrix and the kinds of the two.
   bool PairWanted(const ObjectTag& a, const ObjectTag& b) const;
