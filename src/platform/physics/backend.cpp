@@ -198,7 +198,7 @@ void Backend::UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, con
     kept.box = btDbvtVolume::FromMM(bounds.Mins() - *room, bounds.Maxs() + *room);
     kept.epoch = epoch;
     kept.layer = -1;  // read for no character's layer
-    kept.leaves.clear();
+    kept.Clear();
     WalkTree(broadphase_->m_sets[1], kept.box, kept.leaves, walkStack_, false,
              [](const NearLeaf&) { return NearLeaf::Form::General; });
   }

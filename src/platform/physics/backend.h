@@ -65,6 +65,13 @@ struct NearLeaf {
 // tree stays as it was and the character inside the box: the city does not move, so most Moves and
 // pair searches walk only the tree of moving objects.
 struct RestingNeighbourhood {
+  // Room for what a busy street holds round one character, made once: the neighbourhood is read
+  // again every second or so, and one growing step by step would allocate now and then all game.
+  static constexpr size_t kLeavesMade = 32;
+  void Clear() {
+    if (leaves.capacity() < kLeavesMade) leaves.reserve(kLeavesMade);
+    leaves.clear();
+  }
   std::vector<NearLeaf> leaves;
   btDbvtVolume box = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
   uint64_t epoch = 0;  // Backend::restingEpoch() it was read at; 0: never read

@@ -341,7 +341,7 @@ class Neighbourhood {
       resting_.box = btDbvtVolume::FromMM(lo - pad, hi + pad);
       resting_.epoch = epoch;
       resting_.layer = layer;
-      resting_.leaves.clear();
+      resting_.Clear();
       Walk(backend_.broadphase().m_sets[1], resting_.box, resting_.leaves, false);
     }
     for (const NearLeaf& leaf : resting_.leaves)
