@@ -41,7 +41,9 @@ bool BoundsMeetSegment(const Bounds& box, Vec3 a, Vec3 b, float radius) {
 }  // namespace
 
 bool SegmentMeetsRenderer(const Renderer& renderer, Vec3 a, Vec3 b, float radius) {
-  // The cheap box first: most of a city lies nowhere near the line.
+  // The cheap boxes first: most of a city lies nowhere near the line, and most of what moves in it
+  // is turned away without its exact box being made.
+  if (!BoundsMeetSegment(renderer.looseBounds(), a, b, radius)) return false;
   if (!BoundsMeetSegment(renderer.bounds(), a, b, radius)) return false;
   const Mat4 toWorld = renderer.node().LocalToWorld();
   const Vec3 centre = Vec3(toWorld * Vec4(renderer.center, 1));

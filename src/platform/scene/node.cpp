@@ -43,7 +43,7 @@ void Node::MarkSubtreeDirty() {
   });
 }
 
-uint64_t Node::poseVersion() const {
+uint64_t Node::DirtyPoseVersion() const {
   // Up through the dirty run only: the first clean node holds its chain's newest stamp.
   uint64_t newest = 0;
   const Node* n = this;

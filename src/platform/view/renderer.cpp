@@ -78,6 +78,30 @@ const Bounds& Renderer::bounds() const {
   return bounds_;
 }
 
+bool Renderer::ReachKey::operator==(const ReachKey& o) const {
+  return known == o.known && chain.top == o.chain.top && chain.version == o.chain.version &&
+         std::memcmp(&topScale, &o.topScale, sizeof topScale) == 0 && std::memcmp(&size, &o.size, sizeof size) == 0 &&
+         std::memcmp(&center, &o.center, sizeof center) == 0;
+}
+
+Bounds Renderer::looseBounds() const {
+  const Node& n = node();
+  // Most of a city stands still: its exact box is kept and is the answer.
+  if (boundsKey_ == BoundsKey{true, n.poseVersion(), size, center}) return bounds_;
+  const Node::BelowTop chain = n.ChainBelowTop();
+  const Node& top = *chain.top;
+  const ReachKey key{true, chain, top.localScale(), size, center};
+  // The top moved or turned alone and carried the mesh rigidly about its position (a root's local
+  // position is its world one): no point of the mesh box got farther from it.
+  if (reachKey_ == key) return {top.localPosition(), Vec3(reach_)};
+  const Bounds& exact = bounds();
+  const Vec3 farCorner = glm::abs(exact.center - top.localPosition()) + exact.extents;
+  // Widened a little: the exact box at another turn is made through other roundings.
+  reach_ = glm::length(farCorner) * (1 + 1e-4f) + 1e-4f;
+  reachKey_ = key;
+  return exact;
+}
+
 MaterialRef Renderer::sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }
 
 Material& Renderer::material() {
