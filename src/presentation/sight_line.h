@@ -10,9 +10,21 @@
 
 namespace pq {
 
-// Whether the segment from `a` to `b`, thickened to a capsule of `radius` metres, meets the
-// renderer's mesh box (every mesh fills its box, so rounder meshes count a little wide).
-bool SegmentMeetsRenderer(const Renderer& renderer, Vec3 a, Vec3 b, float radius);
+// The segment from `a` to `b` thickened to a capsule of `radius` metres, with the world box around
+// it made once for a whole walk over what is drawn.
+struct ThickSegment {
+  ThickSegment(Vec3 a, Vec3 b, float radius);
+  Vec3 a, b;
+  float radius;
+  Vec3 lo, hi;
+};
+
+// Whether the thickened segment meets the renderer's mesh box (every mesh fills its box, so rounder
+// meshes count a little wide).
+bool SegmentMeetsRenderer(const Renderer& renderer, const ThickSegment& segment);
+inline bool SegmentMeetsRenderer(const Renderer& renderer, Vec3 a, Vec3 b, float radius) {
+  return SegmentMeetsRenderer(renderer, ThickSegment(a, b, radius));
+}
 
 // A renderer that hides what is behind it: some material of it is not see-through (one with no
 // material at all draws plain white).

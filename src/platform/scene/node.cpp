@@ -53,6 +53,11 @@ uint64_t Node::DirtyPoseVersion() const {
 
 void Node::UpdateWorld() const {
   if (!worldDirty_) return;
+  // Most often only this node is out of date: a moved object read back, its parent untouched.
+  if (!parent_ || !parent_->worldDirty_) {
+    CleanFromParent();
+    return;
+  }
   // The dirty nodes from here up are one unbroken run of ancestors (a clean node has clean
   // ancestors), cleaned from the top down without a call per level.
   constexpr size_t kNear = 32;
@@ -112,8 +117,15 @@ void Node::SetRotation(const Quat& r) {
 }
 
 void Node::SetPositionAndRotation(const Vec3& p, const Quat& r) {
-  SetPosition(p);
-  SetRotation(r);
+  // The very values the two sets one after the other would give, with one marking of the subtree.
+  if (parent_) {
+    localPosition_ = parent_->InverseTransformPoint(p);
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * r);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(r);
+  }
+  MarkWorldDirty();
 }
 
 void Node::SetForward(const Vec3& direction) {

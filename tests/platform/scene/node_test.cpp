@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "support/expect_near.h"
@@ -123,6 +124,34 @@ TEST(Node, AChainsWorldPosesAndVersionsFollowEveryChangeInAnyOrder) {
       ExpectNear(Vec3(n.LocalToWorld()[3]), at, 1e-5f, n.object().name().c_str());
       ExpectNear(n.TransformPoint({0, 0, 1}), Vec3(n.LocalToWorld() * Vec4(0, 0, 1, 1)), 1e-5f, "forward point");
     }
+  }
+}
+
+// Setting both at once marks the subtree once, and must land where the two sets one after the
+// other land, bit for bit: the physics world and the replays read these poses.
+TEST(Node, PositionAndRotationTogetherLandWhereTheTwoSetsLand) {
+  TestWorld w;
+  Node& parent = w.Create("parent", {3, 1, -2}).node();
+  parent.SetEulerAngles({10, 70, 5});
+  parent.SetLocalScale({2, 1, 0.5f});
+  Node& both = w.Create("both", Vec3(0), &parent).node();
+  Node& twice = w.Create("twice", Vec3(0), &parent).node();
+  Node& rider = w.Create("rider", Vec3(0), &both).node();
+  rider.SetLocalPosition({0, 1, 0});
+  const Vec3 at{4, -1, 7};
+  const Quat turn = EulerToQuat({0, 200, 30});
+  for (Node* top : {&parent, static_cast<Node*>(nullptr)}) {
+    SCOPED_TRACE(top ? "under a turned, stretched parent" : "roots");
+    if (!top) both.SetParent(nullptr), twice.SetParent(nullptr);
+    rider.position();
+    const uint64_t riderBefore = rider.poseVersion();
+    both.SetPositionAndRotation(at, turn);
+    twice.SetPosition(at);
+    twice.SetRotation(turn);
+    EXPECT_EQ(std::memcmp(&both.localPosition(), &twice.localPosition(), sizeof(Vec3)), 0);
+    EXPECT_EQ(std::memcmp(&both.localRotation(), &twice.localRotation(), sizeof(Quat)), 0);
+    EXPECT_NE(rider.poseVersion(), riderBefore);
+    ExpectNear(rider.position(), both.TransformPoint({0, 1, 0}), 1e-5f, "the rider followed");
   }
 }
 
