@@ -155,6 +155,27 @@ TEST(Node, PositionAndRotationTogetherLandWhereTheTwoSetsLand) {
   }
 }
 
+// A moved node marks everything below it that was up to date, however wide: a city block with a
+// few hundred parts, some of them read since the last move and some not.
+TEST(Node, EveryNodeOfAWideTreeFollowsItsMovedTop) {
+  TestWorld w;
+  Node& top = w.Create("top").node();
+  std::vector<Node*> leaves;
+  for (int i = 0; i < 150; ++i) {
+    Node& part = w.Create("part", Vec3(float(i), 0, 0), &top).node();
+    for (int j = 0; j < 2; ++j) leaves.push_back(&w.Create("leaf", Vec3(float(i), float(j + 1), 0), &part).node());
+  }
+  for (size_t i = 0; i < leaves.size(); i += 3) leaves[i]->position();  // some up to date, some not
+  top.SetPosition({0, 0, 10});
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    const Vec3 expected(float(i / 2), float(i % 2 + 1), 10);
+    ExpectNear(leaves[i]->position(), expected, 1e-5f, "leaf");
+  }
+  for (Node* leaf : leaves) leaf->position();  // all up to date: the next move marks them all
+  top.SetPosition({0, 5, 0});
+  for (size_t i = 0; i < leaves.size(); ++i) ExpectNear(leaves[i]->position(), Vec3(float(i / 2), float(i % 2 + 6), 0), 1e-5f, "leaf");
+}
+
 TEST(Node, PointAndDirectionTransformsAreInverses) {
   TestWorld w;
   Node& n = w.Create("n", {1, 2, 3}).node();
