@@ -32,22 +32,14 @@ bool SegmentMeetsBox(Vec3 a, Vec3 b, Vec3 centre, const Vec3 (&axes)[3], Vec3 ha
   return true;
 }
 
-bool BoxMeetsSegmentBox(const Bounds& box, const ThickSegment& s) {
-  const Vec3 bmin = box.min(), bmax = box.max();
-  return s.lo.x <= bmax.x && s.hi.x >= bmin.x && s.lo.y <= bmax.y && s.hi.y >= bmin.y && s.lo.z <= bmax.z &&
-         s.hi.z >= bmin.z;
-}
-
 }  // namespace
 
 ThickSegment::ThickSegment(Vec3 from, Vec3 to, float r)
     : a(from), b(to), radius(r), lo(glm::min(from, to) - Vec3(r)), hi(glm::max(from, to) + Vec3(r)) {}
 
-bool SegmentMeetsRenderer(const Renderer& renderer, const ThickSegment& segment) {
-  // The cheap boxes first: most of a city lies nowhere near the line, and most of what moves in it
-  // is turned away without its exact box being made.
-  if (!BoxMeetsSegmentBox(renderer.looseBounds(), segment)) return false;
-  if (!BoxMeetsSegmentBox(renderer.bounds(), segment)) return false;
+bool SegmentMeetsMeshBox(const Renderer& renderer, const ThickSegment& segment) {
+  // The exact world box before the turned mesh box: what moves was let through by a looser box.
+  if (!segment.BoxMeets(renderer.bounds())) return false;
   const Vec3 a = segment.a, b = segment.b;
   const float radius = segment.radius;
   const Mat4 toWorld = renderer.node().LocalToWorld();

@@ -84,11 +84,8 @@ bool Renderer::ReachKey::operator==(const ReachKey& o) const {
          std::memcmp(&center, &o.center, sizeof center) == 0;
 }
 
-Bounds Renderer::looseBounds() const {
-  const Node& n = node();
-  // Most of a city stands still: its exact box is kept and is the answer.
-  if (boundsKey_ == BoundsKey{true, n.poseVersion(), size, center}) return bounds_;
-  const Node::BelowTop chain = n.ChainBelowTop();
+Bounds Renderer::LooseBoundsMade() const {
+  const Node::BelowTop chain = node().ChainBelowTop();
   const Node& top = *chain.top;
   const ReachKey key{true, chain, top.localScale(), size, center};
   // The top moved or turned alone and carried the mesh rigidly about its position (a root's local

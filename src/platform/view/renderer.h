@@ -8,6 +8,7 @@
 //    "textureScale": [1, 1], "transparent": false}
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,7 @@ class Renderer : public Component {
   // while they are up to date, and while only the topmost ancestor has moved or turned since they
   // were made, a cube about that ancestor's position wide enough for any turn of it. That case
   // reads no world pose, so a car or a person far off costs a short climb a frame, not a box.
-  Bounds looseBounds() const;
+  Bounds looseBounds() const { return BoundsKept(node()) ? bounds_ : LooseBoundsMade(); }
 
   const std::vector<MaterialRef>& materials() const { return materials_; }
   // Replaces the whole list (the see-through swap keeps the old list and puts it back later).
@@ -103,6 +104,14 @@ class Renderer : public Component {
   };
   mutable BoundsKey boundsKey_;
   mutable Bounds bounds_;
+  // Whether bounds_ is up to date for `n`, this renderer's node: inline, since most of a city
+  // stands still and the see-through pass asks for every renderer every frame.
+  bool BoundsKept(const Node& n) const {
+    return boundsKey_.known && boundsKey_.poseVersion == n.poseVersion() &&
+           std::memcmp(&boundsKey_.size, &size, sizeof size) == 0 &&
+           std::memcmp(&boundsKey_.center, &center, sizeof center) == 0;
+  }
+  Bounds LooseBoundsMade() const;
 
   // What reach_ was made from: everything but the top's position and turn.
   struct ReachKey {
