@@ -79,7 +79,8 @@ void SeeThroughObstacles::OnLateFrame() {
   near_.clear();
   const ThickSegment line(chest, eye, Clearance);
   scene().ForEach<Renderer>([&](Renderer& r) {
-    if (!r.IsLive() || !SegmentMeetsRenderer(r, line)) return;
+    // The cheap box first, the liveness after: most of a city is turned away by the box alone.
+    if (!SegmentMayMeetRenderer(r, line) || !r.IsLive() || !SegmentMeetsMeshBox(r, line)) return;
     if (!(IsFaded(r) || DrawsOpaque(r)) || (keep && r.node().IsChildOf(*keep))) return;
     near_.push_back(Ref<Renderer>(&r));
     SceneObject& group = GroupOf(r);
