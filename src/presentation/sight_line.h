@@ -37,9 +37,6 @@ bool SegmentMeetsMeshBox(const Renderer& renderer, const ThickSegment& segment);
 inline bool SegmentMeetsRenderer(const Renderer& renderer, const ThickSegment& segment) {
   return SegmentMayMeetRenderer(renderer, segment) && SegmentMeetsMeshBox(renderer, segment);
 }
-inline bool SegmentMeetsRenderer(const Renderer& renderer, Vec3 a, Vec3 b, float radius) {
-  return SegmentMeetsRenderer(renderer, ThickSegment(a, b, radius));
-}
 
 // A renderer that hides what is behind it: some material of it is not see-through (one with no
 // material at all draws plain white).

@@ -57,18 +57,12 @@ nlohmann::json WriteMaterial(const Material& m) {
 
 // --- Renderer ------------------------------------------------------------------------------------
 
-bool Renderer::BoundsKey::operator==(const BoundsKey& o) const {
-  return known == o.known && poseVersion == o.poseVersion && std::memcmp(&size, &o.size, sizeof size) == 0 &&
-         std::memcmp(&center, &o.center, sizeof center) == 0;
-}
-
 const Bounds& Renderer::bounds() const {
-  // Read for every renderer by the see-through pass and the frustum cull, every frame; most of a
-  // city never moves.
-  const BoundsKey key{true, node().poseVersion(), size, center};
-  if (boundsKey_ == key) return bounds_;
-  boundsKey_ = key;
-  const Mat4& toWorld = node().LocalToWorld();
+  // Read for every renderer by the frustum cull, every frame; most of a city never moves.
+  const Node& n = node();
+  if (BoundsKept(n)) return bounds_;
+  boundsKey_ = {true, n.poseVersion(), size, center};
+  const Mat4& toWorld = n.LocalToWorld();
   const Vec3 worldCenter = Vec3(toWorld * Vec4(center, 1));
   // Each world axis gathers the absolute reach of every local half-axis.
   const glm::mat3 linear(toWorld);

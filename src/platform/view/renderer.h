@@ -100,12 +100,11 @@ class Renderer : public Component {
     bool known = false;
     uint64_t poseVersion = 0;
     Vec3 size{0}, center{0};
-    bool operator==(const BoundsKey& other) const;  // bit for bit
   };
   mutable BoundsKey boundsKey_;
   mutable Bounds bounds_;
-  // Whether bounds_ is up to date for `n`, this renderer's node: inline, since most of a city
-  // stands still and the see-through pass asks for every renderer every frame.
+  // Whether bounds_ is up to date for `n`, this renderer's node, compared bit for bit: inline,
+  // since most of a city stands still and the see-through pass asks for every renderer every frame.
   bool BoundsKept(const Node& n) const {
     return boundsKey_.known && boundsKey_.poseVersion == n.poseVersion() &&
            std::memcmp(&boundsKey_.size, &size, sizeof size) == 0 &&
