@@ -77,8 +77,10 @@ void SeeThroughObstacles::OnLateFrame() {
   // One walk over what is drawn: what meets the thickened line is all that can meet the line itself.
   onLine_.clear();
   near_.clear();
+  const ThickSegment line(chest, eye, Clearance);
   scene().ForEach<Renderer>([&](Renderer& r) {
-    if (!r.IsLive() || !SegmentMeetsRenderer(r, chest, eye, Clearance)) return;
+    // The cheap box first, the liveness after: most of a city is turned away by the box alone.
+    if (!SegmentMayMeetRenderer(r, line) || !r.IsLive() || !SegmentMeetsMeshBox(r, line)) return;
     if (!(IsFaded(r) || DrawsOpaque(r)) || (keep && r.node().IsChildOf(*keep))) return;
     near_.push_back(Ref<Renderer>(&r));
     SceneObject& group = GroupOf(r);
@@ -88,9 +90,10 @@ void SeeThroughObstacles::OnLateFrame() {
   for (SceneObject* group : onLine_) FadeGroup(*group);
 
   if (!PlayerAlive()) return;
+  const ThickSegment sight(eye, chest, 0);
   const bool blocked = std::any_of(near_.begin(), near_.end(), [&](const Ref<Renderer>& ref) {
     const Renderer* r = ref.get();
-    return r && r->IsLive() && DrawsOpaque(*r) && SegmentMeetsRenderer(*r, eye, chest, 0);
+    return r && r->IsLive() && DrawsOpaque(*r) && SegmentMeetsRenderer(*r, sight);
   });
   if (blocked || InsideSolid(engine(), eye, keep, shapes_))
     ++HiddenFrames;

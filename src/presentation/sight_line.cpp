@@ -32,17 +32,16 @@ bool SegmentMeetsBox(Vec3 a, Vec3 b, Vec3 centre, const Vec3 (&axes)[3], Vec3 ha
   return true;
 }
 
-bool BoundsMeetSegment(const Bounds& box, Vec3 a, Vec3 b, float radius) {
-  const Vec3 lo = glm::min(a, b) - Vec3(radius), hi = glm::max(a, b) + Vec3(radius);
-  const Vec3 bmin = box.min(), bmax = box.max();
-  return lo.x <= bmax.x && hi.x >= bmin.x && lo.y <= bmax.y && hi.y >= bmin.y && lo.z <= bmax.z && hi.z >= bmin.z;
-}
-
 }  // namespace
 
-bool SegmentMeetsRenderer(const Renderer& renderer, Vec3 a, Vec3 b, float radius) {
-  // The cheap box first: most of a city lies nowhere near the line.
-  if (!BoundsMeetSegment(renderer.bounds(), a, b, radius)) return false;
+ThickSegment::ThickSegment(Vec3 from, Vec3 to, float r)
+    : a(from), b(to), radius(r), lo(glm::min(from, to) - Vec3(r)), hi(glm::max(from, to) + Vec3(r)) {}
+
+bool SegmentMeetsMeshBox(const Renderer& renderer, const ThickSegment& segment) {
+  // The exact world box before the turned mesh box: what moves was let through by a looser box.
+  if (!segment.BoxMeets(renderer.bounds())) return false;
+  const Vec3 a = segment.a, b = segment.b;
+  const float radius = segment.radius;
   const Mat4 toWorld = renderer.node().LocalToWorld();
   const Vec3 centre = Vec3(toWorld * Vec4(renderer.center, 1));
   Vec3 axes[3];

@@ -136,6 +136,7 @@ TEST_F(SeeThroughTest, MovingTheSightFromOneBuildingToAnotherRestoresTheFirstAnd
 // parent carried it, its mesh grew into the line or out of it, the camera moved off or back.
 TEST_F(SeeThroughTest, ABoxThatComesOntoTheLineOrLeavesItInAnyWayIsSeenAtOnce) {
   SceneObject& truck = w.Create("truck", {10, 0, 8});
+  SceneObject& trailer = w.Create("trailer", {-40, 0, 8});
   Renderer& side = Wall("side", 8, 1, false, &truck);
   side.object().node().SetLocalPosition({0, 1, 0});
   struct Step {
@@ -150,6 +151,16 @@ TEST_F(SeeThroughTest, ABoxThatComesOntoTheLineOrLeavesItInAnyWayIsSeenAtOnce) {
       {"its mesh moved back over the line", [&] { side.center = {0, 0, 0}; }, true},
       {"the camera moved aside", [&] { camera->node().SetPosition({20, 1, 20}); }, false},
       {"the camera came back", [&] { camera->node().SetPosition({0, 1, 20}); }, true},
+      {"its parent drove far off", [&] { truck.node().SetPosition({60, 0, 8}); }, false},
+      {"its parent drove back in one frame", [&] { truck.node().SetPosition({0, 0, 8}); }, true},
+      {"it was hung off its parent's side", [&] {
+         side.object().node().SetLocalPosition({6, 1, 0});
+         truck.node().SetPosition({6, 0, 8});
+       }, false},
+      {"its parent turned it onto the line", [&] { truck.node().SetEulerAngles({0, 180, 0}); }, true},
+      {"it was hung on a trailer far off", [&] { side.object().node().SetParent(&trailer.node(), false); }, false},
+      {"the trailer came onto the line", [&] { trailer.node().SetPosition({-6, 0, 8}); }, true},
+      {"the trailer grew away from the line", [&] { trailer.node().SetLocalScale(Vec3(3)); }, false},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

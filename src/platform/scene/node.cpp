@@ -7,7 +7,6 @@
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/scene/scene.h"
-#include "platform/scene/subtree_walk.h"
 
 namespace pq {
 
@@ -30,20 +29,34 @@ void Node::MarkWorldDirty() {
 void Node::MarkSubtreeDirty() {
   // A dirty node's subtree is dirty already (see worldDirty_).
   if (worldDirty_) return;
-  // A child already dirty has its whole subtree dirty: the walk stops there. A skin's bones, each
-  // set in turn by its animator, thus cost one walk of the skeleton rather than one per bone.
   worldDirty_ = true;
-  bool cleanBelow = false;
-  for (const Node* c : children_) cleanBelow |= !c->worldDirty_;
-  if (!cleanBelow) return;
-  ForEachInSubtree(*this, [this](Node& n) {
-    if (&n != this && n.worldDirty_) return false;
-    n.worldDirty_ = true;
-    return true;
-  });
+  // A child already dirty has its whole subtree dirty: the walk goes down through clean ones only.
+  // A skin's bones, each set in turn by its animator, thus cost one walk of the skeleton rather
+  // than one per bone. The order of the marking does not matter, so a plain stack does; a chain
+  // however deep keeps one entry on it.
+  constexpr size_t kNear = 64;
+  std::array<Node*, kNear> near;
+  std::vector<Node*> far;
+  size_t count = 0;
+  const auto pushCleanChildren = [&](const Node& n) {
+    for (Node* c : n.children_) {
+      if (c->worldDirty_) continue;
+      c->worldDirty_ = true;
+      if (count < kNear) near[count] = c;
+      else far.push_back(c);
+      ++count;
+    }
+  };
+  pushCleanChildren(*this);
+  while (count > 0) {
+    --count;
+    Node* n = count < kNear ? near[count] : far[count - kNear];
+    if (count >= kNear) far.pop_back();
+    pushCleanChildren(*n);
+  }
 }
 
-uint64_t Node::poseVersion() const {
+uint64_t Node::DirtyPoseVersion() const {
   // Up through the dirty run only: the first clean node holds its chain's newest stamp.
   uint64_t newest = 0;
   const Node* n = this;
@@ -53,6 +66,11 @@ uint64_t Node::poseVersion() const {
 
 void Node::UpdateWorld() const {
   if (!worldDirty_) return;
+  // Most often only this node is out of date: a moved object read back, its parent untouched.
+  if (!parent_ || !parent_->worldDirty_) {
+    CleanFromParent();
+    return;
+  }
   // The dirty nodes from here up are one unbroken run of ancestors (a clean node has clean
   // ancestors), cleaned from the top down without a call per level.
   constexpr size_t kNear = 32;
@@ -112,8 +130,15 @@ void Node::SetRotation(const Quat& r) {
 }
 
 void Node::SetPositionAndRotation(const Vec3& p, const Quat& r) {
-  SetPosition(p);
-  SetRotation(r);
+  // The very values the two sets one after the other would give, with one marking of the subtree.
+  if (parent_) {
+    localPosition_ = parent_->InverseTransformPoint(p);
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * r);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(r);
+  }
+  MarkWorldDirty();
 }
 
 void Node::SetForward(const Vec3& direction) {

@@ -87,7 +87,25 @@ class Node {
 
   // Changes whenever the world pose may have changed, including through an ancestor; never takes
   // a value it had before.
-  uint64_t poseVersion() const;
+  uint64_t poseVersion() const { return worldDirty_ ? DirtyPoseVersion() : worldStamp_; }
+
+  // The topmost ancestor (the node itself for a root) and a version of the chain below it: the
+  // chain's own poses and its parenting up to, not including, the top. While both stay the same,
+  // whatever moved this node's world pose moved the top alone, so the node is carried rigidly
+  // about the top's position. Reads no world pose: a far object that moves all the time is not
+  // brought up to date by asking.
+  struct BelowTop {
+    const Node* top = nullptr;
+    uint64_t version = 0;
+  };
+  BelowTop ChainBelowTop() const {
+    // A node's own stamp moves with every set of its local pose and with every re-parenting, so
+    // the newest stamp below the top changes exactly when anything below the top does.
+    uint64_t newest = 0;
+    const Node* n = this;
+    for (; n->parent_; n = n->parent_) newest = newest < n->poseStamp_ ? n->poseStamp_ : newest;
+    return {n, newest};
+  }
 
  private:
   friend class SceneObject;
@@ -99,6 +117,7 @@ class Node {
     if (worldDirty_) UpdateWorld();
   }
   void UpdateWorld() const;
+  uint64_t DirtyPoseVersion() const;
   void CleanFromParent() const;  // the parent, if any, is clean
   std::vector<Node*>* Siblings() const;
 

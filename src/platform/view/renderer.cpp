@@ -57,18 +57,12 @@ nlohmann::json WriteMaterial(const Material& m) {
 
 // --- Renderer ------------------------------------------------------------------------------------
 
-bool Renderer::BoundsKey::operator==(const BoundsKey& o) const {
-  return known == o.known && poseVersion == o.poseVersion && std::memcmp(&size, &o.size, sizeof size) == 0 &&
-         std::memcmp(&center, &o.center, sizeof center) == 0;
-}
-
 const Bounds& Renderer::bounds() const {
-  // Read for every renderer by the see-through pass and the frustum cull, every frame; most of a
-  // city never moves.
-  const BoundsKey key{true, node().poseVersion(), size, center};
-  if (boundsKey_ == key) return bounds_;
-  boundsKey_ = key;
-  const Mat4& toWorld = node().LocalToWorld();
+  // Read for every renderer by the frustum cull, every frame; most of a city never moves.
+  const Node& n = node();
+  if (BoundsKept(n)) return bounds_;
+  boundsKey_ = {true, n.poseVersion(), size, center};
+  const Mat4& toWorld = n.LocalToWorld();
   const Vec3 worldCenter = Vec3(toWorld * Vec4(center, 1));
   // Each world axis gathers the absolute reach of every local half-axis.
   const glm::mat3 linear(toWorld);
@@ -76,6 +70,27 @@ const Bounds& Renderer::bounds() const {
   const Vec3 extents = glm::abs(linear[0]) * half.x + glm::abs(linear[1]) * half.y + glm::abs(linear[2]) * half.z;
   bounds_ = {worldCenter, extents};
   return bounds_;
+}
+
+bool Renderer::ReachKey::operator==(const ReachKey& o) const {
+  return known == o.known && chain.top == o.chain.top && chain.version == o.chain.version &&
+         std::memcmp(&topScale, &o.topScale, sizeof topScale) == 0 && std::memcmp(&size, &o.size, sizeof size) == 0 &&
+         std::memcmp(&center, &o.center, sizeof center) == 0;
+}
+
+Bounds Renderer::LooseBoundsMade() const {
+  const Node::BelowTop chain = node().ChainBelowTop();
+  const Node& top = *chain.top;
+  const ReachKey key{true, chain, top.localScale(), size, center};
+  // The top moved or turned alone and carried the mesh rigidly about its position (a root's local
+  // position is its world one): no point of the mesh box got farther from it.
+  if (reachKey_ == key) return {top.localPosition(), Vec3(reach_)};
+  const Bounds& exact = bounds();
+  const Vec3 farCorner = glm::abs(exact.center - top.localPosition()) + exact.extents;
+  // Widened a little: the exact box at another turn is made through other roundings.
+  reach_ = glm::length(farCorner) * (1 + 1e-4f) + 1e-4f;
+  reachKey_ = key;
+  return exact;
 }
 
 MaterialRef Renderer::sharedMaterial() const { return materials_.empty() ? nullptr : materials_.front(); }

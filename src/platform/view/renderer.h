@@ -8,12 +8,14 @@
 //    "textureScale": [1, 1], "transparent": false}
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/node.h"
 #include "platform/view/camera.h"
 
 namespace pq {
@@ -69,6 +71,11 @@ class Renderer : public Component {
   // The world-space box around the mesh box, through the node's rotation and lossy scale. Made
   // again only after the node's pose (or an ancestor's), `size` or `center` changed.
   const Bounds& bounds() const;
+  // A world box sure to hold bounds(), for turning far objects away cheaply: the kept bounds()
+  // while they are up to date, and while only the topmost ancestor has moved or turned since they
+  // were made, a cube about that ancestor's position wide enough for any turn of it. That case
+  // reads no world pose, so a car or a person far off costs a short climb a frame, not a box.
+  Bounds looseBounds() const { return BoundsKept(node()) ? bounds_ : LooseBoundsMade(); }
 
   const std::vector<MaterialRef>& materials() const { return materials_; }
   // Replaces the whole list (the see-through swap keeps the old list and puts it back later).
@@ -93,10 +100,27 @@ class Renderer : public Component {
     bool known = false;
     uint64_t poseVersion = 0;
     Vec3 size{0}, center{0};
-    bool operator==(const BoundsKey& other) const;  // bit for bit
   };
   mutable BoundsKey boundsKey_;
   mutable Bounds bounds_;
+  // Whether bounds_ is up to date for `n`, this renderer's node, compared bit for bit: inline,
+  // since most of a city stands still and the see-through pass asks for every renderer every frame.
+  bool BoundsKept(const Node& n) const {
+    return boundsKey_.known && boundsKey_.poseVersion == n.poseVersion() &&
+           std::memcmp(&boundsKey_.size, &size, sizeof size) == 0 &&
+           std::memcmp(&boundsKey_.center, &center, sizeof center) == 0;
+  }
+  Bounds LooseBoundsMade() const;
+
+  // What reach_ was made from: everything but the top's position and turn.
+  struct ReachKey {
+    bool known = false;
+    Node::BelowTop chain;
+    Vec3 topScale{0}, size{0}, center{0};
+    bool operator==(const ReachKey& other) const;  // bit for bit
+  };
+  mutable ReachKey reachKey_;
+  mutable float reach_ = 0;  // metres from the top's position to the far side of bounds()
 };
 
 }  // namespace pq

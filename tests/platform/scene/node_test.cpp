@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "support/expect_near.h"
@@ -124,6 +125,55 @@ TEST(Node, AChainsWorldPosesAndVersionsFollowEveryChangeInAnyOrder) {
       ExpectNear(n.TransformPoint({0, 0, 1}), Vec3(n.LocalToWorld() * Vec4(0, 0, 1, 1)), 1e-5f, "forward point");
     }
   }
+}
+
+// Setting both at once marks the subtree once, and must land where the two sets one after the
+// other land, bit for bit: the physics world and the replays read these poses.
+TEST(Node, PositionAndRotationTogetherLandWhereTheTwoSetsLand) {
+  TestWorld w;
+  Node& parent = w.Create("parent", {3, 1, -2}).node();
+  parent.SetEulerAngles({10, 70, 5});
+  parent.SetLocalScale({2, 1, 0.5f});
+  Node& both = w.Create("both", Vec3(0), &parent).node();
+  Node& twice = w.Create("twice", Vec3(0), &parent).node();
+  Node& rider = w.Create("rider", Vec3(0), &both).node();
+  rider.SetLocalPosition({0, 1, 0});
+  const Vec3 at{4, -1, 7};
+  const Quat turn = EulerToQuat({0, 200, 30});
+  for (Node* top : {&parent, static_cast<Node*>(nullptr)}) {
+    SCOPED_TRACE(top ? "under a turned, stretched parent" : "roots");
+    if (!top) both.SetParent(nullptr), twice.SetParent(nullptr);
+    rider.position();
+    const uint64_t riderBefore = rider.poseVersion();
+    both.SetPositionAndRotation(at, turn);
+    twice.SetPosition(at);
+    twice.SetRotation(turn);
+    EXPECT_EQ(std::memcmp(&both.localPosition(), &twice.localPosition(), sizeof(Vec3)), 0);
+    EXPECT_EQ(std::memcmp(&both.localRotation(), &twice.localRotation(), sizeof(Quat)), 0);
+    EXPECT_NE(rider.poseVersion(), riderBefore);
+    ExpectNear(rider.position(), both.TransformPoint({0, 1, 0}), 1e-5f, "the rider followed");
+  }
+}
+
+// A moved node marks everything below it that was up to date, however wide: a city block with a
+// few hundred parts, some of them read since the last move and some not.
+TEST(Node, EveryNodeOfAWideTreeFollowsItsMovedTop) {
+  TestWorld w;
+  Node& top = w.Create("top").node();
+  std::vector<Node*> leaves;
+  for (int i = 0; i < 150; ++i) {
+    Node& part = w.Create("part", Vec3(float(i), 0, 0), &top).node();
+    for (int j = 0; j < 2; ++j) leaves.push_back(&w.Create("leaf", Vec3(float(i), float(j + 1), 0), &part).node());
+  }
+  for (size_t i = 0; i < leaves.size(); i += 3) leaves[i]->position();  // some up to date, some not
+  top.SetPosition({0, 0, 10});
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    const Vec3 expected(float(i / 2), float(i % 2 + 1), 10);
+    ExpectNear(leaves[i]->position(), expected, 1e-5f, "leaf");
+  }
+  for (Node* leaf : leaves) leaf->position();  // all up to date: the next move marks them all
+  top.SetPosition({0, 5, 0});
+  for (size_t i = 0; i < leaves.size(); ++i) ExpectNear(leaves[i]->position(), Vec3(float(i / 2), float(i % 2 + 6), 0), 1e-5f, "leaf");
 }
 
 TEST(Node, PointAndDirectionTransformsAreInverses) {

@@ -81,6 +81,61 @@ TEST(Renderer, KeptBoundsFollowTheNodeChainAndTheMesh) {
   }
 }
 
+// The loose box turns far objects away unread: after any change it must still hold the exact box
+// a fresh renderer would get, and with nothing changed it is that box, bit for bit.
+TEST(Renderer, TheLooseBoxHoldsTheMeshHoweverItMoved) {
+  TestWorld w;
+  SceneObject& car = w.Create("car", {10, 0, 0});
+  SceneObject& trailer = w.Create("trailer", {0, 0, 30});
+  SceneObject& body = w.Create("body", Vec3(0), &car.node());
+  SceneObject& door = w.Create("door", Vec3(0), &body.node());
+  door.node().SetLocalPosition({1, 1, 0});
+  Renderer& r = door.AddComponent<Renderer>();
+  r.size = {0.1f, 1, 2};
+  r.center = {0, 0, 1};
+  const auto holds = [](const Bounds& loose, const Bounds& exact) {
+    const Vec3 lo = loose.min(), hi = loose.max(), elo = exact.min(), ehi = exact.max();
+    return lo.x <= elo.x && lo.y <= elo.y && lo.z <= elo.z && hi.x >= ehi.x && hi.y >= ehi.y && hi.z >= ehi.z;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"the top drove off", [&] { car.node().SetPosition({-40, 0, 7}); }},
+      {"the top turned", [&] { car.node().SetEulerAngles({0, 130, 20}); }},
+      {"the top grew", [&] { car.node().SetLocalScale({1, 3, 1}); }},
+      {"the door swung out", [&] { door.node().SetLocalEulerAngles({0, 80, 0}); }},
+      {"the body slid out as the top drove on", [&] {
+         body.node().SetLocalPosition({0, 0, 25});
+         car.node().SetPosition({-30, 0, 7});
+       }},
+      {"the body slid out from under the top", [&] { body.node().SetLocalPosition({0, 0, 6}); }},
+      {"the body hung on another top", [&] { body.node().SetParent(&trailer.node(), false); }},
+      {"the old top drove off, the new one too", [&] {
+         car.node().SetPosition({5, 0, 5});
+         trailer.node().SetPosition({-20, 3, 0});
+       }},
+      {"the top itself hung under another", [&] { trailer.node().SetParent(&car.node(), false); }},
+      {"the mesh grew", [&] { r.size = {0.1f, 1, 9}; }},
+      {"the mesh moved off its node", [&] { r.center = {0, 4, 0}; }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    r.looseBounds();  // made before the change, so what is kept is from before
+    step.change();
+    const Bounds loose = r.looseBounds(), exact = r.bounds();
+    EXPECT_TRUE(holds(loose, exact));
+    const Bounds again = r.looseBounds(), settled = r.looseBounds();
+    EXPECT_EQ(std::memcmp(&again, &settled, sizeof again), 0);
+  }
+  // Nothing moved since the exact box was last made: the loose box is that box.
+  car.node().SetLocalScale(car.node().localScale());  // a set counts as a move
+  r.looseBounds();
+  const Bounds exact = r.bounds(), loose = r.looseBounds();
+  EXPECT_EQ(std::memcmp(&loose, &exact, sizeof loose), 0);
+}
+
 TEST(Renderer, MaterialsComeFromFilesSharedOrInline) {
   TestWorld w;
   w.Load(R"({"objects": [
