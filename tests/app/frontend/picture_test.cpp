@@ -114,6 +114,26 @@ TEST_F(BlockPicture, AReducedRenderScaleStretchesTheSceneButNotTheHud) {
   EXPECT_EQ(hudChanged, 0);
 }
 
+// The renderer sends each program only the light and fog that changed since its last frame: a
+// change shows in the very next frame, on plain and textured surfaces alike, and so does going back.
+TEST_F(BlockPicture, ALightingChangeShowsInTheNextFrameAndGoingBackToo) {
+  const auto differing = [](const app::Picture& a, const app::Picture& b) {
+    int n = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) n += Difference(a.At(x, y), b.At(x, y)) > 30;
+    return n;
+  };
+  gl::Lighting& light = drawer_->renderer().lighting();
+  const app::Picture first = Draw();
+  const gl::Lighting kept = light;
+  light.sunColor = Vec3(0.2f, 0.2f, 0.2f);
+  light.fogStart = 5;
+  const app::Picture dimmed = Draw();
+  EXPECT_GT(differing(first, dimmed), 200000) << "the sunlit ground and walls darken";
+  light = kept;
+  EXPECT_EQ(differing(first, Draw()), 0);
+}
+
 // Looking up, every pixel away from the HUD is sky: the horizon's colour blended towards the
 // zenith's by the square root of how steeply that pixel's own ray climbs.
 TEST_F(BlockPicture, TheSkyShadesEachPixelByTheClimbOfItsOwnRay) {
