@@ -114,7 +114,6 @@ struct SceneRenderer::State {
   Program particle = MakeProgram("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   Program sky = MakeProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
   Program line = MakeProgram("line", shaders::kLineVertex, shaders::kLineFragment);
-  Program stretch = MakeProgram("stretch", shaders::kStretchVertex, shaders::kStretchFragment);
   GpuResources resources;
   Buffer instances = MakeBuffer();
   Buffer particles = MakeBuffer();
@@ -282,26 +281,6 @@ struct SceneRenderer::State {
     program.SetMetresPerTile(t->metresPerTile);
   }
   GLuint surfaceInUse = 0;  // the surface program last put in use, 0 after another's use
-
-  // The scaled scene over the bound target's viewport, each pixel the scene's pixel under its centre
-  // (what a nearest blit gives), with no depth test or blending to pay for.
-  void Stretch(Vec2 scale) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(stretch.id());
-    if (stretchScale != scale) {
-      glUniform2f(glGetUniformLocation(stretch.id(), "uScale"), scale.x, scale.y);
-      stretchScale = scale;
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, scaledColor.id());
-    glBindVertexArray(emptyVao.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glUseProgram(0);
-  }
-  Vec2 stretchScale{0};  // the uniform's value, set once per size
 };
 
 SceneRenderer::SceneRenderer() : state_(std::make_unique<State>()) {}
@@ -335,11 +314,10 @@ void SceneRenderer::Draw(Scene& scene, int width, int height, std::span<const Li
 
   if (scaled) {
     // Nearest, not linear: under a software rasterizer a filtered stretch of the whole window cost
-    // as much as the pixels the smaller scene saved. Drawn, not blitted: the driver's blit measured
-    // dearer than one triangle fetching a texel a pixel.
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, full.x, full.y);
-    s.Stretch(Vec2(size) / Vec2(full));
+    // as much as the pixels the smaller scene saved.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneTarget);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, full.x, full.y);

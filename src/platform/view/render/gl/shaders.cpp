@@ -182,23 +182,6 @@ void main() {
 }
 )";
 
-const char* const kStretchVertex = R"(#version 330 core
-void main() {
-  const vec2 corners[3] = vec2[](vec2(-1, -1), vec2(3, -1), vec2(-1, 3));
-  gl_Position = vec4(corners[gl_VertexID], 0.0, 1.0);
-}
-)";
-
-const char* const kStretchFragment = R"(#version 330 core
-uniform sampler2D uScene;
-uniform vec2 uScale;  // the scene's pixels per target pixel along each side
-out vec4 fragColor;
-void main() {
-  // The scene's pixel under this pixel's centre, fetched as it is: no filtering, no mip level.
-  fragColor = texelFetch(uScene, ivec2(gl_FragCoord.xy * uScale), 0);
-}
-)";
-
 const char* const kLineVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;

@@ -21,9 +21,6 @@ extern const char* const kParticleFragment;
 // the surfaces it only shades the pixels they left empty.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-// The scene drawn at a reduced scale, stretched over the whole target, nearest pixel.
-extern const char* const kStretchVertex;
-extern const char* const kStretchFragment;
 // Plain coloured lines (paths and other debug drawing).
 extern const char* const kLineVertex;
 extern const char* const kLineFragment;

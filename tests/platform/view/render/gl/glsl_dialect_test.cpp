@@ -27,8 +27,7 @@ TEST(GlslDialect, EveryProgramOfTheRendererTranslates) {
                                       std::string(shaders::kShadowFragment),  std::string(shaders::kParticleVertex),
                                       std::string(shaders::kParticleFragment), std::string(shaders::kSkyVertex),
                                       std::string(shaders::kSkyFragment),     std::string(shaders::kLineVertex),
-                                      std::string(shaders::kLineFragment),   std::string(shaders::kStretchVertex),
-                                      std::string(shaders::kStretchFragment)};
+                                      std::string(shaders::kLineFragment)};
   for (int kind = 0; kind < 8; ++kind) sources.push_back(shaders::SurfaceFragment(kind & 4, kind & 2, kind & 1));
   for (const std::string& source : sources) {
     EXPECT_EQ(ShaderForDialect(source, GlslDialect::Es300).rfind("#version 300 es\n", 0), 0u) << source;
