@@ -51,14 +51,17 @@ void FireSprite(ImDrawList& dl, const Box& b, ImU32 color) {
   dl.AddLine({c.x, c.y + r * 0.42f}, {c.x, c.y + r * 0.75f}, color, t);
 }
 
-// The colour at the edges fading to nothing a quarter of the way in.
-void Vignette(ImDrawList& dl, const Box& b, ImU32 color) {
+// The colour at the edges fading to nothing a quarter of the way in. Three quarters of the window:
+// without the texture lookup.
+void Vignette(ImDrawList& dl, const Box& b, ImU32 color, PlainFill& plain) {
   const ImU32 clear = color & 0x00FFFFFF;
   const float d = std::min(b.width(), b.height()) * 0.25f;
+  plain.Begin(dl);
   dl.AddRectFilledMultiColor(b.min, {b.max.x, b.min.y + d}, color, color, clear, clear);
   dl.AddRectFilledMultiColor({b.min.x, b.max.y - d}, b.max, clear, clear, color, color);
   dl.AddRectFilledMultiColor(b.min, {b.min.x + d, b.max.y}, color, clear, clear, color);
   dl.AddRectFilledMultiColor({b.max.x - d, b.min.y}, b.max, clear, color, color, clear);
+  PlainFill::End(dl);
 }
 
 void Banknote(ImDrawList& dl, const Box& b, ImU32 color) {
@@ -102,10 +105,10 @@ void Arrow(ImDrawList& dl, const Box& b, ImU32 color, float degrees) {
   dl.AddTriangleFilled(tip, right, notch, color);
 }
 
-void Sprite(ImDrawList& dl, const std::string& name, const Box& b, ImU32 color) {
+void Sprite(ImDrawList& dl, const std::string& name, const Box& b, ImU32 color, PlainFill& plain) {
   if (name == "heart") return Heart(dl, b, color);
   if (name == "fire") return FireSprite(dl, b, color);
-  if (name == "vignette") return Vignette(dl, b, color);
+  if (name == "vignette") return Vignette(dl, b, color, plain);
   if (name == "banknote") return Banknote(dl, b, color);
   if (name == "star") return Star(dl, b, color);
   dl.AddRectFilled(b.min, b.max, color);  // no sprite (or one we do not paint): the tinted rectangle
@@ -213,7 +216,7 @@ void HudPainter::PaintImage(const Frame& f, const UiImage& image) const {
   if (image.fillMethod == FillMethod::Horizontal) shown.max.x = full.min.x + full.width() * amount;
   if (image.fillMethod == FillMethod::Vertical) shown.min.y = full.max.y - full.height() * amount;
   f.list->PushClipRect(shown.min, shown.max, true);
-  Sprite(*f.list, image.sprite, full, color);
+  Sprite(*f.list, image.sprite, full, color, plainFill_);
   f.list->PopClipRect();
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/frontend/imgui_session.h"
+#include "app/frontend/plain_fill.h"
 #include "platform/view/hud_layout.h"
 #include "platform/view/joystick.h"
 
@@ -32,6 +33,7 @@ class HudPainter {
   void PaintJoystick(const Frame& f, const Joystick& joystick) const;
   void PaintSaveNotice(const Frame& f, std::string_view notice) const;
   const ImGuiSession& imgui_;
+  mutable PlainFill plainFill_;  // its program is made on the first frame that needs it
 };
 
 }  // namespace pq::app

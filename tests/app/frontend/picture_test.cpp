@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -110,6 +112,41 @@ TEST_F(BlockPicture, AReducedRenderScaleStretchesTheSceneButNotTheHud) {
     for (int x = int(r.center.x - r.size.x / 2); x < int(r.center.x + r.size.x / 2); ++x)
       hudChanged += Difference(full.At(x, y), half.At(x, y)) > 30;
   EXPECT_EQ(hudChanged, 0);
+}
+
+// The renderer sends each program only the light and fog that changed since its last frame: a
+// change shows in the very next frame, on plain and textured surfaces alike, and so does going back.
+TEST_F(BlockPicture, ALightingChangeShowsInTheNextFrameAndGoingBackToo) {
+  const auto differing = [](const app::Picture& a, const app::Picture& b) {
+    int n = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) n += Difference(a.At(x, y), b.At(x, y)) > 30;
+    return n;
+  };
+  gl::Lighting& light = drawer_->renderer().lighting();
+  const app::Picture first = Draw();
+  const gl::Lighting kept = light;
+  light.sunColor = Vec3(0.2f, 0.2f, 0.2f);
+  light.fogStart = 5;
+  const app::Picture dimmed = Draw();
+  EXPECT_GT(differing(first, dimmed), 200000) << "the sunlit ground and walls darken";
+  light = kept;
+  EXPECT_EQ(differing(first, Draw()), 0);
+}
+
+// Looking up, every pixel away from the HUD is sky: the horizon's colour blended towards the
+// zenith's by the square root of how steeply that pixel's own ray climbs.
+TEST_F(BlockPicture, TheSkyShadesEachPixelByTheClimbOfItsOwnRay) {
+  Camera& camera = Required(Camera::Main(world_.scene()));
+  camera.node().SetEulerAngles({-65, 30, 0});
+  const app::Picture picture = Draw();
+  const gl::Lighting& light = drawer_->renderer().lighting();
+  for (Vec2 pixel : {Vec2(640, 360), Vec2(150, 150), Vec2(1150, 420), Vec2(400, 600), Vec2(900, 40)}) {
+    const Vec3 ray = camera.ScreenPointToRay(pixel).direction;
+    const Vec3 expected = glm::mix(light.horizon, light.zenith, std::sqrt(std::clamp(ray.y, 0.0f, 1.0f))) * 255.0f;
+    const uint8_t* p = picture.At(int(pixel.x), int(pixel.y));
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], expected[c], 2.5) << "channel " << c << " at " << pixel.x << ", " << pixel.y;
+  }
 }
 
 TEST_F(BlockPicture, TheDebugViewTellsTheFrameRateAndDrawCallsAtTheBottomLeft) {

@@ -13,6 +13,7 @@
 #include "platform/view/render/gl/gpu_resources.h"
 #include "platform/view/render/gl/shaders.h"
 #include "platform/view/render/gl/shadow_view.h"
+#include "platform/view/render/gl/surface_uniforms.h"
 
 namespace pq::gl {
 
@@ -35,8 +36,6 @@ void Set(const Program& p, const char* name, const Mat4& m) {
   glUniformMatrix4fv(Uniform(p, name), 1, GL_FALSE, glm::value_ptr(m));
 }
 void Set(const Program& p, const char* name, Vec3 v) { glUniform3f(Uniform(p, name), v.x, v.y, v.z); }
-void Set(const Program& p, const char* name, float v) { glUniform1f(Uniform(p, name), v); }
-void Set(const Program& p, const char* name, int v) { glUniform1i(Uniform(p, name), v); }
 
 // Counts the pixels that pass the depth test, one query at a time, when `on`. ES has no such
 // count: there it counts nothing.
@@ -104,7 +103,13 @@ struct SceneRenderer::State {
     }
     return out;
   }
+  static std::vector<SurfaceUniforms> UniformsOf(const std::array<Program, 8>& programs) {
+    std::vector<SurfaceUniforms> out;
+    for (const Program& p : programs) out.emplace_back(p.id());
+    return out;
+  }
   std::array<Program, 8> surfaces = MakeSurfaces();
+  std::vector<SurfaceUniforms> surfaceUniforms = UniformsOf(surfaces);
   Program shadow = MakeProgram("shadow", shaders::kShadowVertex, shaders::kShadowFragment);
   Program particle = MakeProgram("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   Program sky = MakeProgram("sky", shaders::kSkyVertex, shaders::kSkyFragment);
@@ -212,10 +217,8 @@ struct SceneRenderer::State {
   }
 
   // Draws each batch in `batches` that `want` accepts, instances from `first` on in upload order;
-  // `shaded`: with the surface program its texture calls for, else with whatever program is in use.
-  // Shaded, the instances wholly farther than `shadowReach` take a program without the shadow
-  // lookup (past the reach the map holds no shadow for them), and only wide ones take the fog per
-  // pixel.
+  // `shaded`: with the surface program its texture calls for, in runs (see DrawShadedRuns), else
+  // with whatever program is in use, one call a batch.
   template <class Want>
   int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, bool shaded,
                   RenderStats& stats, Want&& want, float shadowReach = 0) {
@@ -223,28 +226,41 @@ struct SceneRenderer::State {
     for (size_t i = 0; i < batches.size(); ++i) {
       const Batch& b = *batches[i];
       if (!want(b.key)) continue;
-      const size_t count = b.instances.size();
-      const auto kindOf = [&](size_t n) {
-        return std::pair(b.NearestMetres(n) <= shadowReach, b.Wide(n));
-      };
-      // Runs of instances that take one program; one run for the whole batch when unshaded.
-      for (size_t from = 0; from < count;) {
-        size_t to = from + 1;
-        const auto kind = shaded ? kindOf(from) : std::pair(true, true);
-        while (shaded && to < count && kindOf(to) == kind) ++to;
-        if (!shaded) to = count;
-        if (shaded) UseSurface(b.key.texture, kind.first, kind.second);
-        const GpuMesh& mesh = resources.BindMesh(b.key.mesh, instances.id(), first[i] + from);
-        const MeshPart& part = mesh.parts[size_t(b.key.part) < mesh.parts.size() ? size_t(b.key.part) : 0];
-        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
-                                reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)),
-                                GLsizei(to - from));
-        stats.triangles += int64_t(part.indexCount / 3) * int64_t(to - from);
+      if (shaded) {
+        calls += DrawShadedRuns(b, first[i], shadowReach, stats);
+      } else {
+        DrawInstances(b, first[i], 0, b.instances.size(), stats);
         ++calls;
-        from = to;
       }
     }
     return calls;
+  }
+
+  // Runs of `b`'s instances that take one surface program: those wholly farther than `shadowReach`
+  // take a program without the shadow lookup (past the reach the map holds no shadow for them), and
+  // only wide ones take the fog per pixel. Returns the calls made.
+  int DrawShadedRuns(const Batch& b, size_t firstInUpload, float shadowReach, RenderStats& stats) {
+    const auto kindOf = [&](size_t n) { return std::pair(b.NearestMetres(n) <= shadowReach, b.Wide(n)); };
+    int calls = 0;
+    for (size_t from = 0, count = b.instances.size(); from < count;) {
+      const auto kind = kindOf(from);
+      size_t to = from + 1;
+      while (to < count && kindOf(to) == kind) ++to;
+      UseSurface(b.key.texture, kind.first, kind.second);
+      DrawInstances(b, firstInUpload, from, to, stats);
+      ++calls;
+      from = to;
+    }
+    return calls;
+  }
+
+  // Instances [from, to) of `b` in one call, with the program in use.
+  void DrawInstances(const Batch& b, size_t firstInUpload, size_t from, size_t to, RenderStats& stats) {
+    const GpuMesh& mesh = resources.BindMesh(b.key.mesh, instances.id(), firstInUpload + from);
+    const MeshPart& part = mesh.parts[size_t(b.key.part) < mesh.parts.size() ? size_t(b.key.part) : 0];
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)), GLsizei(to - from));
+    stats.triangles += int64_t(part.indexCount / 3) * int64_t(to - from);
   }
 
   // The plain program for no texture (or a name with no picture), else the textured one with the
@@ -255,16 +271,16 @@ struct SceneRenderer::State {
     // and unit 1 holds the shadow map.
     glActiveTexture(GL_TEXTURE0);
     const GpuTexture* t = name.empty() ? nullptr : resources.FindTexture(name);
-    const Program& program = surfaces[SurfaceKind{t != nullptr, shadowed, fogPerPixel}.index()];
-    if (program.id() != surfaceInUse) {
-      glUseProgram(program.id());
-      surfaceInUse = program.id();
+    SurfaceUniforms& program = surfaceUniforms[SurfaceKind{t != nullptr, shadowed, fogPerPixel}.index()];
+    if (program.program() != surfaceInUse) {
+      glUseProgram(program.program());
+      surfaceInUse = program.program();
     }
     if (!t) return;
     glBindTexture(GL_TEXTURE_2D, t->texture.id());
-    Set(program, "uMetresPerTile", t->metresPerTile);
+    program.SetMetresPerTile(t->metresPerTile);
   }
-  GLuint surfaceInUse = 0;  // the surface program UseSurface last switched to, 0 after another's use
+  GLuint surfaceInUse = 0;  // the surface program last put in use, 0 after another's use
 };
 
 SceneRenderer::SceneRenderer() : state_(std::make_unique<State>()) {}
@@ -380,23 +396,20 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   // Opaque surfaces, near to far (the draw list's order), so hidden pixels fail the depth test
   // before they are shaded. (A depth-only pass first measured slower under llvmpipe: the scene has
   // little overdraw, and the pass costs a second trip through every triangle and pixel.)
-  for (const Program& p : s.surfaces) {
-    glUseProgram(p.id());
-    Set(p, "uViewProjection", viewProjection);
-    Set(p, "uLightViewProjection", s.shadowDrawn.lightViewProjection);
-    Set(p, "uSunDirection", lighting_.towardsSun);
-    Set(p, "uSunColor", lighting_.sunColor);
-    Set(p, "uSkyAmbient", lighting_.skyAmbient);
-    Set(p, "uGroundAmbient", lighting_.groundAmbient);
-    Set(p, "uEye", camera.node().position());
-    Set(p, "uFogColor", lighting_.horizon);
-    Set(p, "uFogShape", Vec3(lighting_.fogStart, lighting_.fogDensity * kSqrtLog2E, 0));
-    Set(p, "uShadowBias", kShadowBiasMetres / s.shadowDrawn.depthRange);
-    Set(p, "uShadowNormalOffset", kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel);
-    Set(p, "uShadowMap", 1);
-    Set(p, "uTexture", 0);
-  }
-  s.surfaceInUse = s.surfaces.back().id();
+  // The shadow pass, or the frame before, left another program in use.
+  s.surfaceInUse = 0;
+  const SurfaceFrame frame{.viewProjection = viewProjection,
+                           .lightViewProjection = s.shadowDrawn.lightViewProjection,
+                           .sunDirection = lighting_.towardsSun,
+                           .sunColor = lighting_.sunColor,
+                           .skyAmbient = lighting_.skyAmbient,
+                           .groundAmbient = lighting_.groundAmbient,
+                           .eye = camera.node().position(),
+                           .fogColor = lighting_.horizon,
+                           .fogShape = Vec3(lighting_.fogStart, lighting_.fogDensity * kSqrtLog2E, 0),
+                           .shadowBias = kShadowBiasMetres / s.shadowDrawn.depthRange,
+                           .shadowNormalOffset = kShadowNormalOffsetTexels * s.shadowDrawn.metresPerTexel};
+  for (SurfaceUniforms& u : s.surfaceUniforms) u.Set(frame, s.surfaceInUse);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, s.shadowMap.id());
   CountShaded counting(timePasses_);

@@ -156,25 +156,29 @@ void main() {
 )";
 
 const char* const kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+// The view ray through this corner, from the near plane to the far one. Across the screen it is an
+// affine function of the pixel (the clip w of a point on either plane is the same everywhere), so
+// interpolated it is each pixel's own ray: the two unprojections are made three times, not once a pixel.
+out vec3 vRay;
 void main() {
   const vec2 corners[3] = vec2[](vec2(-1, -1), vec2(3, -1), vec2(-1, 3));
-  vNdc = corners[gl_VertexID];
-  gl_Position = vec4(vNdc, 1.0, 1.0);
+  vec2 ndc = corners[gl_VertexID];
+  vec4 nearPoint = uInverseViewProjection * vec4(ndc, -1.0, 1.0);
+  vec4 farPoint = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
+  vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+  gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+in vec3 vRay;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
 out vec4 fragColor;
 void main() {
-  vec4 nearPoint = uInverseViewProjection * vec4(vNdc, -1.0, 1.0);
-  vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
-  fragColor = vec4(mix(uHorizon, uZenith, sqrt(clamp(dir.y, 0.0, 1.0))), 1.0);
+  float up = vRay.y * inversesqrt(dot(vRay, vRay));
+  fragColor = vec4(mix(uHorizon, uZenith, sqrt(clamp(up, 0.0, 1.0))), 1.0);
 }
 )";
 
