@@ -125,6 +125,15 @@ TEST_F(BlockPicture, AMapKeptInPartShowsWhatAMapDrawnWholeShows) {
   post.node().SetPosition(post.node().position() + Vec3(0, 0, 1));
   world_.Step(2);
   EXPECT_TRUE(matchesAWholeMap("the post moving off")) << "the post left the still layer, drawn again without it";
+  // Both maps hold shadows, not darkness: against no shadows at all, only some of the view differs.
+  const app::Picture shadowed = draw(kept);
+  world_.scene().ForEach<Renderer>([](Renderer& each) { each.castShadows = false; });
+  const app::Picture unshadowed = draw(kept);
+  int differing = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) differing += Difference(shadowed.At(x, y), unshadowed.At(x, y)) > 30;
+  EXPECT_GT(differing, 2000);
+  EXPECT_LT(differing, 1280 * 720 / 3);
 }
 
 // At half scale the scene is drawn at 640×360 and stretched: the same picture, softer; the HUD
