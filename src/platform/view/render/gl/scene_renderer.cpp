@@ -187,12 +187,12 @@ struct SceneRenderer::State {
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
     if (size == shadowMapSize) return;
     shadowMapSize = size;
-    // 16 bits: a couple of hundred metres of depth in steps of a few millimetres, far finer than the
-    // bias, and half the bytes to write and read of a 24-bit map.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    // Float depth: each lookup compares the stored value as it is. A 16-bit map took half the bytes
+    // but had every tap of every lookup converted first, and under llvmpipe that cost more.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     // The still layer is copied over the map texel for texel: the same size and format.
     glBindTexture(GL_TEXTURE_2D, stillMap.id());
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
     shadowSchedule.Forget();
     stillDrawn = false;
