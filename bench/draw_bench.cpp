@@ -110,7 +110,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   app::FrameTimes gameFrames, botFrames;
   double drawCpuMs = 0;
   double drawAllocs = 0;  // stays 0 in builds that cannot count
-  double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, texel = 0;
+  double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, stillRedraws = 0, texel = 0;
   double opaqueShaded = 0, laterShaded = 0;
   for (auto _ : state) {
     const auto botStart = FrameTimer::Clock::now();
@@ -134,6 +134,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
     triangles += double(s.triangles);
     shadowMs += s.shadowMilliseconds;
     shadowRedraws += s.shadowRedrawn;
+    stillRedraws += s.shadowStillRedrawn;
     texel += s.shadowMetresPerTexel;
     opaqueShaded += s.opaqueShadedPerPixel;
     laterShaded += s.laterShadedPerPixel;
@@ -152,6 +153,7 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   state.counters["triangles"] = triangles / frames;
   state.counters["shadow_share"] = shadowMs / std::max(totalMs, 1e-9);
   state.counters["shadow_redraws"] = shadowRedraws / frames;
+  state.counters["shadow_still_redraws"] = stillRedraws / frames;
   state.counters["shadow_cm_per_texel"] = 100 * texel / frames;
   state.counters["opaque_shaded_per_pixel"] = opaqueShaded / frames;
   state.counters["later_shaded_per_pixel"] = laterShaded / frames;

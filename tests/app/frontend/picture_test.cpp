@@ -15,6 +15,8 @@
 #include "platform/services/sqlite/sqlite_preferences.h"
 #include "platform/view/camera.h"
 #include "platform/view/renderer.h"
+#include "platform/view/render/gl/scene_renderer.h"
+#include "platform/view/render/gl/shadow_view.h"
 #include "platform/view/ui.h"
 #include "support/offscreen_drawing.h"
 
@@ -81,6 +83,59 @@ TEST_F(BlockPicture, ShadowsAreThereFromTheFirstFrameAndFollowTheirCasters) {
   const app::Picture unshadowed = Draw();
   EXPECT_TRUE(drawer_->renderer().stats().shadowRedrawn);
   EXPECT_GT(differing(first, unshadowed), 5000) << "the buildings' shadows on the ground";
+}
+
+// A map drawn again keeps its still layer and draws only what moved over a copy of it; what it
+// shows is what a map drawn whole shows, pixel for pixel, while a caster moves, after it has stood
+// still long enough to join the still layer, and once it moves off from there.
+TEST_F(BlockPicture, AMapKeptInPartShowsWhatAMapDrawnWholeShows) {
+  world_.Step(30);  // the follow camera settles
+  const Vec3 player = world_.player().node().position();
+  SceneObject& post = world_.Create("post", player + Vec3(3, 0, 2));
+  Renderer& r = post.AddComponent<Renderer>();
+  r.size = Vec3(0.4f, 6, 0.4f);
+  r.center = Vec3(0, 3, 0);
+  gl::SceneRenderer kept;
+  const auto draw = [&](gl::SceneRenderer& renderer) {
+    renderer.Draw(world_.scene(), 1280, 720);
+    return app::ReadFramebuffer(1280, 720);
+  };
+  // Whether the still layer was drawn anew for this picture.
+  const auto matchesAWholeMap = [&](const char* when) {
+    const app::Picture picture = draw(kept);
+    EXPECT_TRUE(kept.stats().shadowRedrawn) << when;
+    gl::SceneRenderer whole;
+    const app::Picture fresh = draw(whole);
+    int differing = 0;
+    for (int y = 0; y < 720; ++y)
+      for (int x = 0; x < 1280; ++x) differing += Difference(picture.At(x, y), fresh.At(x, y)) > 0;
+    EXPECT_EQ(differing, 0) << when;
+    return kept.stats().shadowStillRedrawn;
+  };
+  // The post glides; the rest stands (the characters' layer is drawn each time too).
+  for (int i = 0; i < gl::StillCasters::kDrawings + 1; ++i) {
+    post.node().SetPosition(post.node().position() + Vec3(0.05f, 0, 0));
+    world_.Step(2);  // not the frame after a drawn map, which would use that map one frame late
+    draw(kept);
+  }
+  post.node().SetPosition(post.node().position() + Vec3(0.05f, 0, 0));
+  world_.Step(2);
+  EXPECT_FALSE(matchesAWholeMap("the post gliding")) << "only the post moved: the still layer is kept";
+  // Standing, the post joins the still layer once the limit has moved on past its last move (which
+  // takes the limit's next two moves at most); then it moves off again.
+  for (int i = 0; i <= 2 * gl::StillCasters::kDrawings; ++i) world_.Step(2), draw(kept);
+  post.node().SetPosition(post.node().position() + Vec3(0, 0, 1));
+  world_.Step(2);
+  EXPECT_TRUE(matchesAWholeMap("the post moving off")) << "the post left the still layer, drawn again without it";
+  // Both maps hold shadows, not darkness: against no shadows at all, only some of the view differs.
+  const app::Picture shadowed = draw(kept);
+  world_.scene().ForEach<Renderer>([](Renderer& each) { each.castShadows = false; });
+  const app::Picture unshadowed = draw(kept);
+  int differing = 0;
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 1280; ++x) differing += Difference(shadowed.At(x, y), unshadowed.At(x, y)) > 30;
+  EXPECT_GT(differing, 2000);
+  EXPECT_LT(differing, 1280 * 720 / 3);
 }
 
 // At half scale the scene is drawn at 640×360 and stretched: the same picture, softer; the HUD

@@ -90,6 +90,7 @@ void DrawList::Clear() {
   transparent_.clear();
   particles_.clear();
   inView_ = 0;
+  newestPose_ = 0;
 }
 
 float Batch::NearestMetres(size_t i) const {
@@ -132,7 +133,7 @@ void DrawList::SortNearToFar() {
   }
 }
 
-void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shadows) {
+void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shadows, uint64_t stillUpTo) {
   const auto planes = camera.FrustumPlanes();
   const Vec3 eye = camera.node().position();
   std::vector<Limb> limbs;
@@ -143,7 +144,10 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shad
     const bool inView = TestPlanesAABB(planes, bounds);
     const bool casts = CastsShadow(r, bounds);
     const bool caster = casts && shadows.Covers(bounds);
+    const uint64_t pose = r.node().poseVersion();
+    newestPose_ = std::max(newestPose_, pose);
     if (!inView && !caster) return;
+    const bool moved = casts && (animator || pose > stillUpTo);
     const float distance = glm::length(bounds.center - eye);
     const float nearest = OpaqueOrder(bounds, eye);
 
@@ -151,7 +155,7 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shad
       const Material& m = MaterialFor(r, part);
       // See-through and glass stay out of the shadow map: light passes through them.
       if (m.transparent && !inView) return;
-      const BatchKey key{mesh, part, m.texture, casts && !m.transparent, inView};
+      const BatchKey key{mesh, part, m.texture, casts && !m.transparent, inView, moved && !m.transparent};
       SurfaceInstance instance{model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)};
       if (mesh == MeshId::Vehicle && part == 2 && r.materials().size() < 3) {
         instance.color = Vec4(0.08f, 0.08f, 0.09f, 1);  // tyres, unless a third material says otherwise
@@ -168,11 +172,11 @@ void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shad
                                                               : CapsuleFor(limb.lengthOverWidth);
         // Character pieces are one part each: the box's roof part would otherwise take the skin.
         const Material& m = MaterialFor(r, int(limb.material));
-        const BatchKey key{mesh, 0, m.texture, casts && !m.transparent, inView};
+        const BatchKey key{mesh, 0, m.texture, casts && !m.transparent, inView, moved && !m.transparent};
         const float order = m.transparent ? distance : nearest;
         Add(key, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)}, m.transparent, order);
         if (mesh == MeshId::Box) {
-          Add({mesh, 1, m.texture, key.castsShadow, inView}, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)},
+          Add({mesh, 1, m.texture, key.castsShadow, inView, key.moved}, {limb.model, ToVec4(m.color), Vec4(m.textureOffset, m.textureScale)},
               m.transparent, order);
         }
       }

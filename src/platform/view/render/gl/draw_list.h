@@ -4,6 +4,7 @@
 // gathering can be checked without a context.
 
 #include <compare>
+#include <cstdint>
 #include <tuple>
 #include <map>
 #include <string>
@@ -35,10 +36,12 @@ struct BatchKey {
   std::string texture;  // empty: plain colour
   bool castsShadow = true;
   bool inView = true;  // false: only drawn into the shadow map (a caster just off screen)
+  bool moved = false;  // a caster that moved since the shadow map's still layer was drawn
   bool operator==(const BatchKey&) const = default;
   // Spelled out: the browser build's C++ library has no three-way comparison of strings.
   bool operator<(const BatchKey& o) const {
-    return std::tie(mesh, part, texture, castsShadow, inView) < std::tie(o.mesh, o.part, o.texture, o.castsShadow, o.inView);
+    return std::tie(mesh, part, texture, castsShadow, inView, moved) <
+           std::tie(o.mesh, o.part, o.texture, o.castsShadow, o.inView, o.moved);
   }
 };
 
@@ -69,8 +72,10 @@ class DrawList {
  public:
   // Empties the lists but keeps their storage for the next frame.
   void Clear();
-  // Out of view, only the casters whose shadow can fall inside `shadows` are kept.
-  void Gather(Scene& scene, const Camera& camera, const ShadowView& shadows);
+  // Out of view, only the casters whose shadow can fall inside `shadows` are kept. A caster whose
+  // pose stamp (Node::poseVersion) is newer than `stillUpTo` is keyed as moved, and so is every
+  // character: its limbs follow its animation, not its node.
+  void Gather(Scene& scene, const Camera& camera, const ShadowView& shadows, uint64_t stillUpTo = UINT64_MAX);
 
   // Batches with at least one instance, the one with the nearest instance first: drawn in this
   // order, surfaces behind others mostly fail the depth test before they are shaded. Boxes wider
@@ -79,6 +84,9 @@ class DrawList {
   const std::vector<TransparentItem>& transparent() const { return transparent_; }
   const std::vector<ParticleInstance>& particles() const { return particles_; }
   int instancesInView() const { return inView_; }
+  // The newest pose stamp among the renderers gathered: whatever moves after this gathering has a
+  // newer one.
+  uint64_t newestPose() const { return newestPose_; }
 
  private:
   // `distance`: to the box's centre for a see-through surface, to its nearest point otherwise.
@@ -88,6 +96,7 @@ class DrawList {
   std::vector<TransparentItem> transparent_;
   std::vector<ParticleInstance> particles_;
   int inView_ = 0;
+  uint64_t newestPose_ = 0;
   // Scratch for SortNearToFar, kept so a frame does not allocate them anew.
   std::vector<std::pair<float, uint32_t>> order_;
   std::vector<SurfaceInstance> sorted_;

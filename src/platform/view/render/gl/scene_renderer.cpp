@@ -125,6 +125,14 @@ struct SceneRenderer::State {
   Framebuffer shadowTarget = MakeFramebuffer();
   ShadowSchedule shadowSchedule;
   ShadowView shadowDrawn;  // the view the map's pixels were drawn from
+  // The map's still layer: the casters that stood still, drawn only when they or the map's box
+  // change. A map drawn again starts as a copy of it, and only what moved is drawn over that.
+  Texture stillMap = MakeTexture();
+  Framebuffer stillTarget = MakeFramebuffer();
+  StillCasters stillCasters;
+  bool stillDrawn = false;
+  uint64_t stillContents = 0;
+  Mat4 stillPlacement{0};  // the lightViewProjection the still layer was drawn with
   // The scene at a reduced size, stretched over the real target afterwards.
   Framebuffer scaledTarget = MakeFramebuffer();
   Texture scaledColor = MakeTexture();
@@ -138,6 +146,9 @@ struct SceneRenderer::State {
   std::vector<LineVertex> lineUpload;
 
   State() {
+    glBindTexture(GL_TEXTURE_2D, stillMap.id());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
     PrepareShadowMap(kShadowMapSize);
     // Linear filtering with compare mode blends each lookup over the 2×2 nearest texels. Clamped to
@@ -149,11 +160,13 @@ struct SceneRenderer::State {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowTarget.id());
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap.id(), 0);
-    const GLenum noColour = GL_NONE;
-    glDrawBuffers(1, &noColour);  // glDrawBuffer is not in ES
-    glReadBuffer(GL_NONE);
+    for (const auto& [fb, map] : {std::pair(shadowTarget.id(), shadowMap.id()), std::pair(stillTarget.id(), stillMap.id())}) {
+      glBindFramebuffer(GL_FRAMEBUFFER, fb);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map, 0);
+      const GLenum noColour = GL_NONE;
+      glDrawBuffers(1, &noColour);  // glDrawBuffer is not in ES
+      glReadBuffer(GL_NONE);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     glBindVertexArray(particleVao.id());
@@ -179,10 +192,15 @@ struct SceneRenderer::State {
     glBindTexture(GL_TEXTURE_2D, shadowMap.id());
     if (size == shadowMapSize) return;
     shadowMapSize = size;
-    // 16 bits: a couple of hundred metres of depth in steps of a few millimetres, far finer than the
-    // bias, and half the bytes to write and read of a 24-bit map.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    // Float depth: each lookup compares the stored value as it is. A 16-bit map took half the bytes
+    // but had every tap of every lookup converted first, and under llvmpipe that cost more.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    // The still layer is copied over the map texel for texel: the same size and format.
+    glBindTexture(GL_TEXTURE_2D, stillMap.id());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, shadowMap.id());
     shadowSchedule.Forget();
+    stillDrawn = false;
   }
   int shadowMapSize = 0;
 
@@ -203,15 +221,17 @@ struct SceneRenderer::State {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, scaledDepth.id(), 0);
   }
 
-  // Everything the shadow map would show this frame, summed up: if it matches the map's, the map
-  // can stay.
-  static uint64_t ShadowContents(const ShadowView& view, const std::vector<const Batch*>& batches) {
+  // What one layer of the shadow map would show this frame, summed up with the map's box: if it
+  // matches what the layer was drawn with, the layer can stay. Each caster is summed up on its own
+  // and the sums added, so the order the camera's distance puts them in, or whether they are in
+  // view, changes nothing.
+  static uint64_t ShadowContents(const ShadowView& view, const std::vector<const Batch*>& batches, bool moved) {
     uint64_t sum = MixBytes(kMixStart, &view.lightViewProjection, sizeof(Mat4));
     for (const Batch* b : batches) {
-      if (!b->key.castsShadow) continue;
+      if (!b->key.castsShadow || b->key.moved != moved) continue;
       const int mesh[2] = {int(b->key.mesh), b->key.part};
-      sum = MixBytes(sum, mesh, sizeof mesh);
-      for (const SurfaceInstance& i : b->instances) sum = MixBytes(sum, &i.model, sizeof(Mat4));
+      const uint64_t start = MixBytes(kMixStart, mesh, sizeof mesh);
+      for (const SurfaceInstance& i : b->instances) sum += MixBytes(start, &i.model, sizeof(Mat4));
     }
     return sum;
   }
@@ -261,6 +281,26 @@ struct SceneRenderer::State {
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(part.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<const void*>(size_t(part.firstIndex) * sizeof(uint32_t)), GLsizei(to - from));
     stats.triangles += int64_t(part.indexCount / 3) * int64_t(to - from);
+  }
+
+  // Draws the casters of one layer of the shadow map, still or moved, into the bound target with
+  // the shadow program in use; returns the draw calls.
+  int DrawCasters(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, bool moved,
+                  RenderStats& stats) {
+    // A closed mesh's faces turned from the sun lie behind its sunlit ones: only those facing it
+    // are drawn, half the pixels. (The sun's view does not mirror, so they turn counter-clockwise.)
+    // A plane has one face and casts from either side.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    int calls = DrawBatches(batches, first, false, stats, [moved](const BatchKey& k) {
+      return k.castsShadow && k.moved == moved && k.mesh != MeshId::Plane;
+    });
+    glDisable(GL_CULL_FACE);
+    calls += DrawBatches(batches, first, false, stats, [moved](const BatchKey& k) {
+      return k.castsShadow && k.moved == moved && k.mesh == MeshId::Plane;
+    });
+    return calls;
   }
 
   // The plain program for no texture (or a name with no picture), else the textured one with the
@@ -330,8 +370,10 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   glActiveTexture(GL_TEXTURE1);
   s.PrepareShadowMap(mapSize);
   const ShadowView fitted = FitShadowView(camera, lighting_.towardsSun, lighting_.shadowReach, mapSize);
+  const bool placementChanged = !s.stillDrawn || fitted.lightViewProjection != s.stillPlacement;
   s.list.Clear();
-  s.list.Gather(scene, camera, fitted);
+  s.list.Gather(scene, camera, fitted, s.stillCasters.Limit(placementChanged));
+  s.stillCasters.Seen(s.list.newestPose());
   const std::vector<const Batch*> batches = s.list.OpaqueBatches();
 
   // Every instance of the frame in one upload: opaque batches first, then the sorted transparent
@@ -353,28 +395,32 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   glDisable(GL_BLEND);
 
   // Shadow map, when what it shows changed and it was not drawn in the frame just before; otherwise
-  // the map and the view it was drawn from stay as they are.
-  if (s.shadowSchedule.ShouldDraw(State::ShadowContents(fitted, batches), scene.engine().time().frameCount)) {
+  // the map and the view it was drawn from stay as they are. Drawn, it is the still layer (drawn
+  // anew only when its casters or its box changed) copied over, then the casters that moved.
+  const uint64_t still = State::ShadowContents(fitted, batches, false);
+  const uint64_t moved = State::ShadowContents(fitted, batches, true);
+  if (s.shadowSchedule.ShouldDraw(MixBytes(still, &moved, sizeof moved), scene.engine().time().frameCount)) {
     if (timePasses_) glFinish();
     const auto shadowStart = Clock::now();
-    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
     glViewport(0, 0, mapSize, mapSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(s.shadow.id());
     Set(s.shadow, "uLightViewProjection", fitted.lightViewProjection);
-    // A closed mesh's faces turned from the sun lie behind its sunlit ones: only those facing it
-    // are drawn, half the pixels. (The sun's view does not mirror, so they turn counter-clockwise.)
-    // A plane has one face and casts from either side.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    stats_.shadowDrawCalls = s.DrawBatches(batches, first, false, stats_,
-                                           [](const BatchKey& k) { return k.castsShadow && k.mesh != MeshId::Plane; });
-    glDisable(GL_CULL_FACE);
-    stats_.shadowDrawCalls += s.DrawBatches(batches, first, false, stats_,
-                                            [](const BatchKey& k) { return k.castsShadow && k.mesh == MeshId::Plane; });
+    if (!s.stillDrawn || still != s.stillContents) {
+      glBindFramebuffer(GL_FRAMEBUFFER, s.stillTarget.id());
+      glClear(GL_DEPTH_BUFFER_BIT);
+      stats_.shadowDrawCalls += s.DrawCasters(batches, first, false, stats_);
+      s.stillDrawn = true;
+      s.stillContents = still;
+      s.stillPlacement = fitted.lightViewProjection;
+      stats_.shadowStillRedrawn = true;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.stillTarget.id());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.shadowTarget.id());
+    glBlitFramebuffer(0, 0, mapSize, mapSize, 0, 0, mapSize, mapSize, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowTarget.id());
+    stats_.shadowDrawCalls += s.DrawCasters(batches, first, true, stats_);
     stats_.drawCalls += stats_.shadowDrawCalls;
     glDisable(GL_POLYGON_OFFSET_FILL);
     s.shadowDrawn = fitted;

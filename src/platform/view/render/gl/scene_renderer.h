@@ -32,6 +32,7 @@ struct RenderStats {
   int instances = 0;  // mesh instances drawn in the camera's view (character pieces count singly)
   int particles = 0;
   bool shadowRedrawn = false;      // false: the map of an earlier frame served
+  bool shadowStillRedrawn = false;  // the map's still casters drawn anew, not copied from before
   float shadowMetresPerTexel = 0;  // of the map the frame used
   int width = 0, height = 0;       // pixels the scene was drawn at (less than the target's when scaled)
   // Only with SceneRenderer::SetTimePasses: the shadow pass up to its last pixel, in milliseconds,

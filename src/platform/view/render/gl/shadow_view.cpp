@@ -14,6 +14,8 @@ namespace {
 constexpr float kCasterHeight = 120;  // metres towards the sun that the map's depth range holds
 constexpr float kMargin = 1;          // metres around the fitted box: a caster's edge, a filter tap
 constexpr float kGround = 0;
+constexpr float kPlacementStep = 2;  // metres the map's box moves across the sun at once, about
+constexpr float kDepthStep = 10;     // and along it: a longer depth range costs no texels
 
 // The sun's rotation alone: fixed while the sun stands still, so the texel grid does not turn
 // with the camera.
@@ -62,13 +64,17 @@ ShadowView FitShadowView(const Camera& camera, Vec3 towardsSun, float reach, int
   }
   lo -= Vec3(kMargin);
   hi += Vec3(kMargin);
-  // Whole metres across, then the corner on a whole texel: the grid only moves when the box grows.
-  const Vec2 size = glm::ceil(Vec2(hi - lo));
+  // Whole metres across and a step more, then the corner on a whole number of texels about a step
+  // long (never more): the grid only moves when the box grows, and the box stays put while what it
+  // must hold moves within the step.
+  const Vec2 size = glm::ceil(Vec2(hi - lo)) + Vec2(kPlacementStep);
   const Vec2 texel = size / float(mapSize);
-  const Vec2 corner = glm::floor(Vec2(lo) / texel) * texel;
-  // The sun looks down -z: towards it is +z, so casters above the view lie past hi.z.
-  const float nearDistance = -(hi.z + kCasterHeight);
-  const float farDistance = -lo.z;
+  const Vec2 step = glm::max(glm::floor(Vec2(kPlacementStep) / texel), Vec2(1)) * texel;
+  const Vec2 corner = glm::floor(Vec2(lo) / step) * step;
+  // The sun looks down -z: towards it is +z, so casters above the view lie past hi.z. Both ends
+  // are on whole steps, so the depths a still caster leaves in the map stay the same too.
+  const float nearDistance = -(std::ceil(hi.z / kDepthStep) * kDepthStep + kCasterHeight);
+  const float farDistance = -std::floor(lo.z / kDepthStep) * kDepthStep;
   ShadowView view;
   view.depthRange = farDistance - nearDistance;
   view.metresPerTexel = std::max(texel.x, texel.y);
@@ -84,6 +90,22 @@ bool ShadowSchedule::ShouldDraw(uint64_t contents, uint64_t frame) {
   drawnFrame_ = frame;
   contents_ = contents;
   return true;
+}
+
+uint64_t StillCasters::Limit(bool placementChanged) {
+  ++sinceMove_;
+  if ((placementChanged || sinceMove_ >= kDrawings) && count_ > 0) {
+    // The oldest drawing remembered: every caster not moved since then has stood still that long.
+    limit_ = seen_[count_ < kDrawings ? 0 : next_];
+    sinceMove_ = 0;
+  }
+  return limit_;
+}
+
+void StillCasters::Seen(uint64_t newestStamp) {
+  seen_[next_] = newestStamp;
+  next_ = (next_ + 1) % kDrawings;
+  count_ = std::min(count_ + 1, kDrawings);
 }
 
 uint64_t MixBytes(uint64_t sum, const void* bytes, size_t count) {

@@ -44,6 +44,29 @@ class ShadowSchedule {
   uint64_t contents_ = 0;
 };
 
+// Which casters count as still: those whose pose stamp is at most `limit()`, the newest stamp seen
+// some drawings ago. The limit moves on only when the still layer is drawn anew anyway (its
+// placement changed) or after many drawings, so a caster that stops does not cost a redraw of the
+// still layer each time it stops; one that starts moving again leaves the still layer, whose
+// contents then differ, and that is drawn again.
+class StillCasters {
+ public:
+  static constexpr int kDrawings = 32;  // a caster must have stood still this many drawings
+
+  // Before gathering a drawing: `placementChanged` when the map's box is not the still layer's.
+  // Returns the limit to gather with.
+  uint64_t Limit(bool placementChanged);
+  // After gathering it: the newest pose stamp seen.
+  void Seen(uint64_t newestStamp);
+
+ private:
+  uint64_t seen_[kDrawings] = {};
+  int count_ = 0;      // drawings seen, up to kDrawings
+  int next_ = 0;       // where the next one goes in seen_, the oldest once it is full
+  int sinceMove_ = 0;  // drawings since the limit last moved
+  uint64_t limit_ = 0;
+};
+
 // Adds raw bytes to a running FNV-style sum; for ShadowSchedule's contents.
 uint64_t MixBytes(uint64_t sum, const void* bytes, size_t count);
 inline constexpr uint64_t kMixStart = 0xcbf29ce484222325ull;

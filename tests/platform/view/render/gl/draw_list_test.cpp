@@ -228,6 +228,45 @@ TEST_F(DrawListTest, ACharacterIsDrawnFromItsPoseAndAFlatPlaneKeepsAThickness) {
   }
 }
 
+// The shadow map's still layer holds the casters whose pose is no newer than the limit; a caster
+// moved since, and every character (its limbs follow its animation), go over it as moved.
+TEST_F(DrawListTest, CastersMovedSinceTheLimitAndCharactersAreKeyedAsMoved) {
+  Renderer& still = Add("still", {0, 0, 0});
+  Renderer& moving = Add("moving", {2, 0, 0});
+  Renderer& ground = Add("ground", {0, -0.5f, 0});  // flat: casts nothing, so never moved either
+  ground.size = Vec3(40, 1, 40);
+  SceneObject& body = world_.Create("body", {-2, 0, 0});
+  body.AddComponent<Animator>();
+  body.AddComponent<Renderer>().mesh = MeshKind::Character;
+  Gather();
+  const uint64_t limit = list_.newestPose();
+  EXPECT_GE(limit, still.node().poseVersion());
+  moving.node().SetPosition({2, 0, 1});
+  ground.node().SetPosition({0, -0.5f, 0.1f});
+  world_.Step();
+  list_.Clear();
+  list_.Gather(world_.scene(), *camera_, FitShadowView(*camera_, sun_, 40, 1024), limit);
+  EXPECT_GT(list_.newestPose(), limit);
+  int stillBoxes = 0, movedBoxes = 0, movedLimbs = 0;
+  for (const Batch* b : list_.OpaqueBatches()) {
+    if (!b->key.castsShadow) {
+      EXPECT_FALSE(b->key.moved) << "a surface that casts nothing is in no layer";
+      continue;
+    }
+    for (const SurfaceInstance& i : b->instances) {
+      if (i.model[3].x < -1) {  // the character's pieces stand round x = -2
+        EXPECT_TRUE(b->key.moved);
+        ++movedLimbs;
+      } else {
+        (b->key.moved ? movedBoxes : stillBoxes)++;
+      }
+    }
+  }
+  EXPECT_EQ(stillBoxes, 2);  // the still box's two parts
+  EXPECT_EQ(movedBoxes, 2);
+  EXPECT_GT(movedLimbs, 0);
+}
+
 TEST_F(DrawListTest, ParticlesFadeWithAge) {
   SceneObject& fx = world_.Create("fx", {0, 1, 0});
   ParticleEffect& effect = fx.AddComponent<ParticleEffect>();

@@ -77,6 +77,48 @@ TEST_F(ShadowViewTest, TheTexelGridStaysPutAsTheCameraGlides) {
   }
 }
 
+// What stands still can be kept in the map only while the map stays exactly where it was.
+TEST_F(ShadowViewTest, TheMapStaysPutWhileTheCameraGlidesLessThanAStep) {
+  const ShadowView start = FitShadowView(*camera_, kSun, kReach, 1024);
+  int kept = 0, moved = 0;
+  // A glide of 10 cm a frame: the box stays for many frames running, then moves once, by whole
+  // texels (the test above), with everything in view still inside it (the first test).
+  ShadowView before = start;
+  for (int i = 0; i < 60; ++i) {
+    camera_->node().SetPosition(camera_->node().position() + Vec3(0.1f, 0, 0.05f));
+    const ShadowView after = FitShadowView(*camera_, kSun, kReach, 1024);
+    (after.lightViewProjection == before.lightViewProjection ? kept : moved)++;
+    before = after;
+  }
+  EXPECT_GE(kept, 45);
+  EXPECT_GE(moved, 1) << "6 m of glide moves the box";
+  EXPECT_NE(before.lightViewProjection, start.lightViewProjection);
+}
+
+TEST(StillCasters, TheLimitMovesOnOnlyWithThePlacementOrAfterManyDrawings) {
+  StillCasters still;
+  EXPECT_EQ(still.Limit(true), 0u) << "nothing seen yet: nothing counts as still";
+  still.Seen(100);
+  EXPECT_EQ(still.Limit(false), 0u) << "the same placement keeps the limit";
+  still.Seen(200);
+  EXPECT_EQ(still.Limit(true), 100u) << "a new placement takes the oldest drawing's stamp";
+  still.Seen(300);
+  // The same placement for many drawings: the limit moves on once, to a stamp kDrawings old.
+  uint64_t limit = 0;
+  int moves = 0;
+  for (int i = 0; i < StillCasters::kDrawings; ++i) {
+    const uint64_t now = still.Limit(false);
+    moves += now != 100u && now != limit;
+    limit = now;
+    still.Seen(uint64_t(400 + 100 * i));
+  }
+  EXPECT_EQ(moves, 1);
+  EXPECT_GT(limit, 100u);
+  // A full ring: the oldest of the last kDrawings drawings.
+  for (int i = 0; i < 2 * StillCasters::kDrawings; ++i) still.Seen(uint64_t(10000 + i));
+  EXPECT_EQ(still.Limit(true), uint64_t(10000 + StillCasters::kDrawings));
+}
+
 TEST(ShadowSchedule, DrawsWhatChangedButNeverTwoFramesRunning) {
   struct Frame {
     uint64_t frame, contents;
