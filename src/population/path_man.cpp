@@ -151,13 +151,22 @@ SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot, bool po
 
 Vec3 PathMan::ThePos() { return TheMan->TheP->node().position(); }
 
-bool PathMan::FreeUp(SceneObject& point) {
-  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+WaypointMarkers& PathMan::NpcMarkers(int path) {
+  if (npcMarkers_.size() < NpcPaths.size()) npcMarkers_.resize(NpcPaths.size());
+  return npcMarkers_[size_t(path)];
+}
+
+WaypointMarkers& PathMan::VehMarkers(int path) {
+  if (vehMarkers_.size() < VehPaths.size()) vehMarkers_.resize(VehPaths.size());
+  return vehMarkers_[size_t(path)];
+}
+
+bool PathMan::FreeUp(WayPoint& point) {
   // The occupant looked up once: every placement asks this of every waypoint on the path.
-  const Node* user = marker.TheUser.get();
+  const Node* user = point.TheUser.get();
   if (!user) return true;
   if (!(glm::distance(user->position(), point.node().position()) > kOccupantLeft)) return false;
-  marker.TheUser.Reset();
+  point.TheUser.Reset();
   return true;
 }
 
@@ -191,17 +200,20 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
   const int pathIndex = NearestPath(NpcPaths, PrevRelocateNpc, pathFound);
   if (!NpcPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *NpcPaths[size_t(pathIndex)];
+  WaypointMarkers& markers = NpcMarkers(pathIndex);
 
   bool found = ForceRelocate;
   bool anyFree = false;
   int chosen = 0;
   float best = kPersonFarthest;
   const Vec3 player = ThePos();
+  WayPoint* chosenPoint = nullptr;
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
-    SceneObject* point = path.WaypointObjs[size_t(j)].get();
+    WayPoint* point = markers.At(path.WaypointObjs, size_t(j));
     if (!point || !FreeUp(*point)) continue;
     if (ForceRelocate) {
       chosen = j;  // the last free one
+      chosenPoint = point;
       anyFree = true;
       continue;
     }
@@ -209,13 +221,15 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
     const float d = glm::distance(point->node().position(), player);
     if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && Suits(target, false, *point, false)) {
       chosen = j;
+      chosenPoint = point;
       best = d;
       found = true;
     }
   }
   if (ForceRelocate && !anyFree) return CrowdedPersonSpot(pathIndex);
-  if (!found || chosen >= int(path.WaypointObjs.size()) || !path.WaypointObjs[size_t(chosen)]) return {};
-  return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
+  // Found with nothing chosen: a forced placement on a path whose every entry is gone.
+  if (!found || !chosenPoint) return {};
+  return {pathIndex, chosenPoint, chosen};
 }
 
 PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
@@ -223,12 +237,13 @@ PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
   for (int i = 0; i < int(NpcPaths.size()); ++i) {
     if (i == full || !NpcPaths[size_t(i)]) continue;
     const PathBuilder& other = *NpcPaths[size_t(i)];
-    int last = -1;
+    WaypointMarkers& markers = NpcMarkers(i);
+    Spot last{i, nullptr, -1};
     for (int j = 0; j < int(other.WaypointObjs.size()); ++j) {
-      SceneObject* point = other.WaypointObjs[size_t(j)].get();
-      if (point && FreeUp(*point)) last = j;
+      WayPoint* point = markers.At(other.WaypointObjs, size_t(j));
+      if (point && FreeUp(*point)) last = {i, point, j};
     }
-    if (last >= 0) return {i, other.WaypointObjs[size_t(last)].get(), last};
+    if (last.point) return last;
   }
   // Every waypoint taken: people go round all of them in turn, a few to a waypoint, rather than
   // all onto one spot, where their capsules would have to push a crowd apart.
@@ -244,7 +259,7 @@ PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
         k -= int(points.size());
         continue;
       }
-      if (SceneObject* point = points[size_t(k)].get()) return {i, point, k};
+      if (WayPoint* point = NpcMarkers(i).At(points, size_t(k))) return {i, point, k};
       break;
     }
   }
@@ -254,6 +269,7 @@ PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
 PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate) {
   if (!VehPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
+  WaypointMarkers& markers = VehMarkers(pathIndex);
   // Whatever moved since the last choice, or was placed by it, is gathered afresh, and nothing
   // gathered outlives this choice (a car may be gone by the next).
   vehiclesGathered_ = peopleGathered_ = false;
@@ -263,11 +279,12 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
   } forget{*this};
   bool found = false;
   int chosen = 0;
+  WayPoint* chosenPoint = nullptr;
   float room = -1;
   const Vec3 player = ThePos();
   reachable_.clear();
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
-    SceneObject* point = path.WaypointObjs[size_t(j)].get();
+    WayPoint* point = markers.At(path.WaypointObjs, size_t(j));
     if (!point || !FreeUp(*point)) continue;
     if (ForceRelocate) {
       // Of the free waypoints where it fits, the one farthest from any other vehicle, the later on
@@ -277,6 +294,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
       if (r >= room) {
         room = r;
         chosen = j;
+        chosenPoint = point;
         found = true;
       }
       continue;
@@ -285,22 +303,22 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
     // freeing of waypoints above counts.
     if (!pathFound) continue;
     const float d = glm::distance(point->node().position(), player);
-    if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j});
+    if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j, point});
   }
   // The nearest free waypoint that suits and passes the probe, the earlier one on equal distances:
   // tried nearest first, the rays of those farther than the first to pass are never cast.
   std::sort(reachable_.begin(), reachable_.end(),
             [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
   for (const Reachable& r : reachable_) {
-    SceneObject& point = *path.WaypointObjs[size_t(r.index)];
-    if (!SuitsVehicle(target, point, false)) continue;
-    if (!ObstacleAt(point)) continue;
+    if (!SuitsVehicle(target, *r.point, false)) continue;
+    if (!ObstacleAt(*r.point)) continue;
     chosen = r.index;
+    chosenPoint = r.point;
     found = true;
     break;
   }
   if (!found || !(pathFound || ForceRelocate)) return {};
-  return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
+  return {pathIndex, chosenPoint, chosen};
 }
 
 bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
@@ -340,7 +358,7 @@ void PathMan::PlacePerson(Node& target, const Spot& spot) {
   npc.WhichWaypoint = spot.index;
   // Once walking backwards, always: nothing turns a person round again.
   if (engine().random().Range(0, 2) == 1) npc.IsReversePath = true;
-  Required(spot.point->GetComponent<WayPoint>()).TheUser = Ref<Node>(&target);
+  spot.point->TheUser = Ref<Node>(&target);
 }
 
 void PathMan::PlaceVehicle(Node& target, const Spot& spot) {
@@ -351,12 +369,11 @@ void PathMan::PlaceVehicle(Node& target, const Spot& spot) {
   vehicle.ThePath = VehPaths[size_t(spot.path)];
   vehicle.Target = Ref<Node>(&spot.point->node());
   vehicle.WhichWaypoint = spot.index;
-  Required(spot.point->GetComponent<WayPoint>()).TheUser = Ref<Node>(&target);
+  spot.point->TheUser = Ref<Node>(&target);
 }
 
-bool PathMan::ObstacleAt(SceneObject& point) {
-  WayPoint& marker = Required(point.GetComponent<WayPoint>());
-  return marker.obstacle.Answer(engine().physics().changeCount(), point.node().poseVersion(),
+bool PathMan::ObstacleAt(WayPoint& point) {
+  return point.obstacle.Answer(engine().physics().changeCount(), point.node().poseVersion(),
                                 [&] { return CheckObstacle(Ref<Node>(&point.node())); });
 }
 
@@ -384,7 +401,7 @@ bool PathMan::MayMoveNow(SceneObject& target, double placedAt) {
   return !SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
 }
 
-bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate) {
+bool PathMan::Suits(const SceneObject* target, bool vehicle, WayPoint& point, bool ForceRelocate) {
   const Vec3 at = point.node().position();
   if (!ForceRelocate) {
     const Bounds there = target ? ActorBounds(*target, at, point.node().rotation()) : Bounds{at + Vec3(0, 1, 0), Vec3(1, 1, 2)};
@@ -399,7 +416,7 @@ bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& 
   return clear;
 }
 
-bool PathMan::SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate) {
+bool PathMan::SuitsVehicle(const Vehicle* vehicle, WayPoint& point, bool ForceRelocate) {
   const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
   if (!ForceRelocate) {
     const Bounds there = vehicle ? BoundsOf(box) : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
@@ -424,11 +441,11 @@ void PathMan::GatherPeople() {
   peopleGathered_ = true;
 }
 
-bool PathMan::BoxIsClear(const Vehicle* vehicle, const Footprint& box, const SceneObject& point) {
+bool PathMan::BoxIsClear(const Vehicle* vehicle, const Footprint& box, WayPoint& point) {
   const auto blocks = [&](const Footprint& there) { return Crowds(box, there) || Overlaps(box, there); };
   // One car in the way is answer enough, and the last one found here is the likeliest. It is asked
   // of the cars the full search below would meet: those on an active object, wrecks left out.
-  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+  WayPoint& marker = point;
   if (const Vehicle* last = marker.blocker.get();
       last && last != vehicle && last->object().activeInHierarchy() && !last->IsDead && blocks(last->footprint()))
     return false;
@@ -447,7 +464,7 @@ bool PathMan::BoxIsClear(const Vehicle* vehicle, const Footprint& box, const Sce
   return true;
 }
 
-float PathMan::RoomAround(const Vehicle* vehicle, const SceneObject& point) {
+float PathMan::RoomAround(const Vehicle* vehicle, const WayPoint& point) {
   GatherVehicles();
   float room = kVehicleFarthest;
   const Vec3 at = point.node().position();

@@ -9,6 +9,7 @@
 
 #include "platform/scene/component.h"
 #include "population/placement_rules.h"
+#include "population/waypoint_markers.h"
 
 namespace pq {
 
@@ -16,6 +17,7 @@ class Character;
 class GameManager;
 class PathBuilder;
 class Vehicle;
+class WayPoint;
 
 class PathMan : public Component {
  public:
@@ -63,7 +65,7 @@ class PathMan : public Component {
   // when what it hit moves with a physics body.
   bool CheckObstacle(Ref<Node> Pos);
   // CheckObstacle at a waypoint, remembered on its marker until the world or the waypoint moves.
-  bool ObstacleAt(SceneObject& point);
+  bool ObstacleAt(WayPoint& point);
 
   // A scene must give the manager, below it, a pedestrian path and a vehicle path that have
   // waypoints; what is missing, or empty when nothing is.
@@ -83,9 +85,12 @@ class PathMan : public Component {
   // Where a placement would go: a path index and a waypoint on it; null when nowhere suits.
   struct Spot {
     int path = 0;
-    SceneObject* point = nullptr;
+    WayPoint* point = nullptr;
     int index = 0;
   };
+  // The markers of the waypoints of NpcPaths[path] or VehPaths[path], found once.
+  WaypointMarkers& NpcMarkers(int path);
+  WaypointMarkers& VehMarkers(int path);
   Spot ChoosePersonSpot(const SceneObject* target, bool ForceRelocate);
   Spot ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate);
   // A forced person placement when path `full` has no free waypoint.
@@ -97,7 +102,7 @@ class PathMan : public Component {
   // Vehicles come from the scene's pool: a wreck's copy is taken back for the next car.
   SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled = false);
   // Whether waypoint `point` is free, after letting go of an occupant that has left it.
-  static bool FreeUp(SceneObject& point);
+  static bool FreeUp(WayPoint& point);
 
   // The rules on top of the nearest free waypoint (placement_rules.h).
   // Whether an unforced placement may move `target` now: not seen, and rested since the last.
@@ -105,12 +110,12 @@ class PathMan : public Component {
   // Whether `target` may be put down on `point`: out of the camera's view (unforced placements
   // only) and, for a vehicle, where its box meets no other vehicle and no person.
   // A target not made yet (null) is a person, or a vehicle of a small car's size.
-  bool Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate);
+  bool Suits(const SceneObject* target, bool vehicle, WayPoint& point, bool ForceRelocate);
   // Suits for a vehicle (null: one not made yet), its box at the waypoint worked out once.
-  bool SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate);
-  bool BoxIsClear(const Vehicle* vehicle, const Footprint& box, const SceneObject& point);
+  bool SuitsVehicle(const Vehicle* vehicle, WayPoint& point, bool ForceRelocate);
+  bool BoxIsClear(const Vehicle* vehicle, const Footprint& box, WayPoint& point);
   // Metres from `point` to the nearest other vehicle, for spreading vehicles out at start.
-  float RoomAround(const Vehicle* vehicle, const SceneObject& point);
+  float RoomAround(const Vehicle* vehicle, const WayPoint& point);
   // Counts a finished placement; `seenBefore` says whether the camera saw the actor before it.
   void Tally(SceneObject& target, double& placedAt, bool seenBefore, bool forced);
   void CountVehicleOverlaps();
@@ -139,8 +144,10 @@ class PathMan : public Component {
   struct Reachable {
     float distance;
     int index;
+    WayPoint* point;  // valid within the choice that found it
   };
   std::vector<Reachable> reachable_;  // kept between placements, so a placement allocates nothing
+  std::vector<WaypointMarkers> npcMarkers_, vehMarkers_;  // by path index
 };
 
 }  // namespace pq
