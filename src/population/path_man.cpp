@@ -88,10 +88,24 @@ void PathMan::OnStart() {
   for (int i = 0; i < MaxNpc; ++i) CreatePerson(false);
   for (int i = 0; i < MaxCops; ++i) CreatePerson(true);
   Veh = resources.Load("Vehicles/Vehicle");
-  for (int i = 0; i < MaxVehs; ++i) CreateVehicle(Veh);
+  int traffic = 0, police = 0;
+  for (int i = 0; i < MaxVehs; ++i) traffic += CreateVehicle(Veh);
   CopVeh = resources.Load("Vehicles/CopVeh");
-  for (int i = 0; i < MaxCopVehs; ++i) CreateVehicle(CopVeh);
+  for (int i = 0; i < MaxCopVehs; ++i) police += CreateVehicle(CopVeh);
+  FillVehiclePools(traffic, police);
   WarnOfEmptyPaths();
+}
+
+void PathMan::FillVehiclePools(int traffic, int police) {
+  // The cars asked for that found no room now join later, one by one as cars driving off leave
+  // some: made now and parked, they cost the frames they join in no allocation. Never more than
+  // the roads have waypoints for, all kinds together.
+  int waypoints = 0;
+  for (const Ref<PathBuilder>& path : VehPaths)
+    if (path) waypoints += int(path->WaypointObjs.size());
+  const int room = std::max(waypoints - traffic - police, 0);
+  if (Veh) scene().FillPool(Veh, size_t(std::clamp(MaxVehs - traffic, 0, room)));
+  if (CopVeh) scene().FillPool(CopVeh, size_t(std::clamp(MaxCopVehs - police, 0, room)));
 }
 
 void PathMan::OnFrame() {
@@ -124,7 +138,7 @@ void PathMan::CreatePerson(bool cop) {
   Tally(person, npc.placedAt, false, true);
 }
 
-void PathMan::CreateVehicle(const TemplateRef& from) {
+bool PathMan::CreateVehicle(const TemplateRef& from) {
   bool pathFound = false;
   const int pathIndex = VehPaths.empty() ? 0 : NearestPath(VehPaths, PrevRelocate, pathFound);
   Spot spot = VehPaths.empty() ? Spot{} : ChooseVehicleSpot(nullptr, pathIndex, pathFound, true);
@@ -134,11 +148,12 @@ void PathMan::CreateVehicle(const TemplateRef& from) {
   if (!spot.point) {
     if (!warnedFull_) engine().log().Warn("PathMan: no vehicle path has a free waypoint; vehicles wait for one");
     warnedFull_ = true;
-    return;
+    return false;
   }
   SceneObject& car = SpawnAt(from, spot, true);
   PlaceVehicle(car.node(), spot);
   Tally(car, Required(car.GetComponent<Vehicle>()).placedAt, false, true);
+  return true;
 }
 
 SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled) {

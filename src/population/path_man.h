@@ -78,7 +78,10 @@ class PathMan : public Component {
 
  private:
   void CreatePerson(bool cop);
-  void CreateVehicle(const TemplateRef& from);
+  // False when no waypoint had room for it.
+  bool CreateVehicle(const TemplateRef& from);
+  // Parks cars for those asked for beyond the `traffic` and `police` cars made at start.
+  void FillVehiclePools(int traffic, int police);
   // The index of the path whose centre is nearest the player within 100 m, never `previous`;
   // 0 when none qualifies. `any` says whether one did.
   int NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previous, bool& any);

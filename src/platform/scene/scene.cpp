@@ -232,6 +232,24 @@ SceneObject& Scene::InstantiatePooled(const TemplateRef& source, const Vec3& pos
   return copy;
 }
 
+void Scene::FillPool(const TemplateRef& source, size_t count) {
+  const Template& from = Target(source);
+  std::vector<Ref<SceneObject>>& parked = parked_[&from];
+  // Room for every copy parked here later as well, so that parking one never grows the list.
+  parked.reserve(parked.size() + 2 * count);
+  const Node& pose = from.root().node();
+  // All made before any is parked: what each copy's parts took from the engine's kept blocks and
+  // spare proxies goes back there as its own, rather than one copy's worth handed on and on.
+  std::vector<SceneObject*> made;
+  made.reserve(count > parked.size() ? count - parked.size() : 0);
+  while (parked.size() + made.size() < count) {
+    SceneObject& copy = Instantiate(from, pose.localPosition(), pose.localRotation());
+    copy.pooledFrom_ = &from;
+    made.push_back(&copy);
+  }
+  for (SceneObject* copy : made) Park(*copy);
+}
+
 // --- pooled copies between lives -----------------------------------------------------------------
 
 namespace {

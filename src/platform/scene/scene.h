@@ -79,6 +79,10 @@ class Scene {
   // so only templates whose components keep nothing of a life outside their fields belong here.
   // A copy whose parts changed (components or children added or removed) is freed, not reused.
   SceneObject& InstantiatePooled(const TemplateRef& source, const Vec3& position, const Quat& rotation);
+  // Makes copies of the template as InstantiatePooled does and parks them at once, until `count`
+  // wait in its pool, with room kept for as many more: the lives taken later allocate nothing.
+  // Each copy is created (OnCreate, OnEnable, OnDisable run) and never starts in this life.
+  void FillPool(const TemplateRef& source, size_t count);
 
   // Destruction takes effect at the end of the frame (or `seconds` of game time later); Refs stay
   // set until then. DestroyNow is for editing commands.
