@@ -128,7 +128,7 @@ void PathMan::OnFrame() {
 
 void PathMan::CreatePerson(bool cop) {
   // Forced, a spot is always found while there is a pedestrian path.
-  const Spot spot = ChoosePersonSpot(nullptr, true);
+  const Spot spot = ChoosePersonSpot(true);
   if (!spot.point) return;
   SceneObject& person = SpawnAt(TheNpc, spot);
   Npc& npc = person.AddComponent<Npc>();
@@ -209,7 +209,7 @@ int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previou
   return chosen;
 }
 
-PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRelocate) {
+PathMan::Spot PathMan::ChoosePersonSpot(bool ForceRelocate) {
   if (NpcPaths.empty()) return {};
   bool pathFound = false;
   const int pathIndex = NearestPath(NpcPaths, PrevRelocateNpc, pathFound);
@@ -222,6 +222,7 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
   int chosen = 0;
   float best = kPersonFarthest;
   const Vec3 player = ThePos();
+  const Camera* camera = ForceRelocate ? nullptr : Camera::Main(scene());
   WayPoint* chosenPoint = nullptr;
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
     WayPoint* point = markers.At(path.WaypointObjs, size_t(j));
@@ -234,7 +235,7 @@ PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRel
     }
     // Beyond the distance at which a person asks to be moved, it would only ask again.
     const float d = glm::distance(point->node().position(), player);
-    if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && Suits(target, false, *point, false)) {
+    if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && SuitsPerson(camera, *point)) {
       chosen = j;
       chosenPoint = point;
       best = d;
@@ -297,6 +298,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
   WayPoint* chosenPoint = nullptr;
   float room = -1;
   const Vec3 player = ThePos();
+  const Camera* camera = ForceRelocate ? nullptr : Camera::Main(scene());
   reachable_.clear();
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
     WayPoint* point = markers.At(path.WaypointObjs, size_t(j));
@@ -304,7 +306,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
     if (ForceRelocate) {
       // Of the free waypoints where it fits, the one farthest from any other vehicle, the later on
       // equal room: vehicles made together start spread out along their paths.
-      if (!SuitsVehicle(target, *point, true)) continue;
+      if (!SuitsVehicle(camera, target, *point, true)) continue;
       const float r = RoomAround(target, *point);
       if (r >= room) {
         room = r;
@@ -325,7 +327,7 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
   std::sort(reachable_.begin(), reachable_.end(),
             [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
   for (const Reachable& r : reachable_) {
-    if (!SuitsVehicle(target, *r.point, false)) continue;
+    if (!SuitsVehicle(camera, target, *r.point, false)) continue;
     if (!ObstacleAt(*r.point)) continue;
     chosen = r.index;
     chosenPoint = r.point;
@@ -340,7 +342,7 @@ bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
   Node& target = *Target;
   Npc& npc = Required(target.object().GetComponent<Npc>());
   if (!ForceRelocate && !MayMoveNow(target.object(), npc.placedAt)) return false;
-  const Spot spot = ChoosePersonSpot(&target.object(), ForceRelocate);
+  const Spot spot = ChoosePersonSpot(ForceRelocate);
   if (!spot.point) return false;
   const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlacePerson(target, spot);
@@ -416,26 +418,15 @@ bool PathMan::MayMoveNow(SceneObject& target, double placedAt) {
   return !SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
 }
 
-bool PathMan::Suits(const SceneObject* target, bool vehicle, WayPoint& point, bool ForceRelocate) {
-  const Vec3 at = point.node().position();
-  if (!ForceRelocate) {
-    const Bounds there = target ? ActorBounds(*target, at, point.node().rotation()) : Bounds{at + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (SeenByCamera(scene(), there)) return false;
-  }
-  if (!vehicle) return true;
-  const Vehicle* car = target ? target->GetComponent<Vehicle>() : nullptr;
-  // A lone question, outside a choice: gathered for it alone.
-  vehiclesGathered_ = peopleGathered_ = false;
-  const bool clear = BoxIsClear(car, VehicleFootprint(car, at, point.node().rotation()), point);
-  vehiclesGathered_ = peopleGathered_ = false;
-  return clear;
+bool PathMan::SuitsPerson(const Camera* camera, const WayPoint& point) {
+  return !SeenBy(camera, PersonBounds(point.node().position()));
 }
 
-bool PathMan::SuitsVehicle(const Vehicle* vehicle, WayPoint& point, bool ForceRelocate) {
-  const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
+bool PathMan::SuitsVehicle(const Camera* camera, const Vehicle* vehicle, WayPoint& point, bool ForceRelocate) {
+  const Footprint& box = point.carBox.At(vehicle, point.node());
   if (!ForceRelocate) {
-    const Bounds there = vehicle ? BoundsOf(box) : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (SeenByCamera(scene(), there)) return false;
+    const Bounds there = vehicle ? point.carBox.bounds() : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
+    if (SeenBy(camera, there)) return false;
   }
   return BoxIsClear(vehicle, box, point);
 }
@@ -500,13 +491,21 @@ void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool
 }
 
 void PathMan::CountVehicleOverlaps() {
+  // Swept along x: only boxes whose spans across x meet can overlap, so each box is tried against
+  // its neighbours in x order rather than against every other. The spans are a centimetre wider,
+  // so that rounding cannot leave out a pair the exact test calls overlapping.
+  constexpr float kMargin = 0.01f;
   footprints_.clear();
   scene().ForEach<Vehicle>([&](Vehicle& v) {
-    if (!v.IsDead) footprints_.push_back(v.footprint());
+    if (v.IsDead) return;
+    const Footprint& box = v.footprint();
+    const Bounds span = BoundsOf(box);
+    footprints_.push_back({span.min().x - kMargin, span.max().x + kMargin, &box});
   });
+  std::sort(footprints_.begin(), footprints_.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
   for (size_t a = 0; a < footprints_.size(); ++a) {
-    for (size_t b = a + 1; b < footprints_.size(); ++b) {
-      if (!Overlaps(footprints_[a], footprints_[b])) continue;
+    for (size_t b = a + 1; b < footprints_.size() && footprints_[b].from < footprints_[a].to; ++b) {
+      if (!Overlaps(*footprints_[a].box, *footprints_[b].box)) continue;
       ++tally_.vehicleOverlapFrames;
       return;
     }

@@ -13,6 +13,7 @@
 
 namespace pq {
 
+class Camera;
 class Character;
 class GameManager;
 class PathBuilder;
@@ -94,7 +95,7 @@ class PathMan : public Component {
   // The markers of the waypoints of NpcPaths[path] or VehPaths[path], found once.
   WaypointMarkers& NpcMarkers(int path);
   WaypointMarkers& VehMarkers(int path);
-  Spot ChoosePersonSpot(const SceneObject* target, bool ForceRelocate);
+  Spot ChoosePersonSpot(bool ForceRelocate);
   Spot ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate);
   // A forced person placement when path `full` has no free waypoint.
   Spot CrowdedPersonSpot(int full);
@@ -110,12 +111,11 @@ class PathMan : public Component {
   // The rules on top of the nearest free waypoint (placement_rules.h).
   // Whether an unforced placement may move `target` now: not seen, and rested since the last.
   bool MayMoveNow(SceneObject& target, double placedAt);
-  // Whether `target` may be put down on `point`: out of the camera's view (unforced placements
-  // only) and, for a vehicle, where its box meets no other vehicle and no person.
-  // A target not made yet (null) is a person, or a vehicle of a small car's size.
-  bool Suits(const SceneObject* target, bool vehicle, WayPoint& point, bool ForceRelocate);
-  // Suits for a vehicle (null: one not made yet), its box at the waypoint worked out once.
-  bool SuitsVehicle(const Vehicle* vehicle, WayPoint& point, bool ForceRelocate);
+  // Whether an actor may be put down on `point`: out of `camera`'s view (unforced placements only;
+  // the camera is found once per choice) and, for a vehicle, where its box meets no other vehicle
+  // and no person. A vehicle not made yet (null) is of a small car's size.
+  bool SuitsPerson(const Camera* camera, const WayPoint& point);
+  bool SuitsVehicle(const Camera* camera, const Vehicle* vehicle, WayPoint& point, bool ForceRelocate);
   bool BoxIsClear(const Vehicle* vehicle, const Footprint& box, WayPoint& point);
   // Metres from `point` to the nearest other vehicle, for spreading vehicles out at start.
   float RoomAround(const Vehicle* vehicle, const WayPoint& point);
@@ -140,7 +140,11 @@ class PathMan : public Component {
   bool vehiclesGathered_ = false, peopleGathered_ = false;
 
   RelocationTally tally_;
-  std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
+  struct Span {
+    float from, to;        // metres along x
+    const Footprint* box;  // the vehicle's own, valid while nothing moves
+  };
+  std::vector<Span> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
 
   int crowdedTurn_ = 0;     // where the next person goes when every waypoint is taken
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
