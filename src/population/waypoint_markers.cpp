@@ -5,13 +5,10 @@
 
 namespace pq {
 
-WayPoint* WaypointMarkers::At(const std::vector<Ref<SceneObject>>& points, size_t j) {
+WayPoint* WaypointMarkers::LookUp(const std::vector<Ref<SceneObject>>& points, size_t j) {
   if (j >= points.size()) return nullptr;
   if (known_.size() < points.size()) known_.resize(points.size());
   Known& known = known_[j];
-  if (known.point == points[j].handle()) {
-    if (WayPoint* marker = known.marker.get()) return marker;
-  }
   // A new entry, or a marker removed from the object (and perhaps another added).
   SceneObject* point = points[j].get();
   WayPoint* marker = point ? point->GetComponent<WayPoint>() : nullptr;
