@@ -19,6 +19,8 @@ class IKControl : public Component {
   Ref<Node> LL;  // left foot
 
   void OnStart() override;
+  // A skin taken back from a pool finds its animator again at its next start.
+  void OnReuse() override { StartAgain(); }
   void OnIkPass() override;
   void ResetIk() {
     RH.Reset();

@@ -83,6 +83,13 @@ void Character::OnEnable() {
   Anim = Ref<Animator>(object().GetComponentInChildren<Animator>(true));
 }
 
+void Character::OnReuse() {
+  // The last life ended in a death, which took the capsule out of collisions; a new person's
+  // collides.
+  if (CapsuleController* capsule = GetComponent<CapsuleController>()) capsule->SetCollisionEnabled(true);
+  StartAgain();
+}
+
 void Character::Dress() {
   switch (characterType) {
     case CharacterType::Prisoner:
@@ -141,13 +148,14 @@ void Character::SetModel(std::string Which, ModelType WhichType) {
     case ModelType::Special: prefix = "Characters/Skins/Special/"; break;
   }
   if (!prefix) return;
-  // The copy keeps the template's own local pose under the holder.
-  scene().Instantiate(engine().resources().Load(prefix + Which), &*ModelHolder);
+  // The copy keeps the template's own local pose under the holder; a skin taken off (or the skin
+  // of a person parked) goes back to its pool for the next person wearing it.
+  scene().InstantiatePooled(engine().resources().Load(prefix + Which), *ModelHolder);
 }
 
 void Character::SpawnItem(std::string Which) {
   if (ActiveItem) scene().Destroy(*ActiveItem);
-  SceneObject& item = scene().Instantiate(engine().resources().Load("Items/" + Which), &*ItemPos);
+  SceneObject& item = scene().InstantiatePooled(engine().resources().Load("Items/" + Which), *ItemPos);
   ActiveItem = Ref<SceneObject>(&item);
   Required(item.GetComponent<Item>()).Engage(*this);
 }

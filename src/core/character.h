@@ -68,8 +68,12 @@ class Character : public Component {
   void OnDamaged(float Amount, Ref<SceneObject> attacker);
   void OnDied(Ref<SceneObject>) { DieAction(); }
   void OnStart() override;
-  // Non-players only: the look and the gun are put on again, for a character a pool reuses.
+  // Non-players only: the look and the gun are put on again when a started character is
+  // switched off and on.
   void OnEnable() override;
+  // A person taken back from a pool dresses at its next start, where a new one would, from what
+  // its spawner made it meanwhile: its last look and gun went back to their own pools.
+  void OnReuse() override;
   void OnFrame() override;
 
   // Dies once; a missing animator, sound, stack or hub ends only its own step of the death.

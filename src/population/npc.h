@@ -47,6 +47,12 @@ class Npc : public Component {
   void LookAtTarget(Vec3 Target, bool);
   // A person turns on whoever hurt it.
   void OnCreate() override;
+  // Taken back from a pool: never placed in this life, and steering only from the next start
+  // point on, as a new person does (its character hands it the hub there).
+  void OnReuse() override {
+    placedAt = -1e9;
+    StartAgain();
+  }
   void OnFrame() override;
   void OnDamaged(float, Ref<SceneObject> attacker) { SetAttackTarget(attacker); }
 

@@ -88,10 +88,24 @@ void PathMan::OnStart() {
   for (int i = 0; i < MaxNpc; ++i) CreatePerson(false);
   for (int i = 0; i < MaxCops; ++i) CreatePerson(true);
   Veh = resources.Load("Vehicles/Vehicle");
-  for (int i = 0; i < MaxVehs; ++i) CreateVehicle(Veh);
+  int traffic = 0, police = 0;
+  for (int i = 0; i < MaxVehs; ++i) traffic += CreateVehicle(Veh);
   CopVeh = resources.Load("Vehicles/CopVeh");
-  for (int i = 0; i < MaxCopVehs; ++i) CreateVehicle(CopVeh);
+  for (int i = 0; i < MaxCopVehs; ++i) police += CreateVehicle(CopVeh);
+  FillVehiclePools(traffic, police);
   WarnOfEmptyPaths();
+}
+
+void PathMan::FillVehiclePools(int traffic, int police) {
+  // The cars asked for that found no room now join later, one by one as cars driving off leave
+  // some: made now and parked, they cost the frames they join in no allocation. Never more than
+  // the roads have waypoints for, all kinds together.
+  int waypoints = 0;
+  for (const Ref<PathBuilder>& path : VehPaths)
+    if (path) waypoints += int(path->WaypointObjs.size());
+  const int room = std::max(waypoints - traffic - police, 0);
+  if (Veh) scene().FillPool(Veh, size_t(std::clamp(MaxVehs - traffic, 0, room)));
+  if (CopVeh) scene().FillPool(CopVeh, size_t(std::clamp(MaxCopVehs - police, 0, room)));
 }
 
 void PathMan::OnFrame() {
@@ -114,7 +128,7 @@ void PathMan::OnFrame() {
 
 void PathMan::CreatePerson(bool cop) {
   // Forced, a spot is always found while there is a pedestrian path.
-  const Spot spot = ChoosePersonSpot(nullptr, true);
+  const Spot spot = ChoosePersonSpot(true);
   if (!spot.point) return;
   SceneObject& person = SpawnAt(TheNpc, spot);
   Npc& npc = person.AddComponent<Npc>();
@@ -124,7 +138,7 @@ void PathMan::CreatePerson(bool cop) {
   Tally(person, npc.placedAt, false, true);
 }
 
-void PathMan::CreateVehicle(const TemplateRef& from) {
+bool PathMan::CreateVehicle(const TemplateRef& from) {
   bool pathFound = false;
   const int pathIndex = VehPaths.empty() ? 0 : NearestPath(VehPaths, PrevRelocate, pathFound);
   Spot spot = VehPaths.empty() ? Spot{} : ChooseVehicleSpot(nullptr, pathIndex, pathFound, true);
@@ -134,11 +148,12 @@ void PathMan::CreateVehicle(const TemplateRef& from) {
   if (!spot.point) {
     if (!warnedFull_) engine().log().Warn("PathMan: no vehicle path has a free waypoint; vehicles wait for one");
     warnedFull_ = true;
-    return;
+    return false;
   }
   SceneObject& car = SpawnAt(from, spot, true);
   PlaceVehicle(car.node(), spot);
   Tally(car, Required(car.GetComponent<Vehicle>()).placedAt, false, true);
+  return true;
 }
 
 SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled) {
@@ -151,13 +166,22 @@ SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot, bool po
 
 Vec3 PathMan::ThePos() { return TheMan->TheP->node().position(); }
 
-bool PathMan::FreeUp(SceneObject& point) {
-  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+WaypointMarkers& PathMan::NpcMarkers(int path) {
+  if (npcMarkers_.size() < NpcPaths.size()) npcMarkers_.resize(NpcPaths.size());
+  return npcMarkers_[size_t(path)];
+}
+
+WaypointMarkers& PathMan::VehMarkers(int path) {
+  if (vehMarkers_.size() < VehPaths.size()) vehMarkers_.resize(VehPaths.size());
+  return vehMarkers_[size_t(path)];
+}
+
+bool PathMan::FreeUp(WayPoint& point) {
   // The occupant looked up once: every placement asks this of every waypoint on the path.
-  const Node* user = marker.TheUser.get();
+  const Node* user = point.TheUser.get();
   if (!user) return true;
   if (!(glm::distance(user->position(), point.node().position()) > kOccupantLeft)) return false;
-  marker.TheUser.Reset();
+  point.TheUser.Reset();
   return true;
 }
 
@@ -185,37 +209,43 @@ int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previou
   return chosen;
 }
 
-PathMan::Spot PathMan::ChoosePersonSpot(const SceneObject* target, bool ForceRelocate) {
+PathMan::Spot PathMan::ChoosePersonSpot(bool ForceRelocate) {
   if (NpcPaths.empty()) return {};
   bool pathFound = false;
   const int pathIndex = NearestPath(NpcPaths, PrevRelocateNpc, pathFound);
   if (!NpcPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *NpcPaths[size_t(pathIndex)];
+  WaypointMarkers& markers = NpcMarkers(pathIndex);
 
   bool found = ForceRelocate;
   bool anyFree = false;
   int chosen = 0;
   float best = kPersonFarthest;
   const Vec3 player = ThePos();
+  const Camera* camera = ForceRelocate ? nullptr : Camera::Main(scene());
+  WayPoint* chosenPoint = nullptr;
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
-    SceneObject* point = path.WaypointObjs[size_t(j)].get();
+    WayPoint* point = markers.At(path.WaypointObjs, size_t(j));
     if (!point || !FreeUp(*point)) continue;
     if (ForceRelocate) {
       chosen = j;  // the last free one
+      chosenPoint = point;
       anyFree = true;
       continue;
     }
     // Beyond the distance at which a person asks to be moved, it would only ask again.
     const float d = glm::distance(point->node().position(), player);
-    if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && Suits(target, false, *point, false)) {
+    if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && SuitsPerson(camera, *point)) {
       chosen = j;
+      chosenPoint = point;
       best = d;
       found = true;
     }
   }
   if (ForceRelocate && !anyFree) return CrowdedPersonSpot(pathIndex);
-  if (!found || chosen >= int(path.WaypointObjs.size()) || !path.WaypointObjs[size_t(chosen)]) return {};
-  return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
+  // Found with nothing chosen: a forced placement on a path whose every entry is gone.
+  if (!found || !chosenPoint) return {};
+  return {pathIndex, chosenPoint, chosen};
 }
 
 PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
@@ -223,12 +253,13 @@ PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
   for (int i = 0; i < int(NpcPaths.size()); ++i) {
     if (i == full || !NpcPaths[size_t(i)]) continue;
     const PathBuilder& other = *NpcPaths[size_t(i)];
-    int last = -1;
+    WaypointMarkers& markers = NpcMarkers(i);
+    Spot last{i, nullptr, -1};
     for (int j = 0; j < int(other.WaypointObjs.size()); ++j) {
-      SceneObject* point = other.WaypointObjs[size_t(j)].get();
-      if (point && FreeUp(*point)) last = j;
+      WayPoint* point = markers.At(other.WaypointObjs, size_t(j));
+      if (point && FreeUp(*point)) last = {i, point, j};
     }
-    if (last >= 0) return {i, other.WaypointObjs[size_t(last)].get(), last};
+    if (last.point) return last;
   }
   // Every waypoint taken: people go round all of them in turn, a few to a waypoint, rather than
   // all onto one spot, where their capsules would have to push a crowd apart.
@@ -244,7 +275,7 @@ PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
         k -= int(points.size());
         continue;
       }
-      if (SceneObject* point = points[size_t(k)].get()) return {i, point, k};
+      if (WayPoint* point = NpcMarkers(i).At(points, size_t(k))) return {i, point, k};
       break;
     }
   }
@@ -254,6 +285,7 @@ PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
 PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate) {
   if (!VehPaths[size_t(pathIndex)]) return {};
   const PathBuilder& path = *VehPaths[size_t(pathIndex)];
+  WaypointMarkers& markers = VehMarkers(pathIndex);
   // Whatever moved since the last choice, or was placed by it, is gathered afresh, and nothing
   // gathered outlives this choice (a car may be gone by the next).
   vehiclesGathered_ = peopleGathered_ = false;
@@ -263,20 +295,23 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
   } forget{*this};
   bool found = false;
   int chosen = 0;
+  WayPoint* chosenPoint = nullptr;
   float room = -1;
   const Vec3 player = ThePos();
+  const Camera* camera = ForceRelocate ? nullptr : Camera::Main(scene());
   reachable_.clear();
   for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
-    SceneObject* point = path.WaypointObjs[size_t(j)].get();
+    WayPoint* point = markers.At(path.WaypointObjs, size_t(j));
     if (!point || !FreeUp(*point)) continue;
     if (ForceRelocate) {
       // Of the free waypoints where it fits, the one farthest from any other vehicle, the later on
       // equal room: vehicles made together start spread out along their paths.
-      if (!SuitsVehicle(target, *point, true)) continue;
+      if (!SuitsVehicle(camera, target, *point, true)) continue;
       const float r = RoomAround(target, *point);
       if (r >= room) {
         room = r;
         chosen = j;
+        chosenPoint = point;
         found = true;
       }
       continue;
@@ -285,29 +320,29 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
     // freeing of waypoints above counts.
     if (!pathFound) continue;
     const float d = glm::distance(point->node().position(), player);
-    if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j});
+    if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j, point});
   }
   // The nearest free waypoint that suits and passes the probe, the earlier one on equal distances:
   // tried nearest first, the rays of those farther than the first to pass are never cast.
   std::sort(reachable_.begin(), reachable_.end(),
             [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
   for (const Reachable& r : reachable_) {
-    SceneObject& point = *path.WaypointObjs[size_t(r.index)];
-    if (!SuitsVehicle(target, point, false)) continue;
-    if (!ObstacleAt(point)) continue;
+    if (!SuitsVehicle(camera, target, *r.point, false)) continue;
+    if (!ObstacleAt(*r.point)) continue;
     chosen = r.index;
+    chosenPoint = r.point;
     found = true;
     break;
   }
   if (!found || !(pathFound || ForceRelocate)) return {};
-  return {pathIndex, path.WaypointObjs[size_t(chosen)].get(), chosen};
+  return {pathIndex, chosenPoint, chosen};
 }
 
 bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
   Node& target = *Target;
   Npc& npc = Required(target.object().GetComponent<Npc>());
   if (!ForceRelocate && !MayMoveNow(target.object(), npc.placedAt)) return false;
-  const Spot spot = ChoosePersonSpot(&target.object(), ForceRelocate);
+  const Spot spot = ChoosePersonSpot(ForceRelocate);
   if (!spot.point) return false;
   const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
   PlacePerson(target, spot);
@@ -340,7 +375,7 @@ void PathMan::PlacePerson(Node& target, const Spot& spot) {
   npc.WhichWaypoint = spot.index;
   // Once walking backwards, always: nothing turns a person round again.
   if (engine().random().Range(0, 2) == 1) npc.IsReversePath = true;
-  Required(spot.point->GetComponent<WayPoint>()).TheUser = Ref<Node>(&target);
+  spot.point->TheUser = Ref<Node>(&target);
 }
 
 void PathMan::PlaceVehicle(Node& target, const Spot& spot) {
@@ -351,12 +386,11 @@ void PathMan::PlaceVehicle(Node& target, const Spot& spot) {
   vehicle.ThePath = VehPaths[size_t(spot.path)];
   vehicle.Target = Ref<Node>(&spot.point->node());
   vehicle.WhichWaypoint = spot.index;
-  Required(spot.point->GetComponent<WayPoint>()).TheUser = Ref<Node>(&target);
+  spot.point->TheUser = Ref<Node>(&target);
 }
 
-bool PathMan::ObstacleAt(SceneObject& point) {
-  WayPoint& marker = Required(point.GetComponent<WayPoint>());
-  return marker.obstacle.Answer(engine().physics().changeCount(), point.node().poseVersion(),
+bool PathMan::ObstacleAt(WayPoint& point) {
+  return point.obstacle.Answer(engine().physics().changeCount(), point.node().poseVersion(),
                                 [&] { return CheckObstacle(Ref<Node>(&point.node())); });
 }
 
@@ -384,26 +418,15 @@ bool PathMan::MayMoveNow(SceneObject& target, double placedAt) {
   return !SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
 }
 
-bool PathMan::Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate) {
-  const Vec3 at = point.node().position();
-  if (!ForceRelocate) {
-    const Bounds there = target ? ActorBounds(*target, at, point.node().rotation()) : Bounds{at + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (SeenByCamera(scene(), there)) return false;
-  }
-  if (!vehicle) return true;
-  const Vehicle* car = target ? target->GetComponent<Vehicle>() : nullptr;
-  // A lone question, outside a choice: gathered for it alone.
-  vehiclesGathered_ = peopleGathered_ = false;
-  const bool clear = BoxIsClear(car, VehicleFootprint(car, at, point.node().rotation()), point);
-  vehiclesGathered_ = peopleGathered_ = false;
-  return clear;
+bool PathMan::SuitsPerson(const Camera* camera, const WayPoint& point) {
+  return !SeenBy(camera, PersonBounds(point.node().position()));
 }
 
-bool PathMan::SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate) {
-  const Footprint box = VehicleFootprint(vehicle, point.node().position(), point.node().rotation());
+bool PathMan::SuitsVehicle(const Camera* camera, const Vehicle* vehicle, WayPoint& point, bool ForceRelocate) {
+  const Footprint& box = point.carBox.At(vehicle, point.node());
   if (!ForceRelocate) {
-    const Bounds there = vehicle ? BoundsOf(box) : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (SeenByCamera(scene(), there)) return false;
+    const Bounds there = vehicle ? point.carBox.bounds() : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
+    if (SeenBy(camera, there)) return false;
   }
   return BoxIsClear(vehicle, box, point);
 }
@@ -424,11 +447,11 @@ void PathMan::GatherPeople() {
   peopleGathered_ = true;
 }
 
-bool PathMan::BoxIsClear(const Vehicle* vehicle, const Footprint& box, const SceneObject& point) {
+bool PathMan::BoxIsClear(const Vehicle* vehicle, const Footprint& box, WayPoint& point) {
   const auto blocks = [&](const Footprint& there) { return Crowds(box, there) || Overlaps(box, there); };
   // One car in the way is answer enough, and the last one found here is the likeliest. It is asked
   // of the cars the full search below would meet: those on an active object, wrecks left out.
-  WayPoint& marker = Required(point.GetComponent<WayPoint>());
+  WayPoint& marker = point;
   if (const Vehicle* last = marker.blocker.get();
       last && last != vehicle && last->object().activeInHierarchy() && !last->IsDead && blocks(last->footprint()))
     return false;
@@ -447,7 +470,7 @@ bool PathMan::BoxIsClear(const Vehicle* vehicle, const Footprint& box, const Sce
   return true;
 }
 
-float PathMan::RoomAround(const Vehicle* vehicle, const SceneObject& point) {
+float PathMan::RoomAround(const Vehicle* vehicle, const WayPoint& point) {
   GatherVehicles();
   float room = kVehicleFarthest;
   const Vec3 at = point.node().position();
@@ -468,13 +491,21 @@ void PathMan::Tally(SceneObject& target, double& placedAt, bool seenBefore, bool
 }
 
 void PathMan::CountVehicleOverlaps() {
+  // Swept along x: only boxes whose spans across x meet can overlap, so each box is tried against
+  // its neighbours in x order rather than against every other. The spans are a centimetre wider,
+  // so that rounding cannot leave out a pair the exact test calls overlapping.
+  constexpr float kMargin = 0.01f;
   footprints_.clear();
   scene().ForEach<Vehicle>([&](Vehicle& v) {
-    if (!v.IsDead) footprints_.push_back(v.footprint());
+    if (v.IsDead) return;
+    const Footprint& box = v.footprint();
+    const Bounds span = BoundsOf(box);
+    footprints_.push_back({span.min().x - kMargin, span.max().x + kMargin, &box});
   });
+  std::sort(footprints_.begin(), footprints_.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
   for (size_t a = 0; a < footprints_.size(); ++a) {
-    for (size_t b = a + 1; b < footprints_.size(); ++b) {
-      if (!Overlaps(footprints_[a], footprints_[b])) continue;
+    for (size_t b = a + 1; b < footprints_.size() && footprints_[b].from < footprints_[a].to; ++b) {
+      if (!Overlaps(*footprints_[a].box, *footprints_[b].box)) continue;
       ++tally_.vehicleOverlapFrames;
       return;
     }

@@ -9,13 +9,16 @@
 
 #include "platform/scene/component.h"
 #include "population/placement_rules.h"
+#include "population/waypoint_markers.h"
 
 namespace pq {
 
+class Camera;
 class Character;
 class GameManager;
 class PathBuilder;
 class Vehicle;
+class WayPoint;
 
 class PathMan : public Component {
  public:
@@ -63,7 +66,7 @@ class PathMan : public Component {
   // when what it hit moves with a physics body.
   bool CheckObstacle(Ref<Node> Pos);
   // CheckObstacle at a waypoint, remembered on its marker until the world or the waypoint moves.
-  bool ObstacleAt(SceneObject& point);
+  bool ObstacleAt(WayPoint& point);
 
   // A scene must give the manager, below it, a pedestrian path and a vehicle path that have
   // waypoints; what is missing, or empty when nothing is.
@@ -76,17 +79,23 @@ class PathMan : public Component {
 
  private:
   void CreatePerson(bool cop);
-  void CreateVehicle(const TemplateRef& from);
+  // False when no waypoint had room for it.
+  bool CreateVehicle(const TemplateRef& from);
+  // Parks cars for those asked for beyond the `traffic` and `police` cars made at start.
+  void FillVehiclePools(int traffic, int police);
   // The index of the path whose centre is nearest the player within 100 m, never `previous`;
   // 0 when none qualifies. `any` says whether one did.
   int NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previous, bool& any);
   // Where a placement would go: a path index and a waypoint on it; null when nowhere suits.
   struct Spot {
     int path = 0;
-    SceneObject* point = nullptr;
+    WayPoint* point = nullptr;
     int index = 0;
   };
-  Spot ChoosePersonSpot(const SceneObject* target, bool ForceRelocate);
+  // The markers of the waypoints of NpcPaths[path] or VehPaths[path], found once.
+  WaypointMarkers& NpcMarkers(int path);
+  WaypointMarkers& VehMarkers(int path);
+  Spot ChoosePersonSpot(bool ForceRelocate);
   Spot ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate);
   // A forced person placement when path `full` has no free waypoint.
   Spot CrowdedPersonSpot(int full);
@@ -97,20 +106,19 @@ class PathMan : public Component {
   // Vehicles come from the scene's pool: a wreck's copy is taken back for the next car.
   SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled = false);
   // Whether waypoint `point` is free, after letting go of an occupant that has left it.
-  static bool FreeUp(SceneObject& point);
+  static bool FreeUp(WayPoint& point);
 
   // The rules on top of the nearest free waypoint (placement_rules.h).
   // Whether an unforced placement may move `target` now: not seen, and rested since the last.
   bool MayMoveNow(SceneObject& target, double placedAt);
-  // Whether `target` may be put down on `point`: out of the camera's view (unforced placements
-  // only) and, for a vehicle, where its box meets no other vehicle and no person.
-  // A target not made yet (null) is a person, or a vehicle of a small car's size.
-  bool Suits(const SceneObject* target, bool vehicle, const SceneObject& point, bool ForceRelocate);
-  // Suits for a vehicle (null: one not made yet), its box at the waypoint worked out once.
-  bool SuitsVehicle(const Vehicle* vehicle, const SceneObject& point, bool ForceRelocate);
-  bool BoxIsClear(const Vehicle* vehicle, const Footprint& box, const SceneObject& point);
+  // Whether an actor may be put down on `point`: out of `camera`'s view (unforced placements only;
+  // the camera is found once per choice) and, for a vehicle, where its box meets no other vehicle
+  // and no person. A vehicle not made yet (null) is of a small car's size.
+  bool SuitsPerson(const Camera* camera, const WayPoint& point);
+  bool SuitsVehicle(const Camera* camera, const Vehicle* vehicle, WayPoint& point, bool ForceRelocate);
+  bool BoxIsClear(const Vehicle* vehicle, const Footprint& box, WayPoint& point);
   // Metres from `point` to the nearest other vehicle, for spreading vehicles out at start.
-  float RoomAround(const Vehicle* vehicle, const SceneObject& point);
+  float RoomAround(const Vehicle* vehicle, const WayPoint& point);
   // Counts a finished placement; `seenBefore` says whether the camera saw the actor before it.
   void Tally(SceneObject& target, double& placedAt, bool seenBefore, bool forced);
   void CountVehicleOverlaps();
@@ -132,15 +140,21 @@ class PathMan : public Component {
   bool vehiclesGathered_ = false, peopleGathered_ = false;
 
   RelocationTally tally_;
-  std::vector<Footprint> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
+  struct Span {
+    float from, to;        // metres along x
+    const Footprint* box;  // the vehicle's own, valid while nothing moves
+  };
+  std::vector<Span> footprints_;  // this frame's vehicle boxes, kept to allocate nothing
 
   int crowdedTurn_ = 0;     // where the next person goes when every waypoint is taken
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
   struct Reachable {
     float distance;
     int index;
+    WayPoint* point;  // valid within the choice that found it
   };
   std::vector<Reachable> reachable_;  // kept between placements, so a placement allocates nothing
+  std::vector<WaypointMarkers> npcMarkers_, vehMarkers_;  // by path index
 };
 
 }  // namespace pq

@@ -33,15 +33,20 @@ bool Separated(const Footprint& a, const Footprint& b, Vec2 axis) {
   return std::abs(glm::dot(between, axis)) >= Reach(a, axis) + Reach(b, axis);
 }
 
-}  // namespace
-
-Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Quat& rotation) {
-  Vec3 size = kCarSize;
+// The size of the box that stands for a vehicle and the offset of its centre from the node.
+struct CarDimensions {
+  Vec3 size{kCarSize};
   Vec3 offset{0, kCarSize.y / 2, 0};
-  if (vehicle && vehicle->box().shaped) {
-    size = vehicle->box().size;
-    offset = vehicle->box().offset;
-  }
+};
+
+CarDimensions DimensionsOf(const Vehicle* vehicle) {
+  if (!vehicle || !vehicle->box().shaped) return {};
+  return {vehicle->box().size, vehicle->box().offset};
+}
+
+Footprint FootprintOf(const CarDimensions& car, const Vec3& position, const Quat& rotation) {
+  const Vec3 size = car.size;
+  const Vec3 offset = car.offset;
   Footprint f;
   f.center = position + rotation * offset;
   f.right = Flat(rotation * kRight);
@@ -50,6 +55,25 @@ Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Q
   f.bottom = f.center.y - size.y / 2;
   f.top = f.center.y + size.y / 2;
   return f;
+}
+
+}  // namespace
+
+Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Quat& rotation) {
+  return FootprintOf(DimensionsOf(vehicle), position, rotation);
+}
+
+const Footprint& FootprintMemo::At(const Vehicle* vehicle, const Node& node) {
+  const CarDimensions car = DimensionsOf(vehicle);
+  const uint64_t pose = node.poseVersion();
+  if (known_ && pose == pose_ && car.size == size_ && car.offset == offset_) return box_;
+  box_ = FootprintOf(car, node.position(), node.rotation());
+  bounds_ = BoundsOf(box_);
+  known_ = true;
+  pose_ = pose;
+  size_ = car.size;
+  offset_ = car.offset;
+  return box_;
 }
 
 Footprint Grown(Footprint box, float across, float along) {
@@ -118,19 +142,22 @@ bool Overlaps(const Footprint& box, const Upright& person) {
   return glm::dot(gap, gap) < radius * radius;
 }
 
-bool SeenByCamera(Scene& scene, const Bounds& box) {
-  const Camera* camera = Camera::Main(scene);
-  return camera && TestPlanesAABB(camera->FrustumPlanes(), box);
-}
+bool SeenByCamera(Scene& scene, const Bounds& box) { return SeenBy(Camera::Main(scene), box); }
+
+bool SeenBy(const Camera* camera, const Bounds& box) { return camera && TestPlanesAABB(camera->FrustumPlanes(), box); }
 
 Bounds BoundsOf(const Footprint& f) {
   const float x = Reach(f, Vec2(1, 0)), z = Reach(f, Vec2(0, 1));
   return Bounds::FromMinMax(Vec3(f.center.x - x, f.bottom, f.center.z - z), Vec3(f.center.x + x, f.top, f.center.z + z));
 }
 
+Bounds PersonBounds(const Vec3& position) {
+  return Bounds{position + Vec3(0, kPersonHeight / 2, 0), Vec3(kPersonRadius, kPersonHeight / 2, kPersonRadius)};
+}
+
 Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation) {
   if (const Vehicle* vehicle = actor.GetComponent<Vehicle>()) return BoundsOf(VehicleFootprint(vehicle, position, rotation));
-  return Bounds{position + Vec3(0, kPersonHeight / 2, 0), Vec3(kPersonRadius, kPersonHeight / 2, kPersonRadius)};
+  return PersonBounds(position);
 }
 
 }  // namespace pq

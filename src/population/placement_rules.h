@@ -44,6 +44,21 @@ struct Footprint {
 // A vehicle's box as it would stand at `position` facing `rotation`: the box shape on its own
 // object (the whole car), or a small car's size when it has none or is not made yet (null).
 Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Quat& rotation);
+// A vehicle's footprint at a node that seldom moves (a waypoint), kept for the last box size asked
+// about there until the node moves: cars left behind try the same waypoints frame after frame.
+class FootprintMemo {
+ public:
+  // VehicleFootprint(vehicle, node's position, node's rotation), and the bounds round it.
+  const Footprint& At(const Vehicle* vehicle, const Node& node);
+  const Bounds& bounds() const { return bounds_; }  // of the last At
+
+ private:
+  bool known_ = false;
+  uint64_t pose_ = 0;
+  Vec3 size_{0}, offset_{0};
+  Footprint box_;
+  Bounds bounds_;
+};
 // The same box with `across` and `along` metres more on every side.
 Footprint Grown(Footprint box, float across, float along);
 // Whether two boxes share any volume; touching faces do not count.
@@ -68,9 +83,13 @@ bool FarApart(const Footprint& box, const Upright& person);
 
 // Whether the main camera's view holds any of `box`; no camera sees nothing.
 bool SeenByCamera(Scene& scene, const Bounds& box);
+// The same for a camera found once for many questions (Camera::Main); null sees nothing.
+bool SeenBy(const Camera* camera, const Bounds& box);
 
 // The upright box that holds a footprint, turned as it may be.
 Bounds BoundsOf(const Footprint& box);
+// The box a person fills, were its node at `position`.
+Bounds PersonBounds(const Vec3& position);
 // The box a person or vehicle fills, were its node at `position` facing `rotation`.
 Bounds ActorBounds(const SceneObject& actor, const Vec3& position, const Quat& rotation);
 

@@ -3,6 +3,7 @@
 
 #include "platform/scene/component.h"
 #include "population/obstacle_memo.h"
+#include "population/placement_rules.h"
 
 namespace pq {
 
@@ -22,6 +23,8 @@ class WayPoint : public Component {
   // behind ask about the same waypoints frame after frame, and the same car mostly still stands
   // in the way. Run-time only, like the probe.
   Ref<Vehicle> blocker;
+  // The box a car would have put down here, for the last car size asked; run-time only.
+  FootprintMemo carBox;
 
   static void Reflect(TypeBuilder<WayPoint>& t) { t.Field("TheUser", &WayPoint::TheUser); }
 };

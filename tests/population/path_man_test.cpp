@@ -394,7 +394,7 @@ TEST_F(Placement, ARememberedObstacleProbeAnswersAsAFreshOneAfterEveryKindOfChan
     SCOPED_TRACE(c.change);
     c.make();
     EXPECT_EQ(man().CheckObstacle(Ref<Node>(&point.node())), c.expected);
-    EXPECT_EQ(man().ObstacleAt(point), c.expected);
+    EXPECT_EQ(man().ObstacleAt(Required(point.GetComponent<WayPoint>())), c.expected);
   }
 }
 

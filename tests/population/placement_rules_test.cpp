@@ -188,7 +188,22 @@ TEST(PopulationStart, TwoCarsPutIntoEachOtherCountOneOverlapFrameEachFrameTillTh
   b.node().SetPosition({200, 0.1f, 205});
   w.Step(3);
   EXPECT_EQ(w.hub().pathMan->relocations().vehicleOverlapFrames, 3);
-  (void)a;
+  // Side by side across x, either way round, and a third car far off between them in x order.
+  SceneObject& c = w.scene().Instantiate(car, {201, 0.1f, 400}, kIdentityRotation);
+  struct Case {
+    Vec3 b;
+    int64_t counted;  // frames counted over two steps
+  };
+  int64_t before = w.hub().pathMan->relocations().vehicleOverlapFrames;
+  for (auto [at, counted] : {Case{{201.5f, 0.1f, 200}, 2}, Case{{198.5f, 0.1f, 201}, 2}, Case{{202.5f, 0.1f, 200}, 0},
+                             Case{{197.5f, 0.1f, 200}, 0}}) {
+    b.node().SetPosition(at);
+    w.Step(2);
+    const int64_t now = w.hub().pathMan->relocations().vehicleOverlapFrames;
+    EXPECT_EQ(now - before, counted) << at.x;
+    before = now;
+  }
+  (void)a, (void)c;
 }
 
 TEST(PopulationStart, APathWithoutWaypointsIsNamedInOneWarningAndNobodyIsPlacedOnIt) {

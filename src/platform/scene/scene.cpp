@@ -224,12 +224,42 @@ SceneObject& Scene::Instantiate(const TemplateRef& source, Node* parent) { retur
 SceneObject& Scene::InstantiatePooled(const TemplateRef& source, const Vec3& position, const Quat& rotation) {
   const Template& from = Target(source);
   if (SceneObject* copy = TakeParked(from)) {
-    Revive(*copy, from.root(), position, rotation);
+    Revive(*copy, from.root(), nullptr, position, rotation);
     return *copy;
   }
   SceneObject& copy = Instantiate(from, position, rotation);
   copy.pooledFrom_ = &from;
   return copy;
+}
+
+SceneObject& Scene::InstantiatePooled(const TemplateRef& source, Node& parent) {
+  const Template& from = Target(source);
+  const Node& pose = from.root().node_;
+  if (SceneObject* copy = TakeParked(from)) {
+    Revive(*copy, from.root(), &parent, pose.localPosition(), pose.localRotation());
+    return *copy;
+  }
+  SceneObject& copy = Instantiate(from, &parent);
+  copy.pooledFrom_ = &from;
+  return copy;
+}
+
+void Scene::FillPool(const TemplateRef& source, size_t count) {
+  const Template& from = Target(source);
+  std::vector<Ref<SceneObject>>& parked = parked_[&from];
+  // Room for every copy parked here later as well, so that parking one never grows the list.
+  parked.reserve(parked.size() + 2 * count);
+  const Node& pose = from.root().node();
+  // All made before any is parked: what each copy's parts took from the engine's kept blocks and
+  // spare proxies goes back there as its own, rather than one copy's worth handed on and on.
+  std::vector<SceneObject*> made;
+  made.reserve(count > parked.size() ? count - parked.size() : 0);
+  while (parked.size() + made.size() < count) {
+    SceneObject& copy = Instantiate(from, pose.localPosition(), pose.localRotation());
+    copy.pooledFrom_ = &from;
+    made.push_back(&copy);
+  }
+  for (SceneObject* copy : made) Park(*copy);
 }
 
 // --- pooled copies between lives -----------------------------------------------------------------
@@ -276,6 +306,26 @@ void Scene::DestroyOrPark(SceneObject& object) {
 void Scene::Park(SceneObject& object) {
   // Switched off as any deactivation does it: hooks told, routines stopped, shapes out of the world.
   object.SetActive(false);
+  // Pooled copies put inside this one (a person's skin, its gun) go back to pools of their own,
+  // deepest first, so that this one is again made of its template's parts.
+  std::vector<SceneObject*>& nested = nestedKept_;
+  nested.clear();
+  ForEachInSubtree(object.node_, [&](Node& n) {
+    if (&n != &object.node_ && n.object().pooledFrom_) nested.push_back(&n.object());
+    return true;
+  });
+  for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
+    Node& part = (*it)->node_;
+    std::erase(part.parent_->children_, &part);
+    part.parent_ = nullptr;
+    part.MarkWorldDirty();
+    ParkAlone(**it);
+  }
+  ParkAlone(object);
+}
+
+void Scene::ParkAlone(SceneObject& object) {
+  object.SetActive(false);
   std::erase(roots_, &object.node_);
   MarkParked(object, true);
   // As a freed object's would, every Ref to the last life reads as unset from here on: delayed
@@ -298,7 +348,8 @@ SceneObject* Scene::TakeParked(const Template& source) {
   return nullptr;
 }
 
-void Scene::Revive(SceneObject& copy, const SceneObject& source, const Vec3& position, const Quat& rotation) {
+void Scene::Revive(SceneObject& copy, const SceneObject& source, Node* parent, const Vec3& position,
+                   const Quat& rotation) {
   reviveMap_.Clear();
   WalkSideBySide(source.node_, copy.node_, [this](const SceneObject& from, const SceneObject& to) {
     reviveMap_.Map(from.handle(), to.handle());
@@ -337,9 +388,16 @@ void Scene::Revive(SceneObject& copy, const SceneObject& source, const Vec3& pos
     return true;
   });
   MarkParked(copy, false);
-  roots_.push_back(&copy.node_);
-  copy.node_.SetPosition(position);
-  copy.node_.SetRotation(rotation);
+  if (parent) {
+    copy.node_.parent_ = parent;
+    parent->children_.push_back(&copy.node_);
+    copy.node_.SetLocalPosition(position);
+    copy.node_.SetLocalRotation(rotation);
+  } else {
+    roots_.push_back(&copy.node_);
+    copy.node_.SetPosition(position);
+    copy.node_.SetRotation(rotation);
+  }
   copy.SetActive(source.activeSelf_);
 }
 

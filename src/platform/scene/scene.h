@@ -79,6 +79,14 @@ class Scene {
   // so only templates whose components keep nothing of a life outside their fields belong here.
   // A copy whose parts changed (components or children added or removed) is freed, not reused.
   SceneObject& InstantiatePooled(const TemplateRef& source, const Vec3& position, const Quat& rotation);
+  // The same under `parent`, keeping the template's local pose: a part such as a person's skin.
+  // It goes back to its pool when it is destroyed after being taken off (a root again), or when
+  // the pooled copy it is inside is parked; inside anything else that is freed, it is freed too.
+  SceneObject& InstantiatePooled(const TemplateRef& source, Node& parent);
+  // Makes copies of the template as InstantiatePooled does and parks them at once, until `count`
+  // wait in its pool, with room kept for as many more: the lives taken later allocate nothing.
+  // Each copy is created (OnCreate, OnEnable, OnDisable run) and never starts in this life.
+  void FillPool(const TemplateRef& source, size_t count);
 
   // Destruction takes effect at the end of the frame (or `seconds` of game time later); Refs stay
   // set until then. DestroyNow is for editing commands.
@@ -143,8 +151,11 @@ class Scene {
   static bool SameParts(const SceneObject& copy, const SceneObject& source);
   void DestroyOrPark(SceneObject& object);
   void Park(SceneObject& object);
+  // Park without looking for pooled copies inside.
+  void ParkAlone(SceneObject& object);
   SceneObject* TakeParked(const Template& source);
-  void Revive(SceneObject& copy, const SceneObject& source, const Vec3& position, const Quat& rotation);
+  // Under `parent` (null: a root), at that local (or, as a root, world) pose.
+  void Revive(SceneObject& copy, const SceneObject& source, Node* parent, const Vec3& position, const Quat& rotation);
   void MarkParked(SceneObject& object, bool parked);
   void RenewHandles(SceneObject& object);
 
@@ -153,6 +164,7 @@ class Scene {
   // Kept between destructions so that destroying an object allocates nothing; a destruction inside
   // another's finds it taken and makes its own.
   std::vector<SceneObject*> subtreeKept_;
+  std::vector<SceneObject*> nestedKept_;  // Park's list of pooled copies inside, kept to allocate nothing
   std::vector<Node*> roots_;
   ComponentList frameList_{0};
   ComponentList ikList_{1};

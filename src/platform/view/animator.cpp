@@ -181,6 +181,22 @@ std::string_view JointName(Joint joint) {
 
 // --- states and parameters -----------------------------------------------------------------------
 
+void Animator::OnReuse() {
+  stateTime_ = 0;
+  clock_ = 0;
+  gaitV_ = 0;
+  gaitPhase_ = 0;
+  // Kept rather than cleared, so reuse allocates nothing: a parameter never set reads 0 as well.
+  for (auto& [name, value] : floats_) value = 0;
+  ik_ = {};
+  ikChanged_ = false;
+  baseInputs_ = {};
+  ikInputs_ = {};
+  base_ = {};
+  pose_ = {};
+  baseMade_ = poseMade_ = true;
+}
+
 void Animator::OnEnable() {
   if (defaultState == kMoveState || defaultState == kDeadBackFlyState) {
     Enter(defaultState);

@@ -97,6 +97,8 @@ class Animator : public Component {
 
   // When it comes to life: the default state, from time 0.
   void OnEnable() override;
+  // Taken back from a pool: the clock, stride, parameters and limbs of a new animator.
+  void OnReuse() override;
 
   static void Reflect(TypeBuilder<Animator>& t);
 

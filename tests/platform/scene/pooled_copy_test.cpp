@@ -90,6 +90,30 @@ TEST(PooledCopy, ADestroyedCopyIsGoneToTheGameAndTheNextCopyIsItAgainAsTheTempla
   EXPECT_EQ(life.reuses, 1);
 }
 
+TEST(PooledCopy, AFilledPoolWaitsOutOfTheGameAndItsCopiesStartAsFreshOnesWhenTaken) {
+  TestWorld w;
+  Pooled pool(w);
+  const size_t emptyScene = w.scene().objectCount();
+  const size_t roots = w.scene().roots().size();
+  w.scene().FillPool(pool.source, 3);
+  w.scene().FillPool(pool.source, 2);  // already waiting: nothing more is made
+  w.Step();
+  EXPECT_EQ(w.scene().parkedCount(), 6u);  // three copies of two parts
+  EXPECT_EQ(w.scene().objectCount(), emptyScene);
+  EXPECT_EQ(w.scene().roots().size(), roots);
+  EXPECT_TRUE(w.scene().FindAll<LifeCounter>().empty());
+
+  SceneObject& taken = pool.Make(w, {4, 0, 0});
+  EXPECT_EQ(w.scene().parkedCount(), 4u);
+  w.Step();
+  const LifeCounter& life = Required(taken.GetComponent<LifeCounter>());
+  EXPECT_EQ(life.creates, 1);
+  EXPECT_EQ(life.starts, 1);  // its first start: the filling made it and parked it unstarted
+  EXPECT_EQ(life.reuses, 1);
+  EXPECT_EQ(Required(taken.GetComponent<Probe>()).other.get(), &PartOf(taken));
+  EXPECT_EQ(taken.node().position(), Vec3(4, 0, 0));
+}
+
 TEST(PooledCopy, ADelayedDestructionOfOneLifeDoesNotEndTheNext) {
   TestWorld w;
   Pooled pool(w);
