@@ -166,15 +166,16 @@ SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot, bool po
 
 Vec3 PathMan::ThePos() { return TheMan->TheP->node().position(); }
 
-WaypointMarkers& PathMan::NpcMarkers(int path) {
-  if (npcMarkers_.size() < NpcPaths.size()) npcMarkers_.resize(NpcPaths.size());
-  return npcMarkers_[size_t(path)];
+namespace {
+// The markers kept for path `path` of `paths`, the list grown to the paths there are.
+WaypointMarkers& MarkersOfPath(std::vector<WaypointMarkers>& kept, size_t paths, int path) {
+  if (kept.size() < paths) kept.resize(paths);
+  return kept[size_t(path)];
 }
+}  // namespace
 
-WaypointMarkers& PathMan::VehMarkers(int path) {
-  if (vehMarkers_.size() < VehPaths.size()) vehMarkers_.resize(VehPaths.size());
-  return vehMarkers_[size_t(path)];
-}
+WaypointMarkers& PathMan::NpcMarkers(int path) { return MarkersOfPath(npcMarkers_, NpcPaths.size(), path); }
+WaypointMarkers& PathMan::VehMarkers(int path) { return MarkersOfPath(vehMarkers_, VehPaths.size(), path); }
 
 bool PathMan::FreeUp(WayPoint& point) {
   // The occupant looked up once: every placement asks this of every waypoint on the path.

@@ -194,15 +194,17 @@ void Backend::UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, con
   if (SameVolume(bounds, before)) return;
   PairFinder finder(*broadphase_);
   const uint64_t epoch = restingEpoch();
-  if ((kept.epoch != epoch || !kept.box.Contain(bounds)) && room) {
+  bool keptHolds = kept.epoch == epoch && kept.box.Contain(bounds);
+  if (!keptHolds && room) {
     kept.box = btDbvtVolume::FromMM(bounds.Mins() - *room, bounds.Maxs() + *room);
     kept.epoch = epoch;
     kept.layer = -1;  // read for no character's layer
     kept.Clear();
     WalkTree(broadphase_->m_sets[1], kept.box, kept.leaves, walkStack_, false,
              [](const NearLeaf&) { return NearLeaf::Form::General; });
+    keptHolds = true;
   }
-  if (kept.epoch == epoch && kept.box.Contain(bounds)) {
+  if (keptHolds) {
     for (const NearLeaf& leaf : kept.leaves) {
       if (!Intersect(leaf.bounds, bounds)) continue;
       finder.Process(leaf.node, proxy->leaf);
