@@ -781,12 +781,28 @@ void Backend::WriteBack() {
   }
 }
 
+namespace {
+// Bullet keeps at most four points a manifold, so the lists below never hold more than four
+// entries a manifold (and the swept hits). Made for that many and half again at once: they grow
+// when the manifolds pass their high-water mark, not at each new peak of points in a busy street.
+template <class T>
+void ReserveFor(std::vector<T>& list, size_t entries) {
+  if (list.capacity() < entries) list.reserve(entries + entries / 2);
+}
+}  // namespace
+
 void Backend::CollectEvents() {
   begins_.clear();
   triggers_.clear();
   nextTouching_.clear();
   near_.clear();
   const int manifolds = dispatcher_->getNumManifolds();
+  const size_t most = 4 * size_t(manifolds) + swept_.size();
+  ReserveFor(begins_, most);
+  ReserveFor(triggers_, most);
+  ReserveFor(nextTouching_, most);
+  ReserveFor(touching_, most);  // swapped with nextTouching_ below
+  ReserveFor(near_, most);
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold& m = *dispatcher_->getManifoldByIndexInternal(i);
     for (int j = 0; j < m.getNumContacts(); ++j) {
