@@ -152,14 +152,19 @@ Backend::~Backend() {
   for (auto& s : shapes_) RemoveObject(*s);
 }
 
-uint64_t Backend::restingEpoch() {
+void Backend::CatchUpResting() {
   const btDbvt& tree = broadphase_->m_sets[1];
-  const RestingMark now{tree.m_root, tree.m_leaves, tree.m_opath};
-  if (now != restingSeen_) {
-    restingSeen_ = now;
-    ++restingEpoch_;
-  }
-  return restingEpoch_;
+  if (RestingMark{tree.m_root, tree.m_leaves, tree.m_opath} != restingSeen_) CompareResting();
+}
+
+void Backend::CompareResting() {
+  const btDbvt& tree = broadphase_->m_sets[1];
+  restingSeen_ = {tree.m_root, tree.m_leaves, tree.m_opath};
+  restingChanges_.Compare(tree, [](const btDbvtNode* leaf) -> RestingPlace* {
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+    ObjectTag* tag = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return tag ? &tag->restingPlace : nullptr;
+  });
 }
 
 namespace {
@@ -193,11 +198,10 @@ void Backend::UpdateBounds(btCollisionObject& o, RestingNeighbourhood& kept, con
   const btDbvtVolume& bounds = proxy->leaf->volume;
   if (SameVolume(bounds, before)) return;
   PairFinder finder(*broadphase_);
-  const uint64_t epoch = restingEpoch();
-  bool keptHolds = kept.epoch == epoch && kept.box.Contain(bounds);
+  bool keptHolds = kept.box.Contain(bounds) && RestingHolds(kept.box, kept.epoch);
   if (!keptHolds && room) {
     kept.box = btDbvtVolume::FromMM(bounds.Mins() - *room, bounds.Maxs() + *room);
-    kept.epoch = epoch;
+    kept.epoch = restingNow();
     kept.layer = -1;  // read for no character's layer
     kept.Clear();
     WalkTree(broadphase_->m_sets[1], kept.box, kept.leaves, walkStack_, false,
@@ -605,9 +609,9 @@ void Backend::Step(float dt) {
   SweepFastBodies(dt);
   world_->stepSimulation(dt, 0, dt);
   // Leaves join the resting tree only inside the step, which then rebalances it for a while:
-  // whatever the counts say, it changed.
-  if (broadphase_->m_fixedleft > 0) ++restingEpoch_;
-  restingEpoch();
+  // whatever the counts say, it may have changed.
+  if (broadphase_->m_fixedleft > 0) CompareResting();
+  else CatchUpResting();
   WriteBack();
   CollectEvents();
   NoteChange();  // what the handlers below do to the world counts on its own

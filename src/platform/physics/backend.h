@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/physics.h"
+#include "platform/physics/resting_changes.h"
 #include "platform/scene/ref.h"
 
 namespace pq::physics_detail {
@@ -28,6 +29,7 @@ struct ObjectTag {
   int layer = 0;
   ShapeProxy* shape = nullptr;  // for objects made of one shape
   BodyProxy* body = nullptr;    // for bodies (and triggers riding on one)
+  RestingPlace restingPlace;    // its leaf's place in the resting tree, see RestingChanges
 };
 
 // An upright capsule as the mover's sweep sees it: the segment between its caps' centres, and its
@@ -61,9 +63,9 @@ struct NearLeaf {
 };
 
 // What a character (or a car) meets of Bullet's tree of resting objects (the static city, sleeping
-// bodies) in a box round where it goes, in the order a walk of that tree meets it. Kept while the
-// tree stays as it was and the character inside the box: the city does not move, so most Moves and
-// pair searches walk only the tree of moving objects.
+// bodies, people standing still) in a box round where it goes, in the order a walk of that tree
+// meets it. Kept while nothing in the tree changes within the box and the character stays inside
+// it: the city does not move, so most Moves and pair searches walk only the tree of moving objects.
 struct RestingNeighbourhood {
   // Room for what a busy street holds round one character, made once: the neighbourhood is read
   // again every second or so, and one growing step by step would allocate now and then all game.
@@ -74,7 +76,7 @@ struct RestingNeighbourhood {
   }
   std::vector<NearLeaf> leaves;
   btDbvtVolume box = btDbvtVolume::FromMM(btVector3(0, 0, 0), btVector3(0, 0, 0));
-  uint64_t epoch = 0;  // Backend::restingEpoch() it was read at; 0: never read
+  uint64_t epoch = 0;  // Backend::restingNow() it was read at; 0: never read
   int layer = -1;      // the character's layer it was read for: what passes depends on it
 };
 
@@ -240,7 +242,7 @@ class Backend {
   void Step(float dt);
   void SetLayerCollision(int a, int b, bool on) {
     layers_.Set(a, b, on);
-    ++restingEpoch_;
+    restingChanges_.MarkAll();  // what a kept neighbourhood let pass may not pass now
   }
   bool LayersCollide(int a, int b) const { return layers_.Collides(a, b); }
   void SetGravity(const Vec3& g);
@@ -253,9 +255,17 @@ class Backend {
   int shapeCount() const;
   int bodyCount() const { return int(bodies_.size()); }
   uint64_t changeCount() const { return changes_; }
-  // Changes whenever Bullet's tree of resting objects may have changed since it was last asked:
-  // a leaf joining or leaving it, its rebalancing, or the layer matrix saying what passes. Never 0.
-  uint64_t restingEpoch();
+  // The stamp a neighbourhood read of the resting tree now carries, and whether one read at stamp
+  // `since` for `box` still holds: no leaf meeting the box joined, left or changed place in the
+  // tree since, and the layer matrix stayed as it was.
+  uint64_t restingNow() {
+    CatchUpResting();
+    return restingChanges_.now();
+  }
+  bool RestingHolds(const btDbvtVolume& box, uint64_t since) {
+    CatchUpResting();
+    return !restingChanges_.ChangedSince(box, since);
+  }
   void NoteChange() { ++changes_; }
 
   // --- the mover (capsule_mover.cpp) ---
@@ -323,8 +333,11 @@ class Backend {
 
   Engine& engine_;
   uint64_t changes_ = 0;  // see PhysicsWorld::changeCount
-  // See restingEpoch: the tree as last seen. Bullet's tree changes only by leaves joining or
-  // leaving it (its leaf count) and by rebalancing (its optimisation path).
+  // Compares the resting tree with its last comparison when it may have changed since.
+  void CatchUpResting();
+  void CompareResting();
+  // The resting tree as last compared. Outside a step it changes only by leaves leaving it (its
+  // leaf count); in a step also by leaves joining it and by rebalancing (its optimisation path).
   struct RestingMark {
     const btDbvtNode* root = nullptr;
     int leaves = 0;
@@ -332,7 +345,7 @@ class Backend {
     friend bool operator==(const RestingMark&, const RestingMark&) = default;
   };
   RestingMark restingSeen_;
-  uint64_t restingEpoch_ = 1;
+  RestingChanges restingChanges_;
   LayerMatrix layers_;
   Filter filter_{*this};
   Vec3 gravity_ = kDefaultGravity;

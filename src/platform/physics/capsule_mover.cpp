@@ -332,14 +332,13 @@ class Neighbourhood {
     // Passable leaves stay: the pair search after the Move meets them too.
     Walk(backend_.broadphase().m_sets[0], box_, scratch_.near, false);
     moving_ = scratch_.near.size();
-    const uint64_t epoch = backend_.restingEpoch();
     const int layer = TagOf(&self_)->layer;
-    if (resting_.epoch != epoch || resting_.layer != layer || !resting_.box.Contain(box_)) {
+    if (resting_.layer != layer || !resting_.box.Contain(box_) || !backend_.RestingHolds(resting_.box, resting_.epoch)) {
       // Room to walk for a second or more before it must be read again; a larger box would make
       // every Move sort through more of the city.
       const btVector3 pad = kWalkingRoom;
       resting_.box = btDbvtVolume::FromMM(lo - pad, hi + pad);
-      resting_.epoch = epoch;
+      resting_.epoch = backend_.restingNow();
       resting_.layer = layer;
       resting_.Clear();
       Walk(backend_.broadphase().m_sets[1], resting_.box, resting_.leaves, false);

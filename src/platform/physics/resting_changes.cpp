@@ -1,0 +1,64 @@
+#include "platform/physics/resting_changes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pq::physics_detail {
+
+namespace {
+// The cells a span covers, clamped far beyond any city so that the arithmetic stays in range.
+int CellOf(float metres, float cell) {
+  constexpr float kFar = 1e6f;
+  return int(std::floor(std::clamp(metres, -kFar, kFar) / cell));
+}
+size_t Slot(int x, int z, size_t cells) {
+  const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(z) * 19349663u;
+  return h % cells;
+}
+}  // namespace
+
+bool RestingChanges::ChangedSince(const btDbvtVolume& box, uint64_t since) const {
+  if (since == 0 || everywhere_ > since) return true;
+  const int x0 = CellOf(box.Mins().x(), kCell), x1 = CellOf(box.Maxs().x(), kCell);
+  const int z0 = CellOf(box.Mins().z(), kCell), z1 = CellOf(box.Maxs().z(), kCell);
+  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMostCellsMarked) return true;
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z)
+      if (stamps_[Slot(x, z, kCells)] > since) return true;
+  return false;
+}
+
+void RestingChanges::Mark(const btDbvtVolume& bounds) {
+  const int x0 = CellOf(bounds.Mins().x(), kCell), x1 = CellOf(bounds.Maxs().x(), kCell);
+  const int z0 = CellOf(bounds.Mins().z(), kCell), z1 = CellOf(bounds.Maxs().z(), kCell);
+  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMostCellsMarked) {
+    MarkAll();
+    return;
+  }
+  const uint64_t stamp = ++clock_;
+  for (int x = x0; x <= x1; ++x)
+    for (int z = z0; z <= z1; ++z) stamps_[Slot(x, z, kCells)] = stamp;
+}
+
+// The leaves found again keep their place when they lie on one longest run whose old places
+// increase; the rest of them, and every new leaf, changed place.
+void RestingChanges::MarkMoved() {
+  const size_t n = next_.size();
+  tails_.clear();   // tails_[k]: the leaf ending the best run of length k + 1 found so far
+  before_.assign(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    const int old = oldIndex_[i];
+    if (old < 0) continue;
+    const auto at = std::lower_bound(tails_.begin(), tails_.end(), old,
+                                     [this](int leaf, int value) { return oldIndex_[leaf] < value; });
+    if (at != tails_.begin()) before_[i] = *(at - 1);
+    if (at == tails_.end()) tails_.push_back(int(i));
+    else *at = int(i);
+  }
+  inRun_.assign(n, 0);
+  for (int i = tails_.empty() ? -1 : tails_.back(); i >= 0; i = before_[i]) inRun_[i] = 1;
+  for (size_t i = 0; i < n; ++i)
+    if (!inRun_[i]) Mark(next_[i].bounds);
+}
+
+}  // namespace pq::physics_detail
