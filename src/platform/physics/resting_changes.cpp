@@ -17,8 +17,8 @@ size_t Slot(int x, int z, size_t cells) {
 }
 }  // namespace
 
-bool RestingChanges::ChangedSince(const btDbvtVolume& box, uint64_t since) const {
-  if (since == 0 || everywhere_ > since) return true;
+bool RestingChanges::ChangedInCells(const btDbvtVolume& box, uint64_t since) const {
+  if (everywhere_ > since) return true;
   const int x0 = CellOf(box.Mins().x(), kCell), x1 = CellOf(box.Maxs().x(), kCell);
   const int z0 = CellOf(box.Mins().z(), kCell), z1 = CellOf(box.Maxs().z(), kCell);
   if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMostCellsMarked) return true;

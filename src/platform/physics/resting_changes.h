@@ -35,7 +35,9 @@ class RestingChanges {
   // The stamp a neighbourhood read now carries; never 0.
   uint64_t now() const { return clock_; }
   // Whether anything in the cells of `box` changed after stamp `since` (0: never read).
-  bool ChangedSince(const btDbvtVolume& box, uint64_t since) const;
+  bool ChangedSince(const btDbvtVolume& box, uint64_t since) const {
+    return since == 0 || (since != clock_ && ChangedInCells(box, since));
+  }
   void Mark(const btDbvtVolume& bounds);
   void MarkAll() { everywhere_ = ++clock_; }
 
@@ -50,6 +52,7 @@ class RestingChanges {
     const void* proxy = nullptr;
     btDbvtVolume bounds;
   };
+  bool ChangedInCells(const btDbvtVolume& box, uint64_t since) const;
   void MarkMoved();
 
   static constexpr float kCell = 4;        // metres a side
@@ -61,6 +64,7 @@ class RestingChanges {
   uint64_t comparison_ = 0;
   std::vector<Leaf> order_, next_;
   std::vector<int> oldIndex_;   // per leaf of next_: its place in order_, or -1 when new there
+  bool inOrder_ = true;         // every leaf of next_ was found again, in its old order
   std::vector<uint8_t> kept_;   // per leaf of order_: found again
   std::vector<int> tails_, before_;  // the longest increasing run's working lists
   std::vector<uint8_t> inRun_;
@@ -72,6 +76,7 @@ void RestingChanges::Compare(const btDbvt& tree, Slot&& slot) {
   ++comparison_;
   next_.clear();
   oldIndex_.clear();
+  inOrder_ = true;
   kept_.assign(order_.size(), 0);
   stack_.clear();
   if (tree.m_root) stack_.push_back(tree.m_root);
@@ -97,10 +102,11 @@ void RestingChanges::Compare(const btDbvt& tree, Slot&& slot) {
     }
     if (place) *place = {comparison_, uint32_t(next_.size())};
     else MarkAll();  // a leaf that carries no place cannot be followed
+    inOrder_ = inOrder_ && old >= 0 && (oldIndex_.empty() || old > oldIndex_.back());
     next_.push_back({node, proxy, node->volume});
     oldIndex_.push_back(old);
   }
-  MarkMoved();
+  if (!inOrder_) MarkMoved();
   for (size_t i = 0; i < order_.size(); ++i)
     if (!kept_[i]) Mark(order_[i].bounds);
   std::swap(order_, next_);
