@@ -659,13 +659,19 @@ void Backend::SyncShape(ShapeProxy& p) {
   const Node& n = s.node();
   const ShapeGeometry unscaled = s.geometry();
   const uint64_t pose = n.poseVersion();  // a walk up the ancestors: read once
+  const bool trigger = s.isTrigger && !p.controller;
+  // Not moved, resized, turned into a trigger or put on another layer since the last step: what
+  // nearly all of the resting city is at every step. (Its Bullet shape was made from its scaled
+  // geometry then, which is the same now.)
+  if (pose == p.seenPose && pose == p.scaledAtPose && unscaled == p.scaledFor && trigger == p.trigger &&
+      (!p.object || s.object().layer() == p.tag.layer))
+    return;
   if (pose != p.scaledAtPose || unscaled != p.scaledFor) {
     p.scaled = Scaled(unscaled, n.lossyScale());
     p.scaledFor = unscaled;
     p.scaledAtPose = pose;
   }
   const ShapeGeometry g = p.scaled;
-  const bool trigger = s.isTrigger && !p.controller;
   const bool moved = pose != p.seenPose;
   const bool rehome = trigger != p.trigger || (moved && !p.controller && NearestBody(s) != p.body);
   if (g != p.built) {
