@@ -367,15 +367,19 @@ class Neighbourhood {
       signs[i] = inverse[i] < 0;
     }
     const btScalar reach = direction.dot(along);
-    const btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
+    // Whatever the ray test lets through meets the box the sweep passes through: a plain box test,
+    // a centimetre wider than any rounding of the ray test, turns most leaves away first.
+    const btVector3 spare(0.01f, 0.01f, 0.01f);
+    const btDbvtVolume swept = btDbvtVolume::FromMM(lo + castLo - spare, hi + castHi + spare);
     for (const NearLeaf& leaf : scratch_.near) {
       if (result.m_closestHitFraction == 0) break;  // Bullet asks no further once a hit is at the start
-      if (leaf.form == Form::Passable) continue;
+      if (leaf.form == Form::Passable || !Intersect(leaf.bounds, swept)) continue;
       const btVector3 bounds[2] = {leaf.bounds.Mins() - castHi, leaf.bounds.Maxs() - castLo};
       btScalar enter = 1;
       if (!btRayAabb2(from, inverse, signs, bounds, enter, 0, reach)) continue;
       if (result.Answered(*leaf.object, leaf.form, leaf.capsule, leaf.box)) continue;
       auto* o = const_cast<btCollisionObject*>(leaf.object);
+      const btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
       btCollisionWorld::objectQuerySingle(&shape, start, end, o, o->getCollisionShape(), o->getWorldTransform(), result, 0);
     }
     return true;
