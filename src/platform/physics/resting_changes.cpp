@@ -1,7 +1,6 @@
 #include "platform/physics/resting_changes.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace pq::physics_detail {
 
@@ -9,7 +8,10 @@ namespace {
 // The cells a span covers, clamped far beyond any city so that the arithmetic stays in range.
 int CellOf(float metres, float cell) {
   constexpr float kFar = 1e6f;
-  return int(std::floor(std::clamp(metres, -kFar, kFar) / cell));
+  if (!(metres == metres)) return 0;  // NaN bounds meet nothing: any cell will do
+  const float at = std::clamp(metres, -kFar, kFar) / cell;
+  const int toward0 = int(at);
+  return float(toward0) > at ? toward0 - 1 : toward0;  // the floor, without a library call
 }
 size_t Slot(int x, int z, size_t cells) {
   const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(z) * 19349663u;
