@@ -312,8 +312,17 @@ class Neighbourhood {
  public:
   Neighbourhood(Backend& backend, const btCollisionObject& self, MoveScratch& scratch, RestingNeighbourhood& resting)
       : backend_(backend), self_(self), scratch_(scratch), resting_(resting) {
-    btVector3 lo;
-    self.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, extent_);
+    const btCollisionShape& shape = *self.getCollisionShape();
+    if (shape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+      // What Bullet's bounds of an unturned upright capsule come to, without the general turn.
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      const btScalar r = capsule.getRadius();
+      extent_ = btVector3(r, r, r);
+      extent_[capsule.getUpAxis()] = r + capsule.getHalfHeight();
+    } else {
+      btVector3 lo;
+      shape.getAabb(btTransform::getIdentity(), lo, extent_);
+    }
   }
 
   // The bounds Bullet gives the moving shape, unturned, at `origin`: the shape stays upright, so
