@@ -41,8 +41,9 @@ class RestingChanges {
   void Mark(const btDbvtVolume& bounds);
   void MarkAll() { everywhere_ = ++clock_; }
 
-  // Compares the tree's leaves with the last comparison and marks where they differ. `rank` finds
-  // the RestingPlace a leaf's collision object carries, null for one that carries none.
+  // Compares the tree's leaves with the last comparison and marks where they differ. `slot` gives
+  // the RestingPlace a leaf's collision object carries, null for one that carries none (which
+  // marks everywhere: such a leaf cannot be followed).
   template <class Slot>
   void Compare(const btDbvt& tree, Slot&& slot);
 
@@ -57,7 +58,7 @@ class RestingChanges {
 
   static constexpr float kCell = 4;        // metres a side
   static constexpr size_t kCells = 4096;   // cells share stamps beyond this: they only mark more
-  static constexpr int kMostCellsMarked = 256;  // bounds wider than this mark everywhere
+  static constexpr int kMostCellsMarked = 256;  // bounds over more cells than this mark everywhere
   std::array<uint64_t, kCells> stamps_{};
   uint64_t everywhere_ = 0;
   uint64_t clock_ = 1;
