@@ -23,7 +23,10 @@ uniform vec3 uSunColor;
 uniform vec3 uFogColor;
 uniform vec3 uEye;
 uniform vec3 uFogShape;  // start in metres, density per metre times sqrt(log2(e)): fog = 1 - exp2(-d²)
-out vec3 vFromEye;
+// For a wide piece's fog per pixel: the offset from the eye in units of the fog's density, and,
+// the same at every vertex, the fog's colour and where it starts in those units.
+out vec3 vFogFromEye;
+flat out vec4 vFogShape;
 // For a small piece: its fog per vertex, near enough across a few metres. rgb: the fog's colour
 // times its share, a: the share of the surface's own colour left.
 out vec4 vFog;
@@ -52,8 +55,10 @@ void main() {
   }
   vUv = uv * iUvTransform.zw + iUvTransform.xy;
   vColor = iColor;
-  vFromEye = world.xyz - uEye;
-  float fogDepth = max(length(vFromEye) - uFogShape.x, 0.0) * uFogShape.y;
+  vec3 fromEye = world.xyz - uEye;
+  vFogFromEye = fromEye * uFogShape.y;
+  vFogShape = vec4(uFogColor, uFogShape.x * uFogShape.y);
+  float fogDepth = max(length(fromEye) - uFogShape.x, 0.0) * uFogShape.y;
   float fog = 1.0 - exp2(-fogDepth * fogDepth);
   vFog = vec4(uFogColor * fog, 1.0 - fog);
   vAmbient = mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
@@ -74,7 +79,8 @@ namespace {
 // pixel, so what a surface cannot show is left out of its program instead: the texture fetch of a
 // plain surface, the shadow lookup of a far one, the fog's exponential on every pixel of a small one.
 const char* const kSurfaceFragmentBody = R"(
-in vec3 vFromEye;
+in vec3 vFogFromEye;
+flat in vec4 vFogShape;
 in vec4 vFog;
 in vec2 vUv;
 flat in vec4 vColor;
@@ -83,8 +89,6 @@ in vec3 vAmbient;
 in vec3 vSun;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform vec3 uFogColor;
-uniform vec3 uFogShape;  // as the vertex shader's
 out vec4 fragColor;
 void main() {
 #ifdef TEXTURED
@@ -104,8 +108,8 @@ void main() {
 #ifdef FOG_PER_PIXEL
   // Across the ground or the sea one triangle spans hundreds of metres, and fog blended between its
   // corners would put the far corners' haze at the player's feet.
-  float d = max(length(vFromEye) - uFogShape.x, 0.0) * uFogShape.y;
-  color = mix(color, uFogColor, 1.0 - exp2(-d * d));
+  float d = max(length(vFogFromEye) - vFogShape.w, 0.0);
+  color = mix(color, vFogShape.rgb, 1.0 - exp2(-d * d));
 #else
   color = color * vFog.a + vFog.rgb;
 #endif
