@@ -19,17 +19,27 @@ uniform float uShadowBias;          // in the map's depth units
 uniform vec3 uSunDirection;  // towards the sun
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
+uniform vec3 uSunColor;
+uniform vec3 uFogColor;
 uniform vec3 uEye;
 uniform vec3 uFogShape;  // start in metres, density per metre times sqrt(log2(e)): fog = 1 - exp2(-d²)
-out vec3 vFromEye;
-out float vFog;  // for a small piece: its fog per vertex, near enough across a few metres
+// For a wide piece's fog per pixel: the offset from the eye in units of the fog's density, and,
+// the same at every vertex, the fog's colour and where it starts in those units.
+out vec3 vFogFromEye;
+flat out vec4 vFogShape;
+// For a small piece: its fog per vertex, near enough across a few metres. rgb: the fog's colour
+// times its share, a: the share of the surface's own colour left.
+out vec4 vFog;
 out vec2 vUv;
 flat out vec4 vColor;  // one colour per instance: nothing to interpolate
 out vec3 vLight;  // the shadow map's coordinates and the depth to compare, in [0, 1]
 // Lighting per vertex: every face of a box is flat, so there it is exact, and on the round pieces
 // of people a blend between vertices is not told apart from the real thing.
+// Under a software rasterizer a uniform costs a pixel more than an interpolated value does, so
+// what is affine in a per-vertex value is multiplied out here: blending the product between
+// vertices is the product of the blend.
 out vec3 vAmbient;
-out float vSun;  // the sun's share before the shadow, 0 on a face turned from it
+out vec3 vSun;  // the sunlight before the shadow, none on a face turned from the sun
 void main() {
   vec3 scale = vec3(length(iModel[0].xyz), length(iModel[1].xyz), length(iModel[2].xyz));
   vec4 world = iModel * vec4(aPosition, 1.0);
@@ -45,11 +55,14 @@ void main() {
   }
   vUv = uv * iUvTransform.zw + iUvTransform.xy;
   vColor = iColor;
-  vFromEye = world.xyz - uEye;
-  float fogDepth = max(length(vFromEye) - uFogShape.x, 0.0) * uFogShape.y;
-  vFog = 1.0 - exp2(-fogDepth * fogDepth);
+  vec3 fromEye = world.xyz - uEye;
+  vFogFromEye = fromEye * uFogShape.y;
+  vFogShape = vec4(uFogColor, uFogShape.x * uFogShape.y);
+  float fogDepth = max(length(fromEye) - uFogShape.x, 0.0) * uFogShape.y;
+  float fog = 1.0 - exp2(-fogDepth * fogDepth);
+  vFog = vec4(uFogColor * fog, 1.0 - fog);
   vAmbient = mix(uGroundAmbient, uSkyAmbient, normal.y * 0.5 + 0.5);
-  vSun = max(dot(normal, uSunDirection), 0.0);
+  vSun = uSunColor * max(dot(normal, uSunDirection), 0.0);
   // Pushed out along the normal before the shadow lookup: keeps flat ground free of acne. The sun's
   // projection is orthographic (w stays 1), so the map's coordinates interpolate as they are.
   vec3 light = (uLightViewProjection * vec4(world.xyz + normal * uShadowNormalOffset, 1.0)).xyz * 0.5 + 0.5;
@@ -66,18 +79,16 @@ namespace {
 // pixel, so what a surface cannot show is left out of its program instead: the texture fetch of a
 // plain surface, the shadow lookup of a far one, the fog's exponential on every pixel of a small one.
 const char* const kSurfaceFragmentBody = R"(
-in vec3 vFromEye;
-in float vFog;
+in vec3 vFogFromEye;
+flat in vec4 vFogShape;
+in vec4 vFog;
 in vec2 vUv;
 flat in vec4 vColor;
 in vec3 vLight;
 in vec3 vAmbient;
-in float vSun;
+in vec3 vSun;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
-uniform vec3 uSunColor;
-uniform vec3 uFogColor;
-uniform vec3 uFogShape;  // as the vertex shader's
 out vec4 fragColor;
 void main() {
 #ifdef TEXTURED
@@ -90,20 +101,18 @@ void main() {
   // texels of a few centimetres. Beside the map is lit; so is beyond its far end (past the shadows'
   // reach), where the depth to compare would be clamped to the far end and come out dark.
   bool inMap = vLight.z < 1.0 && all(greaterThanEqual(vLight.xy, vec2(0.0))) && all(lessThanEqual(vLight.xy, vec2(1.0)));
-  float sun = inMap ? vSun * texture(uShadowMap, vLight) : vSun;
+  vec3 color = base.rgb * (vAmbient + vSun * (inMap ? texture(uShadowMap, vLight) : 1.0));
 #else
-  float sun = vSun;
+  vec3 color = base.rgb * (vAmbient + vSun);
 #endif
-  vec3 color = base.rgb * (vAmbient + uSunColor * sun);
 #ifdef FOG_PER_PIXEL
   // Across the ground or the sea one triangle spans hundreds of metres, and fog blended between its
   // corners would put the far corners' haze at the player's feet.
-  float d = max(length(vFromEye) - uFogShape.x, 0.0) * uFogShape.y;
-  float fog = 1.0 - exp2(-d * d);
+  float d = max(length(vFogFromEye) - vFogShape.w, 0.0);
+  color = mix(color, vFogShape.rgb, 1.0 - exp2(-d * d));
 #else
-  float fog = vFog;
+  color = color * vFog.a + vFog.rgb;
 #endif
-  color = mix(color, uFogColor, fog);
   fragColor = vec4(color, base.a);
 }
 )";
