@@ -180,7 +180,7 @@ WaypointMarkers& PathMan::VehMarkers(int path) { return MarkersOfPath(vehMarkers
 PathView& PathMan::NpcView(int path) { return MarkersOfPath(npcViews_, NpcPaths.size(), path); }
 PathView& PathMan::VehView(int path) { return MarkersOfPath(vehViews_, VehPaths.size(), path); }
 
-bool PathMan::FreeUp(WayPoint& point) {
+bool PathMan::LetGoIfLeft(WayPoint& point) {
   // The occupant looked up once: every placement asks this of every waypoint on the path.
   const Node* user = point.TheUser.get();
   if (!user) return true;

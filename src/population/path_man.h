@@ -109,8 +109,10 @@ class PathMan : public Component {
   // template's own pose (where the player may be) until the next physics step.
   // Vehicles come from the scene's pool: a wreck's copy is taken back for the next car.
   SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled = false);
-  // Whether waypoint `point` is free, after letting go of an occupant that has left it.
-  static bool FreeUp(WayPoint& point);
+  // Whether waypoint `point` is free, after letting go of an occupant that has left it. Inline for
+  // the free ones, most of those asked about on every placement.
+  static bool FreeUp(WayPoint& point) { return !point.TheUser.handle().registry || LetGoIfLeft(point); }
+  static bool LetGoIfLeft(WayPoint& point);
 
   // The rules on top of the nearest free waypoint (placement_rules.h).
   // Whether an unforced placement may move `target` (a vehicle or a person) now: rested since the
