@@ -169,16 +169,16 @@ Vec3 PathMan::ThePos() { return TheMan->TheP->node().position(); }
 namespace {
 // What is kept for path `path` of `paths`, the list grown to the paths there are.
 template <class Kept>
-Kept& MarkersOfPath(std::vector<Kept>& kept, size_t paths, int path) {
+Kept& KeptForPath(std::vector<Kept>& kept, size_t paths, int path) {
   if (kept.size() < paths) kept.resize(paths);
   return kept[size_t(path)];
 }
 }  // namespace
 
-WaypointMarkers& PathMan::NpcMarkers(int path) { return MarkersOfPath(npcMarkers_, NpcPaths.size(), path); }
-WaypointMarkers& PathMan::VehMarkers(int path) { return MarkersOfPath(vehMarkers_, VehPaths.size(), path); }
-PathView& PathMan::NpcView(int path) { return MarkersOfPath(npcViews_, NpcPaths.size(), path); }
-PathView& PathMan::VehView(int path) { return MarkersOfPath(vehViews_, VehPaths.size(), path); }
+WaypointMarkers& PathMan::NpcMarkers(int path) { return KeptForPath(npcMarkers_, NpcPaths.size(), path); }
+WaypointMarkers& PathMan::VehMarkers(int path) { return KeptForPath(vehMarkers_, VehPaths.size(), path); }
+PathView& PathMan::NpcView(int path) { return KeptForPath(npcViews_, NpcPaths.size(), path); }
+PathView& PathMan::VehView(int path) { return KeptForPath(vehViews_, VehPaths.size(), path); }
 
 bool PathMan::LetGoIfLeft(WayPoint& point) {
   // The occupant looked up once: every placement asks this of every waypoint on the path.

@@ -2,7 +2,7 @@
 // One path's waypoints as a placement weighs them: which are free now, and those within the
 // placement's distance band from the player, nearest first (the earlier waypoint on equal
 // distances), each with whether the camera sees the actor's box there. The band and the view tests
-// are kept while the player's position, the camera's frustum, the box asked about and every
+// are kept while the player's position, the camera's frustum, the box asked about and every free
 // waypoint's object and pose stay bit for bit as they were: actors left behind ask again frame
 // after frame and mostly find every spot near enough in view, and working that out again was most
 // of what asking cost. Which waypoints are free is found afresh on every scan.
@@ -32,8 +32,8 @@ class PathView {
   };
 
   // Lets go of each occupant that has left its waypoint (`freeUp`, as PathMan::FreeUp), notes which
-  // waypoints are free, in list order, and whether each is still the object, at the pose, that the
-  // kept band was made from.
+  // waypoints are free, in list order, and whether each free one is still the object, at the pose,
+  // that the kept band was made from (what the band says of a taken one is never read).
   template <class FreeUp>
   void Scan(const std::vector<Ref<SceneObject>>& points, WaypointMarkers& markers, FreeUp&& freeUp) {
     const size_t n = points.size();
@@ -43,9 +43,11 @@ class PathView {
     const Pose* poses = poses_.data();
     Spot* spots = spots_.data();
     for (size_t j = 0; j < n; ++j) {
-      if (same) same = points[j].handle() == poses[j].object && PoseOf(points[j].get()) == poses[j].version;
       WayPoint* point = markers.At(points, j);
-      spots[j] = {point, point && freeUp(*point)};
+      const bool free = point && freeUp(*point);
+      spots[j] = {point, free};
+      // Only a free waypoint can be chosen, so only a free one's kept entry must still hold.
+      if (same && free) same = points[j].handle() == poses[j].object && PoseOf(points[j].get()) == poses[j].version;
     }
     samePoses_ = same;
   }
