@@ -184,14 +184,7 @@ bool PathMan::LetGoIfLeft(WayPoint& point) {
   // The occupant looked up once: every placement asks this of every waypoint on the path.
   const Node* user = point.TheUser.get();
   if (!user) return true;
-  // Poses never take a value twice, so the same two stamps mean the same two places.
-  WayPoint::Stayed now{point.TheUser.handle(), user->poseVersion(), point.node().poseVersion()};
-  const WayPoint::Stayed& last = point.stayed;
-  if (now.user == last.user && now.userPose == last.userPose && now.pointPose == last.pointPose) return false;
-  if (!(glm::distance(user->position(), point.node().position()) > kOccupantLeft)) {
-    point.stayed = now;
-    return false;
-  }
+  if (!(glm::distance(user->position(), point.node().position()) > kOccupantLeft)) return false;
   point.TheUser.Reset();
   return true;
 }

@@ -25,12 +25,6 @@ class WayPoint : public Component {
   Ref<Vehicle> blocker;
   // The box a car would have put down here, for the last car size asked; run-time only.
   FootprintMemo carBox;
-  // The occupant last found still within reach of this waypoint, and the poses it and the waypoint
-  // had then: every placement asks again, and mostly neither has moved since. Run-time only.
-  struct Stayed {
-    Handle user;
-    uint64_t userPose = 0, pointPose = 0;
-  } stayed;
 
   static void Reflect(TypeBuilder<WayPoint>& t) { t.Field("TheUser", &WayPoint::TheUser); }
 };
