@@ -167,17 +167,20 @@ SceneObject& PathMan::SpawnAt(const TemplateRef& from, const Spot& spot, bool po
 Vec3 PathMan::ThePos() { return TheMan->TheP->node().position(); }
 
 namespace {
-// The markers kept for path `path` of `paths`, the list grown to the paths there are.
-WaypointMarkers& MarkersOfPath(std::vector<WaypointMarkers>& kept, size_t paths, int path) {
+// What is kept for path `path` of `paths`, the list grown to the paths there are.
+template <class Kept>
+Kept& KeptForPath(std::vector<Kept>& kept, size_t paths, int path) {
   if (kept.size() < paths) kept.resize(paths);
   return kept[size_t(path)];
 }
 }  // namespace
 
-WaypointMarkers& PathMan::NpcMarkers(int path) { return MarkersOfPath(npcMarkers_, NpcPaths.size(), path); }
-WaypointMarkers& PathMan::VehMarkers(int path) { return MarkersOfPath(vehMarkers_, VehPaths.size(), path); }
+WaypointMarkers& PathMan::NpcMarkers(int path) { return KeptForPath(npcMarkers_, NpcPaths.size(), path); }
+WaypointMarkers& PathMan::VehMarkers(int path) { return KeptForPath(vehMarkers_, VehPaths.size(), path); }
+PathView& PathMan::NpcView(int path) { return KeptForPath(npcViews_, NpcPaths.size(), path); }
+PathView& PathMan::VehView(int path) { return KeptForPath(vehViews_, VehPaths.size(), path); }
 
-bool PathMan::FreeUp(WayPoint& point) {
+bool PathMan::LetGoIfLeft(WayPoint& point) {
   // The occupant looked up once: every placement asks this of every waypoint on the path.
   const Node* user = point.TheUser.get();
   if (!user) return true;
@@ -187,14 +190,16 @@ bool PathMan::FreeUp(WayPoint& point) {
 }
 
 int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previous, bool& any) {
-  int chosen = 0;
+  int chosen = 0, first = -1;
   float best = kPathRadius;
   any = false;
   const Vec3 player = ThePos();
   for (int i = 0; i < int(paths.size()); ++i) {
     // A path with nowhere to stand is no choice at all: taking it would place nobody.
-    if (!paths[size_t(i)] || !HasWaypoints(*paths[size_t(i)])) continue;
-    const float d = glm::distance(paths[size_t(i)]->TheCenter, player);
+    const PathBuilder* path = paths[size_t(i)].get();
+    if (!path || !HasWaypoints(*path)) continue;
+    if (first < 0) first = i;
+    const float d = glm::distance(path->TheCenter, player);
     if (d < best && i != previous) {
       chosen = i;
       best = d;
@@ -202,11 +207,7 @@ int PathMan::NearestPath(const std::vector<Ref<PathBuilder>>& paths, int previou
     }
   }
   // With none near, the first path that has waypoints stands in for path 0.
-  if (!any) {
-    for (int i = 0; i < int(paths.size()); ++i) {
-      if (paths[size_t(i)] && HasWaypoints(*paths[size_t(i)])) return i;
-    }
-  }
+  if (!any && first >= 0) return first;
   return chosen;
 }
 
@@ -215,38 +216,24 @@ PathMan::Spot PathMan::ChoosePersonSpot(bool ForceRelocate) {
   bool pathFound = false;
   const int pathIndex = NearestPath(NpcPaths, PrevRelocateNpc, pathFound);
   if (!NpcPaths[size_t(pathIndex)]) return {};
-  const PathBuilder& path = *NpcPaths[size_t(pathIndex)];
-  WaypointMarkers& markers = NpcMarkers(pathIndex);
-
-  bool found = ForceRelocate;
-  bool anyFree = false;
-  int chosen = 0;
-  float best = kPersonFarthest;
-  const Vec3 player = ThePos();
-  const Camera* camera = ForceRelocate ? nullptr : Camera::Main(scene());
-  WayPoint* chosenPoint = nullptr;
-  for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
-    WayPoint* point = markers.At(path.WaypointObjs, size_t(j));
-    if (!point || !FreeUp(*point)) continue;
-    if (ForceRelocate) {
-      chosen = j;  // the last free one
-      chosenPoint = point;
-      anyFree = true;
-      continue;
+  const std::vector<Ref<SceneObject>>& points = NpcPaths[size_t(pathIndex)]->WaypointObjs;
+  PathView& view = NpcView(pathIndex);
+  view.Scan(points, NpcMarkers(pathIndex), FreeUp);
+  if (ForceRelocate) {
+    for (int j = int(points.size()) - 1; j >= 0; --j) {
+      if (view.free(j)) return {pathIndex, view.marker(j), j};  // the last free one
     }
-    // Beyond the distance at which a person asks to be moved, it would only ask again.
-    const float d = glm::distance(point->node().position(), player);
-    if (d > kPersonNearest && d < best && d < Npc::kLeftBehind && SuitsPerson(camera, *point)) {
-      chosen = j;
-      chosenPoint = point;
-      best = d;
-      found = true;
-    }
+    return CrowdedPersonSpot(pathIndex);
   }
-  if (ForceRelocate && !anyFree) return CrowdedPersonSpot(pathIndex);
-  // Found with nothing chosen: a forced placement on a path whose every entry is gone.
-  if (!found || !chosenPoint) return {};
-  return {pathIndex, chosenPoint, chosen};
+  // The nearest free one out of view, no nearer than a person may come and no farther than the
+  // distance at which a person asks to be moved: beyond that, it would only ask again.
+  const Camera* camera = Camera::Main(scene());
+  const auto seen = [&](const Node& at) { return SeenBy(camera, PersonBounds(at.position())); };
+  for (const PathView::Entry& e : view.Band(points, ThePos(), camera, {}, kPersonNearest,
+                                            std::min(kPersonFarthest, Npc::kLeftBehind), seen)) {
+    if (view.free(e.index) && !e.seen) return {pathIndex, view.marker(e.index), e.index};
+  }
+  return {};
 }
 
 PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
@@ -285,8 +272,9 @@ PathMan::Spot PathMan::CrowdedPersonSpot(int full) {
 
 PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate) {
   if (!VehPaths[size_t(pathIndex)]) return {};
-  const PathBuilder& path = *VehPaths[size_t(pathIndex)];
-  WaypointMarkers& markers = VehMarkers(pathIndex);
+  const std::vector<Ref<SceneObject>>& points = VehPaths[size_t(pathIndex)]->WaypointObjs;
+  PathView& view = VehView(pathIndex);
+  view.Scan(points, VehMarkers(pathIndex), FreeUp);
   // Whatever moved since the last choice, or was placed by it, is gathered afresh, and nothing
   // gathered outlives this choice (a car may be gone by the next).
   vehiclesGathered_ = peopleGathered_ = false;
@@ -294,55 +282,46 @@ PathMan::Spot PathMan::ChooseVehicleSpot(const Vehicle* target, int pathIndex, b
     PathMan& man;
     ~Forget() { man.vehiclesGathered_ = man.peopleGathered_ = false; }
   } forget{*this};
-  bool found = false;
-  int chosen = 0;
-  WayPoint* chosenPoint = nullptr;
-  float room = -1;
-  const Vec3 player = ThePos();
-  const Camera* camera = ForceRelocate ? nullptr : Camera::Main(scene());
-  reachable_.clear();
-  for (int j = 0; j < int(path.WaypointObjs.size()); ++j) {
-    WayPoint* point = markers.At(path.WaypointObjs, size_t(j));
-    if (!point || !FreeUp(*point)) continue;
-    if (ForceRelocate) {
-      // Of the free waypoints where it fits, the one farthest from any other vehicle, the later on
-      // equal room: vehicles made together start spread out along their paths.
-      if (!SuitsVehicle(camera, target, *point, true)) continue;
-      const float r = RoomAround(target, *point);
+  if (ForceRelocate) {
+    // Of the free waypoints where it fits, the one farthest from any other vehicle, the later on
+    // equal room: vehicles made together start spread out along their paths.
+    Spot best;
+    float room = -1;
+    for (int j = 0; j < int(points.size()); ++j) {
+      if (!view.free(j)) continue;
+      WayPoint& point = *view.marker(j);
+      if (!BoxIsClear(target, point.carBox.At(target, point.node()), point)) continue;
+      const float r = RoomAround(target, point);
       if (r >= room) {
         room = r;
-        chosen = j;
-        chosenPoint = point;
-        found = true;
+        best = {pathIndex, &point, j};
       }
-      continue;
     }
-    // With no path near enough, an unforced choice comes to nothing whatever it finds; only the
-    // freeing of waypoints above counts.
-    if (!pathFound) continue;
-    const float d = glm::distance(point->node().position(), player);
-    if (d > kVehicleNearest && d < kVehicleFarthest) reachable_.push_back({d, j, point});
+    return best;
   }
-  // The nearest free waypoint that suits and passes the probe, the earlier one on equal distances:
-  // tried nearest first, the rays of those farther than the first to pass are never cast.
-  std::sort(reachable_.begin(), reachable_.end(),
-            [](const Reachable& a, const Reachable& b) { return a.distance != b.distance ? a.distance < b.distance : a.index < b.index; });
-  for (const Reachable& r : reachable_) {
-    if (!SuitsVehicle(camera, target, *r.point, false)) continue;
-    if (!ObstacleAt(*r.point)) continue;
-    chosen = r.index;
-    chosenPoint = r.point;
-    found = true;
-    break;
+  // With no path near enough, an unforced choice comes to nothing whatever it finds; only the
+  // freeing of waypoints above counts.
+  if (!pathFound) return {};
+  // The nearest free waypoint that is out of view, has room and passes the probe, the earlier one
+  // on equal distances: tried nearest first, the rays of those farther than the first to pass are
+  // never cast.
+  const Camera* camera = Camera::Main(scene());
+  const CarDimensions car = DimensionsOf(target);
+  const PathView::Box box{target != nullptr, car.size, car.offset};
+  const auto seen = [&](const Node& at) { return SeenBy(camera, CarBounds(target, at)); };
+  for (const PathView::Entry& e : view.Band(points, ThePos(), camera, box, kVehicleNearest, kVehicleFarthest, seen)) {
+    if (!view.free(e.index) || e.seen) continue;
+    WayPoint& point = *view.marker(e.index);
+    if (!BoxIsClear(target, point.carBox.At(target, point.node()), point) || !ObstacleAt(point)) continue;
+    return {pathIndex, &point, e.index};
   }
-  if (!found || !(pathFound || ForceRelocate)) return {};
-  return {pathIndex, chosenPoint, chosen};
+  return {};
 }
 
 bool PathMan::RelocateNPC(Ref<Node> Target, bool ForceRelocate) {
   Node& target = *Target;
   Npc& npc = Required(target.object().GetComponent<Npc>());
-  if (!ForceRelocate && !MayMoveNow(target.object(), npc.placedAt)) return false;
+  if (!ForceRelocate && !MayMoveNow(target, false, npc.placedAt)) return false;
   const Spot spot = ChoosePersonSpot(ForceRelocate);
   if (!spot.point) return false;
   const bool seen = SeenByCamera(scene(), ActorBounds(target.object(), target.position(), target.rotation()));
@@ -355,7 +334,7 @@ bool PathMan::RelocateVehicle(Ref<Node> Target, bool ForceRelocate) {
   Node& target = *Target;
   Vehicle& vehicle = Required(target.object().GetComponent<Vehicle>());
   if (VehPaths.empty()) return false;
-  if (!ForceRelocate && !MayMoveNow(target.object(), vehicle.placedAt)) return false;
+  if (!ForceRelocate && !MayMoveNow(target, true, vehicle.placedAt)) return false;
   bool pathFound = false;
   const int pathIndex = NearestPath(VehPaths, PrevRelocate, pathFound);
   const Spot spot = ChooseVehicleSpot(&vehicle, pathIndex, pathFound, ForceRelocate);
@@ -412,24 +391,15 @@ bool PathMan::CheckObstacle(Ref<Node> Pos) {
 
 // --- the rules on top of the nearest free waypoint ------------------------------------------------
 
-bool PathMan::MayMoveNow(SceneObject& target, double placedAt) {
+bool PathMan::MayMoveNow(const Node& target, bool vehicle, double placedAt) {
   if (time().gameTime - placedAt < kRelocationRest) return false;
   // A vehicle asks only while its body model is out of view; a person asks with no such test.
-  if (target.GetComponent<Vehicle>()) return true;
-  return !SeenByCamera(scene(), ActorBounds(target, target.node().position(), target.node().rotation()));
+  return vehicle || !SeenByCamera(scene(), PersonBounds(target.position()));
 }
 
-bool PathMan::SuitsPerson(const Camera* camera, const WayPoint& point) {
-  return !SeenBy(camera, PersonBounds(point.node().position()));
-}
-
-bool PathMan::SuitsVehicle(const Camera* camera, const Vehicle* vehicle, WayPoint& point, bool ForceRelocate) {
-  const Footprint& box = point.carBox.At(vehicle, point.node());
-  if (!ForceRelocate) {
-    const Bounds there = vehicle ? point.carBox.bounds() : Bounds{point.node().position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
-    if (SeenBy(camera, there)) return false;
-  }
-  return BoxIsClear(vehicle, box, point);
+Bounds PathMan::CarBounds(const Vehicle* vehicle, const Node& point) {
+  if (!vehicle) return Bounds{point.position() + Vec3(0, 1, 0), Vec3(1, 1, 2)};
+  return BoundsOf(VehicleFootprint(vehicle, point.position(), point.rotation()));
 }
 
 void PathMan::GatherVehicles() {

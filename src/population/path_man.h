@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/scene/component.h"
+#include "population/path_view.h"
 #include "population/placement_rules.h"
 #include "population/waypoint_markers.h"
 
@@ -95,6 +96,9 @@ class PathMan : public Component {
   // The markers of the waypoints of NpcPaths[path] or VehPaths[path], found once.
   WaypointMarkers& NpcMarkers(int path);
   WaypointMarkers& VehMarkers(int path);
+  // What placements on NpcPaths[path] or VehPaths[path] last saw of it.
+  PathView& NpcView(int path);
+  PathView& VehView(int path);
   Spot ChoosePersonSpot(bool ForceRelocate);
   Spot ChooseVehicleSpot(const Vehicle* target, int pathIndex, bool pathFound, bool ForceRelocate);
   // A forced person placement when path `full` has no free waypoint.
@@ -105,17 +109,20 @@ class PathMan : public Component {
   // template's own pose (where the player may be) until the next physics step.
   // Vehicles come from the scene's pool: a wreck's copy is taken back for the next car.
   SceneObject& SpawnAt(const TemplateRef& from, const Spot& spot, bool pooled = false);
-  // Whether waypoint `point` is free, after letting go of an occupant that has left it.
-  static bool FreeUp(WayPoint& point);
+  // Whether waypoint `point` is free, after letting go of an occupant that has left it. Inline for
+  // the free ones, most of those asked about on every placement.
+  static bool FreeUp(WayPoint& point) { return !point.TheUser.handle().registry || LetGoIfLeft(point); }
+  static bool LetGoIfLeft(WayPoint& point);
 
   // The rules on top of the nearest free waypoint (placement_rules.h).
-  // Whether an unforced placement may move `target` now: not seen, and rested since the last.
-  bool MayMoveNow(SceneObject& target, double placedAt);
-  // Whether an actor may be put down on `point`: out of `camera`'s view (unforced placements only;
-  // the camera is found once per choice) and, for a vehicle, where its box meets no other vehicle
-  // and no person. A vehicle not made yet (null) is of a small car's size.
-  bool SuitsPerson(const Camera* camera, const WayPoint& point);
-  bool SuitsVehicle(const Camera* camera, const Vehicle* vehicle, WayPoint& point, bool ForceRelocate);
+  // Whether an unforced placement may move `target` (a vehicle or a person) now: rested since the
+  // last, and a person not seen.
+  bool MayMoveNow(const Node& target, bool vehicle, double placedAt);
+  // An unforced placement puts an actor down only out of the main camera's view (found once per
+  // choice), and a vehicle only where its box meets no other vehicle and no person (BoxIsClear).
+  // The box the camera must not see of a vehicle put down at a waypoint; a vehicle not made yet
+  // (null) is of a small car's size.
+  static Bounds CarBounds(const Vehicle* vehicle, const Node& point);
   bool BoxIsClear(const Vehicle* vehicle, const Footprint& box, WayPoint& point);
   // Metres from `point` to the nearest other vehicle, for spreading vehicles out at start.
   float RoomAround(const Vehicle* vehicle, const WayPoint& point);
@@ -148,13 +155,8 @@ class PathMan : public Component {
 
   int crowdedTurn_ = 0;     // where the next person goes when every waypoint is taken
   bool warnedFull_ = false;  // the "no room for a vehicle" line is written once
-  struct Reachable {
-    float distance;
-    int index;
-    WayPoint* point;  // valid within the choice that found it
-  };
-  std::vector<Reachable> reachable_;  // kept between placements, so a placement allocates nothing
   std::vector<WaypointMarkers> npcMarkers_, vehMarkers_;  // by path index
+  std::vector<PathView> npcViews_, vehViews_;
 };
 
 }  // namespace pq

@@ -33,17 +33,6 @@ bool Separated(const Footprint& a, const Footprint& b, Vec2 axis) {
   return std::abs(glm::dot(between, axis)) >= Reach(a, axis) + Reach(b, axis);
 }
 
-// The size of the box that stands for a vehicle and the offset of its centre from the node.
-struct CarDimensions {
-  Vec3 size{kCarSize};
-  Vec3 offset{0, kCarSize.y / 2, 0};
-};
-
-CarDimensions DimensionsOf(const Vehicle* vehicle) {
-  if (!vehicle || !vehicle->box().shaped) return {};
-  return {vehicle->box().size, vehicle->box().offset};
-}
-
 Footprint FootprintOf(const CarDimensions& car, const Vec3& position, const Quat& rotation) {
   const Vec3 size = car.size;
   const Vec3 offset = car.offset;
@@ -58,6 +47,11 @@ Footprint FootprintOf(const CarDimensions& car, const Vec3& position, const Quat
 }
 
 }  // namespace
+
+CarDimensions DimensionsOf(const Vehicle* vehicle) {
+  if (!vehicle || !vehicle->box().shaped) return {kCarSize, Vec3(0, kCarSize.y / 2, 0)};
+  return {vehicle->box().size, vehicle->box().offset};
+}
 
 Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Quat& rotation) {
   return FootprintOf(DimensionsOf(vehicle), position, rotation);

@@ -41,6 +41,13 @@ struct Footprint {
   float bottom = 0, top = 0;
 };
 
+// The size of the box that stands for a vehicle and the offset of its centre from its node: the
+// box shape on its own object, or a small car's when it has none or is not made yet (null).
+struct CarDimensions {
+  Vec3 size{0};
+  Vec3 offset{0};
+};
+CarDimensions DimensionsOf(const Vehicle* vehicle);
 // A vehicle's box as it would stand at `position` facing `rotation`: the box shape on its own
 // object (the whole car), or a small car's size when it has none or is not made yet (null).
 Footprint VehicleFootprint(const Vehicle* vehicle, const Vec3& position, const Quat& rotation);

@@ -80,10 +80,11 @@ void Vehicle::OnFrame() {
   const Vec3 toward = Target->position() - at;
   const float step = MoveSpeed * time().deltaTime;
   const float left = glm::length(toward);
-  node().SetPosition(left <= step ? Target->position() : at + toward * (step / left));
-  // The heading follows the aim the LookHelper got last frame.
+  // The heading follows the aim the LookHelper got last frame (which the step does not turn), and
+  // both are set at once: the subtree is marked once.
   TheRot = Vec3(0, LookHelper->node().eulerAngles().y, 0);
-  node().SetRotation(Slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f)));
+  const Quat heading = Slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f));
+  node().SetPositionAndRotation(left <= step ? Target->position() : at + toward * (step / left), heading);
   LookAtTarget(Target, false);
 }
 

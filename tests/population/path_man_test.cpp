@@ -301,6 +301,35 @@ TEST_F(Placement, AWaypointIsFreeAgainOnceItsOccupantHasLeftItByMoreThanFiveMetr
   }
 }
 
+TEST_F(Placement, AnOccupantFoundStillThereIsLetGoTheFirstAskAfterItOrItsWaypointMovesOff) {
+  struct Case {
+    const char* what;
+    void (*change)(SceneObject& occupant, SceneObject& waypoint, SceneObject& other, WayPoint& marker);
+  };
+  for (const Case& c : {Case{"the occupant walks on", [](SceneObject& o, SceneObject&, SceneObject&, WayPoint&) {
+                          o.node().SetPosition({12, 0.05f, 6});
+                        }},
+                        Case{"the waypoint is moved", [](SceneObject&, SceneObject& p, SceneObject&, WayPoint&) {
+                          p.node().SetPosition({12, 0.05f, -2.5f});
+                        }},
+                        Case{"someone far off is put down as its occupant", [](SceneObject&, SceneObject&, SceneObject& far, WayPoint& m) {
+                          m.TheUser = Ref<Node>(&far.node());
+                        }}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    PathBuilder& path = PathAt(PathBuilder::Type::Npc, {12});
+    SceneObject& someone = w.Create("someone", {12, 0.05f, 4});
+    SceneObject& farOff = w.Create("far off", {12, 0.05f, 9});
+    Marker(path, 0).TheUser = Ref<Node>(&someone.node());
+    Npc& npc = Person();
+    EXPECT_FALSE(man().RelocateNPC(Ref<Node>(&npc.node()), false));
+    EXPECT_FALSE(man().RelocateNPC(Ref<Node>(&npc.node()), false)) << "asked again, nothing moved";
+    c.change(someone, *path.WaypointObjs[0], farOff, Marker(path, 0));
+    EXPECT_TRUE(man().RelocateNPC(Ref<Node>(&npc.node()), false));
+    EXPECT_EQ(Marker(path, 0).TheUser.get(), &npc.node());
+  }
+}
+
 TEST_F(Placement, AboutHalfThePeoplePlacedWalkBackwardsAndNoPlacementTurnsThemRound) {
   PathAt(PathBuilder::Type::Npc, {20});
   int backwards = 0;

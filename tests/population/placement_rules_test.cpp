@@ -165,6 +165,87 @@ TEST_F(PlacementRules, AVehicleIsNotPutDownIntoAnotherVehicleOrOntoAPersonNorClo
   }
 }
 
+// An actor left behind asks again frame after frame while every spot near enough is in view or
+// taken: the first ask after that changes puts it down.
+TEST_F(PlacementRules, APersonThatFoundEverySpotInViewOrTakenIsPutDownTheMomentOneIsNot) {
+  struct Case {
+    const char* what;
+    void (*change)(GameWorld&, PathBuilder&, SceneObject& occupant);
+    int chosen;
+  };
+  const Case cases[] = {
+      {"the camera turns away", [](GameWorld& t, PathBuilder&, SceneObject&) {
+         Required(Camera::Main(t.scene())).node().LookAt({0, 2, 40});
+       }, 0},
+      {"the waypoint in view is moved behind the camera", [](GameWorld&, PathBuilder& path, SceneObject&) {
+         path.WaypointObjs[0]->node().SetPosition({-11, 0.05f, 3});
+       }, 0},
+      {"the one who took the waypoint out of view walks off", [](GameWorld&, PathBuilder&, SceneObject& occupant) {
+         occupant.node().SetPosition({-30, 0.05f, 0});
+       }, 1},
+      {"the player steps nearer a waypoint out of view", [](GameWorld& t, PathBuilder&, SceneObject&) {
+         t.player().node().SetPosition({-8, 0.05f, 0});
+       }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    // In view; behind the camera but taken; behind it and farther than a person is put down.
+    PathBuilder& path = Path(PathBuilder::Type::Npc, {{11, 0.05f, 0}, {-12, 0.05f, 0}, {-20, 0.05f, -3}}, {0, 0, 0});
+    SceneObject& occupant = w.Create("occupant", {-12, 0.05f, 0.5f});
+    Required(path.WaypointObjs[1]->GetComponent<WayPoint>()).TheUser = Ref<Node>(&occupant.node());
+    Npc& npc = Person({0, 0.05f, -40});
+    EXPECT_FALSE(Relocate(npc));
+    EXPECT_FALSE(Relocate(npc)) << "asked again with nothing changed";
+    c.change(w, path, occupant);
+    EXPECT_TRUE(Relocate(npc));
+    EXPECT_EQ(npc.WhichWaypoint, c.chosen);
+    w.scene().DestroyNow(npc.object());
+    w.scene().DestroyNow(occupant);
+    w.player().node().SetPosition({0, 0.05f, 0});
+  }
+}
+
+TEST_F(PlacementRules, ACarThatFoundEverySpotInViewOrBlockedIsPutDownTheMomentOneIsNot) {
+  struct Case {
+    const char* what;
+    void (*change)(GameWorld&, PathBuilder&, SceneObject& blocker);
+    int chosen;
+  };
+  const Case cases[] = {
+      {"the camera turns away", [](GameWorld& t, PathBuilder&, SceneObject&) {
+         Required(Camera::Main(t.scene())).node().LookAt({0, 2, 40});
+       }, 0},
+      {"the waypoint in view is moved behind the camera", [](GameWorld&, PathBuilder& path, SceneObject&) {
+         path.WaypointObjs[0]->node().SetPosition({-30, 0.6f, 40});
+       }, 0},
+      {"the car in the way drives off", [](GameWorld&, PathBuilder&, SceneObject& blocker) {
+         blocker.node().SetPosition({-20, 0.05f, 60});
+       }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    // East of the player in view; west of it out of view but with a car on it. Each has a parked
+    // body beside it for the probe to meet, and so has the place the first is moved to.
+    const Vec3 east{30, 0.6f, 0}, west{-20, 0.6f, 0};
+    PathBuilder& road = Path(PathBuilder::Type::vehicles, {east, west}, {0, 0, 0});
+    Path(PathBuilder::Type::vehicles, {{0, 0.6f, 500}}, {0, 0, 500});
+    man().PrevRelocate = 1;
+    for (const Vec3& at : {east, west, Vec3(-30, 0.6f, 40)}) Parked(at + Vec3(-4, 0.7f, 0));
+    w.Step();
+    SceneObject& blocker = Car(west - Vec3(0, 0.55f, 0)).object();
+    Vehicle& moving = Car({-300, 0.05f, 0});
+    EXPECT_FALSE(Relocate(moving));
+    EXPECT_FALSE(Relocate(moving)) << "asked again with nothing changed";
+    c.change(w, road, blocker);
+    EXPECT_TRUE(Relocate(moving));
+    EXPECT_EQ(moving.WhichWaypoint, c.chosen);
+    w.scene().DestroyNow(moving.object());
+    w.scene().DestroyNow(blocker);
+  }
+}
+
 TEST(PopulationStart, CarsMadeTogetherStartSpreadOutAndTrafficNeverOverlapsInTheBlock) {
   GameWorld w;
   std::vector<Vehicle*> cars = w.scene().FindAll<Vehicle>();
