@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "app/run/file_write.h"
@@ -13,47 +12,29 @@
 
 namespace pq::app {
 
-namespace {
-
-// Rows of 4-byte pixels, bottom row first, into 3-byte pixels, top row first; `red` and `blue` are
-// where those channels sit in the 4 bytes.
-template <int red, int blue>
-void KeepColour(const uint8_t* bottomUp, Picture& p) {
-  const size_t width = size_t(p.width);
-  for (size_t y = 0; y < size_t(p.height); ++y) {
-    const uint8_t* from = bottomUp + (size_t(p.height) - 1 - y) * width * 4;
-    uint8_t* to = p.rgb.data() + y * width * 3;
-    for (size_t x = 0; x < width; ++x, from += 4, to += 3) {
-      to[0] = from[red];
-      to[1] = from[1];
-      to[2] = from[blue];
-    }
-  }
-}
-
-}  // namespace
-
 Picture ReadFramebuffer(int width, int height) {
   Picture p;
   p.width = std::max(width, 0);
   p.height = std::max(height, 0);
   p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
   if (p.rgb.empty()) return p;
-  // Every GL (ES and WebGL included) must give RGBA. Where the driver keeps the pixels as BGRA it
-  // says so, and reading them as they are skips its own conversion pass over the whole window: the
-  // channels are put in order below, in the pass that drops the alpha anyway.
-  bool bgra = false;
-#ifdef GL_BGRA
-  GLint format = 0, type = 0;
-  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
-  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
-  bgra = format == GL_BGRA && type == GL_UNSIGNED_BYTE;
+  const size_t row = size_t(p.width) * 3;
+#ifdef __EMSCRIPTEN__
+  // WebGL reads RGBA alone: the alpha is dropped here.
+  std::vector<uint8_t> rgba(size_t(p.width) * size_t(p.height) * 4);
+  glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  for (size_t i = 0, n = size_t(p.width) * size_t(p.height); i < n; ++i) std::memcpy(&p.rgb[i * 3], &rgba[i * 4], 3);
+#else
+  // Read as RGB rows packed tight: the driver converts its own pixels once, and nothing here makes
+  // a second pass over every pixel.
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, p.width, p.height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
 #endif
-  // Left unset: the driver fills every byte.
-  const std::unique_ptr<uint8_t[]> bottomUp(new uint8_t[size_t(p.width) * size_t(p.height) * 4]);
-  glReadPixels(0, 0, p.width, p.height, bgra ? GLenum(GL_BGRA) : GLenum(GL_RGBA), GL_UNSIGNED_BYTE, bottomUp.get());
-  if (bgra) KeepColour<2, 0>(bottomUp.get(), p);
-  else KeepColour<0, 2>(bottomUp.get(), p);
+  // GL's first row is the bottom one; image files start at the top.
+  for (size_t top = 0, bottom = size_t(p.height) - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(p.rgb.begin() + std::ptrdiff_t(top * row), p.rgb.begin() + std::ptrdiff_t((top + 1) * row),
+                     p.rgb.begin() + std::ptrdiff_t(bottom * row));
   return p;
 }
 
