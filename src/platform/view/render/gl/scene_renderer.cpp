@@ -383,7 +383,7 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   s.list.Clear();
   s.list.Gather(scene, camera, fitted, s.stillCasters.Limit(placementChanged));
   s.stillCasters.Seen(s.list.newestPose());
-  const std::vector<const Batch*> batches = s.list.OpaqueBatches();
+  const std::vector<const Batch*>& batches = s.list.OpaqueBatches();
 
   // Every instance of the frame in one upload: opaque batches first, then the sorted transparent
   // ones.
