@@ -71,6 +71,13 @@ struct ParticleInstance {
 
 class DrawList {
  public:
+  DrawList() = default;
+  // Its batch order points into its own batches: a copy's would point into the original's.
+  DrawList(const DrawList&) = delete;
+  DrawList& operator=(const DrawList&) = delete;
+  DrawList(DrawList&&) = default;
+  DrawList& operator=(DrawList&&) = default;
+
   // Empties the lists but keeps their storage for the next frame.
   void Clear();
   // Out of view, only the casters whose shadow can fall inside `shadows` are kept. A caster whose
