@@ -93,7 +93,6 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   if (!game) return;
   app::FrameDrawer& drawer = game->drawer;
   Engine& engine = game->engine;
-  drawer.renderer().SetTimePasses(true);
   drawer.renderer().SetRenderScale(float(state.range(0)) / 100);
   // The process's CPU time over all its threads, llvmpipe's included: the work a frame costs,
   // which other load on the machine disturbs less than the time it takes.
@@ -110,8 +109,9 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   app::FrameTimes gameFrames, botFrames;
   double drawCpuMs = 0;
   double drawAllocs = 0;  // stays 0 in builds that cannot count
-  double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowMs = 0, shadowRedraws = 0, stillRedraws = 0, texel = 0;
-  double opaqueShaded = 0, laterShaded = 0;
+  double drawCalls = 0, shadowCalls = 0, triangles = 0, shadowRedraws = 0, stillRedraws = 0, texel = 0;
+  // The timed frames are drawn as the game draws them: timing the passes waits on the driver
+  // between them, which takes away the overlap of its threads with this one.
   for (auto _ : state) {
     const auto botStart = FrameTimer::Clock::now();
     game->player.ApplyNext(1 / 60.0f, {kWidth, kHeight});
@@ -132,16 +132,30 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
     drawCalls += s.drawCalls;
     shadowCalls += s.shadowDrawCalls;
     triangles += double(s.triangles);
-    shadowMs += s.shadowMilliseconds;
     shadowRedraws += s.shadowRedrawn;
     stillRedraws += s.shadowStillRedrawn;
     texel += s.shadowMetresPerTexel;
-    opaqueShaded += s.opaqueShadedPerPixel;
-    laterShaded += s.laterShadedPerPixel;
   }
   const double frames = double(std::max<uint64_t>(timer.frames(), 1));
   timer.Report(state);
   const double totalMs = timer.totalMilliseconds();
+
+  // The passes' share, over as many frames again as the bot plays on (capped), with the passes timed.
+  drawer.renderer().SetTimePasses(true);
+  const int passFrames = int(std::min(frames, 240.0));
+  double passMs = 0, shadowMs = 0, opaqueShaded = 0, laterShaded = 0;
+  for (int i = 0; i < passFrames; ++i) {
+    game->Play();
+    const auto start = FrameTimer::Clock::now();
+    game->Draw();
+    passMs += std::chrono::duration<double, std::milli>(FrameTimer::Clock::now() - start).count();
+    const gl::RenderStats& s = drawer.renderer().stats();
+    shadowMs += s.shadowMilliseconds;
+    opaqueShaded += s.opaqueShadedPerPixel;
+    laterShaded += s.laterShadedPerPixel;
+  }
+  drawer.renderer().SetTimePasses(false);
+
   state.counters["fps"] = 1000.0 * frames / std::max(totalMs, 1e-9);
   state.counters["draw_calls"] = drawCalls / frames;
   state.counters["cpu_ms_all_threads"] = drawCpuMs / frames;
@@ -151,12 +165,12 @@ void BM_DrawScene(benchmark::State& state, const std::string& sceneFile) {
   state.counters["bot_ms_mean"] = botFrames.mean();
   state.counters["shadow_calls"] = shadowCalls / frames;
   state.counters["triangles"] = triangles / frames;
-  state.counters["shadow_share"] = shadowMs / std::max(totalMs, 1e-9);
+  state.counters["shadow_share"] = shadowMs / std::max(passMs, 1e-9);
   state.counters["shadow_redraws"] = shadowRedraws / frames;
   state.counters["shadow_still_redraws"] = stillRedraws / frames;
   state.counters["shadow_cm_per_texel"] = 100 * texel / frames;
-  state.counters["opaque_shaded_per_pixel"] = opaqueShaded / frames;
-  state.counters["later_shaded_per_pixel"] = laterShaded / frames;
+  state.counters["opaque_shaded_per_pixel"] = opaqueShaded / std::max(passFrames, 1);
+  state.counters["later_shaded_per_pixel"] = laterShaded / std::max(passFrames, 1);
   const int threads = LlvmpipeThreads();
   state.counters["llvmpipe_threads"] = threads;
   const char* asked = std::getenv("LP_NUM_THREADS");

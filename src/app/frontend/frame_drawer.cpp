@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/run/game_store.h"
+#include "platform/view/render/gl/gl_api.h"
 
 namespace pq::app {
 
@@ -48,6 +49,9 @@ void FrameDrawer::Draw(Engine& engine, std::span<const gl::LineSegment> lines, c
   }
   lastDraw_ = start;
   renderer_->Draw(engine.scene(), drawable.x, drawable.y, lines);
+  // A software driver starts drawing a batch of work only once it is flushed: sent now, the
+  // scene's pixels are filled while this thread builds the HUD.
+  glFlush();
   imgui_->BeginFrame();
   const float pointsPerPixel = drawable.x > 0 ? float(points.x) / float(drawable.x) : 1.0f;
   hud_->Paint(engine.scene(), HudLayout(Vec2(drawable)), FindJoystick(engine.scene()), pointsPerPixel,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -18,15 +19,23 @@ Picture ReadFramebuffer(int width, int height) {
   p.height = std::max(height, 0);
   p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
   if (p.rgb.empty()) return p;
-  // Read as RGBA, the one form every GL (ES and WebGL included) must give, and the alpha dropped.
-  std::vector<uint8_t> bottomUp(size_t(p.width) * size_t(p.height) * 4);
-  glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  const size_t row = size_t(p.width) * 3;
+#ifdef __EMSCRIPTEN__
+  // WebGL reads RGBA alone: the alpha is dropped here.
+  std::vector<uint8_t> rgba(size_t(p.width) * size_t(p.height) * 4);
+  glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  for (size_t i = 0, n = size_t(p.width) * size_t(p.height); i < n; ++i) std::memcpy(&p.rgb[i * 3], &rgba[i * 4], 3);
+#else
+  // Read as RGB rows packed tight: the driver converts its own pixels once, and nothing here makes
+  // a second pass over every pixel.
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, p.width, p.height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+#endif
   // GL's first row is the bottom one; image files start at the top.
-  for (int y = 0; y < p.height; ++y) {
-    const uint8_t* from = &bottomUp[size_t(p.height - 1 - y) * size_t(p.width) * 4];
-    uint8_t* to = &p.rgb[size_t(y) * size_t(p.width) * 3];
-    for (int x = 0; x < p.width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
-  }
+  for (size_t top = 0, bottom = size_t(p.height) - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(p.rgb.begin() + std::ptrdiff_t(top * row), p.rgb.begin() + std::ptrdiff_t((top + 1) * row),
+                     p.rgb.begin() + std::ptrdiff_t(bottom * row));
   return p;
 }
 

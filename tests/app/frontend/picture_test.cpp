@@ -204,6 +204,19 @@ TEST_F(BlockPicture, TheSkyShadesEachPixelByTheClimbOfItsOwnRay) {
   }
 }
 
+TEST_F(BlockPicture, APictureOfAnyWidthHoldsTheFramebuffersPixelsInPlace) {
+  const app::Picture full = Draw();
+  // Widths whose rows of 3-byte pixels are no whole number of 4-byte words, and 1 pixel.
+  for (auto [width, height] : {std::pair(333, 201), std::pair(1, 7), std::pair(1279, 2)}) {
+    const app::Picture part = app::ReadFramebuffer(width, height);
+    ASSERT_EQ(part.rgb.size(), size_t(width) * size_t(height) * 3);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) differing += Difference(part.At(x, y), full.At(x, y)) > 0;
+    EXPECT_EQ(differing, 0) << width << "x" << height;
+  }
+}
+
 TEST_F(BlockPicture, TheDebugViewTellsTheFrameRateAndDrawCallsAtTheBottomLeft) {
   const app::Picture plain = Draw();
   world_.engine().debugLines().SetVisible(true);

@@ -87,6 +87,7 @@ void DrawList::Clear() {
     batch.instances.clear();
     batch.distances.clear();
   }
+  opaqueOrder_.clear();
   transparent_.clear();
   particles_.clear();
   inView_ = 0;
@@ -100,13 +101,6 @@ float Batch::NearestMetres(size_t i) const {
 
 bool Batch::Wide(size_t i) const { return distances[i] >= kAfterTheRest; }
 
-std::vector<const Batch*> DrawList::OpaqueBatches() const {
-  std::vector<const Batch*> out;
-  for (const auto& [key, batch] : opaque_)
-    if (!batch.instances.empty()) out.push_back(&batch);
-  std::stable_sort(out.begin(), out.end(), [](const Batch* a, const Batch* b) { return a->distances[0] < b->distances[0]; });
-  return out;
-}
 
 void DrawList::Add(const BatchKey& key, const SurfaceInstance& instance, bool transparent, float distance) {
   if (key.inView) ++inView_;
@@ -131,12 +125,17 @@ void DrawList::SortNearToFar() {
     batch.instances.assign(sorted_.begin(), sorted_.end());
     for (size_t i = 0; i < order_.size(); ++i) batch.distances[i] = order_[i].first;
   }
+  opaqueOrder_.clear();
+  for (const auto& [key, batch] : opaque_)
+    if (!batch.instances.empty()) opaqueOrder_.push_back(&batch);
+  std::stable_sort(opaqueOrder_.begin(), opaqueOrder_.end(),
+                   [](const Batch* a, const Batch* b) { return a->distances[0] < b->distances[0]; });
 }
 
 void DrawList::Gather(Scene& scene, const Camera& camera, const ShadowView& shadows, uint64_t stillUpTo) {
   const auto planes = camera.FrustumPlanes();
   const Vec3 eye = camera.node().position();
-  std::vector<Limb> limbs;
+  std::vector<Limb>& limbs = limbs_;
   scene.ForEach<Renderer>([&](Renderer& r) {
     if (!r.IsLive()) return;
     const Animator* animator = r.mesh == MeshKind::Character ? r.GetComponent<Animator>() : nullptr;

@@ -13,6 +13,7 @@
 
 #include "platform/scene/scene.h"
 #include "platform/view/camera.h"
+#include "platform/view/render/gl/limb_layout.h"
 #include "platform/view/render/gl/shadow_view.h"
 
 namespace pq::gl {
@@ -70,6 +71,13 @@ struct ParticleInstance {
 
 class DrawList {
  public:
+  DrawList() = default;
+  // Its batch order points into its own batches: a copy's would point into the original's.
+  DrawList(const DrawList&) = delete;
+  DrawList& operator=(const DrawList&) = delete;
+  DrawList(DrawList&&) = default;
+  DrawList& operator=(DrawList&&) = default;
+
   // Empties the lists but keeps their storage for the next frame.
   void Clear();
   // Out of view, only the casters whose shadow can fall inside `shadows` are kept. A caster whose
@@ -80,7 +88,8 @@ class DrawList {
   // Batches with at least one instance, the one with the nearest instance first: drawn in this
   // order, surfaces behind others mostly fail the depth test before they are shaded. Boxes wider
   // than 20 m across the ground (the ground itself, roads) count as farther than all the rest.
-  std::vector<const Batch*> OpaqueBatches() const;
+  // Ordered when gathered; empty after Clear.
+  const std::vector<const Batch*>& OpaqueBatches() const { return opaqueOrder_; }
   const std::vector<TransparentItem>& transparent() const { return transparent_; }
   const std::vector<ParticleInstance>& particles() const { return particles_; }
   int instancesInView() const { return inView_; }
@@ -91,15 +100,18 @@ class DrawList {
  private:
   // `distance`: to the box's centre for a see-through surface, to its nearest point otherwise.
   void Add(const BatchKey& key, const SurfaceInstance& instance, bool transparent, float distance);
+  // Sorts each batch near to far, then the batches by their nearest instance.
   void SortNearToFar();
   std::map<BatchKey, Batch> opaque_;
   std::vector<TransparentItem> transparent_;
   std::vector<ParticleInstance> particles_;
   int inView_ = 0;
   uint64_t newestPose_ = 0;
-  // Scratch for SortNearToFar, kept so a frame does not allocate them anew.
+  std::vector<const Batch*> opaqueOrder_;
+  // Scratch kept so a frame does not allocate it anew: for SortNearToFar, and a character's limbs.
   std::vector<std::pair<float, uint32_t>> order_;
   std::vector<SurfaceInstance> sorted_;
+  std::vector<Limb> limbs_;
 };
 
 // Where the camera's view meets the ground plane y = 0 (or a point 20 m ahead when it looks up).

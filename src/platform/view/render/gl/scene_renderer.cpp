@@ -28,6 +28,8 @@ constexpr int kShadowMapSize = 1024;
 constexpr int kSmallestShadowMap = 256;
 constexpr float kShadowBiasMetres = 0.3f;        // depth a lit surface may lie behind the map's
 constexpr float kShadowNormalOffsetTexels = 1.3f;  // lookups pushed out along the normal: no acne
+// Triangles of the opaque pass sent between flushes (see DrawBatches).
+constexpr int64_t kTrianglesPerFlush = 4000;
 // The fog is exp(-(d·density)²); the shader takes exp2, so its density carries sqrt(log2 e).
 constexpr float kSqrtLog2E = 1.2011224087864498f;
 
@@ -243,11 +245,18 @@ struct SceneRenderer::State {
   int DrawBatches(const std::vector<const Batch*>& batches, const std::vector<size_t>& first, bool shaded,
                   RenderStats& stats, Want&& want, float shadowReach = 0) {
     int calls = 0;
+    int64_t flushedAt = stats.triangles;
     for (size_t i = 0; i < batches.size(); ++i) {
       const Batch& b = *batches[i];
       if (!want(b.key)) continue;
       if (shaded) {
         calls += DrawShadedRuns(b, first[i], shadowReach, stats);
+        // A software driver's drawing threads start on work only once it is flushed: sent in
+        // pieces, the first pieces' pixels are filled while this thread shades the rest's vertices.
+        if (stats.triangles - flushedAt >= kTrianglesPerFlush) {
+          glFlush();
+          flushedAt = stats.triangles;
+        }
       } else {
         DrawInstances(b, first[i], 0, b.instances.size(), stats);
         ++calls;
@@ -374,7 +383,7 @@ void SceneRenderer::DrawScene(Scene& scene, Camera& camera, glm::ivec2 size, uns
   s.list.Clear();
   s.list.Gather(scene, camera, fitted, s.stillCasters.Limit(placementChanged));
   s.stillCasters.Seen(s.list.newestPose());
-  const std::vector<const Batch*> batches = s.list.OpaqueBatches();
+  const std::vector<const Batch*>& batches = s.list.OpaqueBatches();
 
   // Every instance of the frame in one upload: opaque batches first, then the sorted transparent
   // ones.
