@@ -80,10 +80,10 @@ void Vehicle::OnFrame() {
   const Vec3 toward = Target->position() - at;
   const float step = MoveSpeed * time().deltaTime;
   const float left = glm::length(toward);
-  node().SetPosition(left <= step ? Target->position() : at + toward * (step / left));
   // The heading follows the aim the LookHelper got last frame.
-  TheRot = Vec3(0, LookHelper->node().eulerAngles().y, 0);
-  node().SetRotation(Slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f)));
+  TheRot = Vec3(0, YawDegrees(LookHelper->node().rotation()), 0);
+  node().SetPositionAndRotation(left <= step ? Target->position() : at + toward * (step / left),
+                                Slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f)));
   LookAtTarget(Target, false);
 }
 
