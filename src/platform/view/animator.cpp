@@ -221,18 +221,23 @@ void Animator::Enter(std::string_view state) {
   SolveIk();
 }
 
+namespace {
+template <class List>
+auto* FindFloat(List& floats, std::string_view name) {
+  for (auto& entry : floats)
+    if (entry.first == name) return &entry.second;
+  return static_cast<decltype(&floats.front().second)>(nullptr);
+}
+}  // namespace
+
 void Animator::SetFloat(std::string_view name, float value) {
-  auto it = floats_.find(name);
-  if (it == floats_.end()) {
-    floats_.emplace(std::string(name), value);
-  } else {
-    it->second = value;
-  }
+  if (float* kept = FindFloat(floats_, name)) *kept = value;
+  else floats_.emplace_back(std::string(name), value);
 }
 
 float Animator::GetFloat(std::string_view name) const {
-  auto it = floats_.find(name);
-  return it == floats_.end() ? 0.0f : it->second;
+  const float* kept = FindFloat(floats_, name);
+  return kept ? *kept : 0.0f;
 }
 
 void Animator::SetIkPosition(AvatarIkGoal goal, Vec3 worldPosition) {
