@@ -61,6 +61,7 @@ Component& SceneObject::AddComponent(const TypeInfo& type) {
   if (!type.create) throw std::logic_error("cannot create a component of abstract type " + type.name);
   std::unique_ptr<Component> c = type.create();
   c->object_ = this;
+  c->node_ = &node_;
   c->type_ = &type;
   engine_->registry().Register(*c);
   Component& added = *c;
