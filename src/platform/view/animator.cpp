@@ -268,8 +268,12 @@ void Animator::Advance(float dt) {
   clock_ += dt;
   if (state_ == kMoveState) {
     const float v = std::clamp(GetFloat("V"), 0.0f, kGait[std::size(kGait) - 1].v);
-    gaitV_ += (v - gaitV_) * (1 - Exp(-kGaitResponse * dt));
-    gaitPhase_ = std::fmod(gaitPhase_ + GaitAt(gaitV_).cyclesPerSecond * dt, 1.0f);
+    // Every frame has the same step and most people keep their pace, so both answers are kept
+    // for the input they came from: the same input gives the same bits.
+    if (dt != easedFor_) easedFor_ = dt, easing_ = 1 - Exp(-kGaitResponse * dt);
+    gaitV_ += (v - gaitV_) * easing_;
+    if (gaitV_ != cycledFor_) cycledFor_ = gaitV_, cycles_ = GaitAt(gaitV_).cyclesPerSecond;
+    gaitPhase_ = std::fmod(gaitPhase_ + cycles_ * dt, 1.0f);
   }
   BuildBasePose();
   SolveIk();
