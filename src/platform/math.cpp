@@ -14,6 +14,9 @@ Quat EulerToQuat(const Vec3& e) {
 }
 
 Quat AngleAxis(float radians, const Vec3& axis) {
+  // Most turns built from Euler angles are about one axis: the others need no sine. SinCos gives
+  // (±0, 1) at ±0, which this repeats to the bit, sign of the zero included.
+  if (radians == 0) return Quat(1, axis * (radians * 0.5f));
   float s, c;
   SinCos(radians * 0.5f, s, c);
   return Quat(c, axis * s);
@@ -59,6 +62,15 @@ Vec3 QuatToEuler(const Quat& q) {
     yaw = Atan2(-r.z, r.x);
   }
   return {WrapDegrees(glm::degrees(pitch)), WrapDegrees(glm::degrees(yaw)), WrapDegrees(glm::degrees(roll))};
+}
+
+float YawDegrees(const Quat& q) {
+  // The same steps as QuatToEuler's, so the same bits.
+  const Vec3 f = q * kForward;
+  const float sinPitch = glm::clamp(-f.y, -1.0f, 1.0f);
+  if (std::abs(sinPitch) < 0.99999f) return WrapDegrees(glm::degrees(Atan2(f.x, f.z)));
+  const Vec3 r = q * kRight;
+  return WrapDegrees(glm::degrees(Atan2(-r.z, r.x)));
 }
 
 Quat LookRotation(const Vec3& forward, const Vec3& up) {

@@ -35,6 +35,8 @@ Quat EulerToQuat(const Vec3& eulerDegrees);
 // The inverse of EulerToQuat, each angle in [0, 360). Pitch is kept in [-90, 90] (as 270..360 and
 // 0..90); at a pitch of ±90 the roll is folded into the yaw.
 Vec3 QuatToEuler(const Quat& rotation);
+// QuatToEuler(rotation).y to the bit, without the pitch and roll: for turning on the spot every frame.
+float YawDegrees(const Quat& rotation);
 
 // The rotation whose forward points along `forward` and whose up is as close to `up` as possible.
 // A zero forward gives the identity; a forward parallel to `up` picks a stable up.

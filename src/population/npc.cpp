@@ -108,7 +108,7 @@ void Npc::LookAtTarget(Vec3 Target, bool) {
 
 void Npc::TurnTowards(Character& self, Vec3 p) {
   LookAtTarget(p, false);
-  TheRot = Vec3(0, self.LookHelper->eulerAngles().y, 0);
+  TheRot = Vec3(0, YawDegrees(self.LookHelper->rotation()), 0);
   const float k = std::min(kTurnRate * time().deltaTime, 1.0f);
   node().SetRotation(Slerp(node().rotation(), EulerToQuat(TheRot), k));
 }

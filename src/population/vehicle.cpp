@@ -82,7 +82,7 @@ void Vehicle::OnFrame() {
   const float left = glm::length(toward);
   // The heading follows the aim the LookHelper got last frame (which the step does not turn), and
   // both are set at once: the subtree is marked once.
-  TheRot = Vec3(0, LookHelper->node().eulerAngles().y, 0);
+  TheRot = Vec3(0, YawDegrees(LookHelper->node().rotation()), 0);
   const Quat heading = Slerp(node().rotation(), EulerToQuat(TheRot), std::min(kTurnRate * time().deltaTime, 1.0f));
   node().SetPositionAndRotation(left <= step ? Target->position() : at + toward * (step / left), heading);
   LookAtTarget(Target, false);

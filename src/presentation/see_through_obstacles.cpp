@@ -43,10 +43,20 @@ void SeeThroughObstacles::FadeGroup(SceneObject& group) {
     if (&GroupOf(*r) != &group) continue;  // a group of its own inside this one
     std::vector<MaterialRef> list;
     if (!spareLists_.empty()) list = std::move(spareLists_.back()), spareLists_.pop_back();
+    else MakeRoomForAnotherList();
     list.assign(r->materials().size(), SeeThroughMat);
     r->SwapMaterials(list);  // `list` holds the renderer's own now
     faded_.push_back({Ref<Renderer>(r), Ref<SceneObject>(&group), std::move(list)});
   }
+}
+
+void SeeThroughObstacles::MakeRoomForAnotherList() {
+  // Every list is either faded or spare, so room for all of them in both means that neither a fade
+  // nor a restore grows a list of lists later: the heap is touched only here, when more renderers
+  // are faded at once than ever before.
+  const size_t lists = faded_.size() + spareLists_.size() + 1;
+  if (faded_.capacity() < lists) faded_.reserve(2 * lists);
+  if (spareLists_.capacity() < lists) spareLists_.reserve(2 * lists);
 }
 
 void SeeThroughObstacles::RestoreGroupsOffTheLine() {

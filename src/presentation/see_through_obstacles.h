@@ -53,6 +53,7 @@ class SeeThroughObstacles : public Component {
   bool IsFaded(const Renderer& r) const;
   SceneObject& GroupOf(Renderer& r) const;
   void FadeGroup(SceneObject& group);
+  void MakeRoomForAnotherList();
   void RestoreGroupsOffTheLine();
   bool PlayerAlive() const;
 

@@ -7,7 +7,6 @@ namespace pq {
 
 Component::~Component() = default;
 
-Node& Component::node() const { return object_->node(); }
 Engine& Component::engine() const { return object_->engine(); }
 
 void Component::ReportStepEnded(const char* what, const std::exception& e, bool missing) {

@@ -73,7 +73,8 @@ class Component : public EngineObject {
 
   // --- where it lives ----------------------------------------------------------------------------
   SceneObject& object() const { return *object_; }
-  Node& node() const;
+  // Kept beside the object: asked for millions of times a frame in a big crowd, too often for a call.
+  Node& node() const { return *node_; }
   Engine& engine() const;
   Scene& scene() const;
   Time& time() const;
@@ -129,6 +130,7 @@ class Component : public EngineObject {
   void ReportStepEnded(const char* what, const std::exception& e, bool missing);
 
   SceneObject* object_ = nullptr;
+  Node* node_ = nullptr;  // the object's, which lives as long as the object
   const TypeInfo* type_ = nullptr;
   uint64_t creationSerial_ = 0;
   bool enabled_ = true;

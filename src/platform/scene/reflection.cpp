@@ -31,6 +31,8 @@ TypeInfo& TypeRegistry::Add(std::unique_ptr<TypeInfo> info) {
   // Two classes under one name means one of them forgot its own kTypeName and inherited it.
   if (byName_.contains(info->name)) throw std::logic_error("two component types are named " + info->name);
   TypeInfo& added = *info;
+  for (auto& t : types_)
+    if (t.get() == added.base) t->hasSubtypes = true;
   byName_[added.name] = &added;
   types_.push_back(std::move(info));
   return added;

@@ -82,6 +82,8 @@ struct TypeInfo {
   bool hasIkHook = false;
   bool hasLateFrameHook = false;
   bool hasSceneEndHook = false;
+  // Some registered type names this one as its base: only then can IsA(this) hold for another type.
+  bool hasSubtypes = false;
 
   bool IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->base)

@@ -7,6 +7,7 @@
 #include "platform/scene/resources.h"
 #include "platform/scene/subtree_walk.h"
 #include "platform/view/animator.h"
+#include "platform/view/camera.h"
 
 namespace pq {
 
@@ -58,7 +59,12 @@ ComponentList& Scene::ListOfType(const TypeInfo& type) {
   return *list;
 }
 
+void Scene::NoteCameraChange(const Component& c) {
+  if (c.type().IsA(TypeOf<Camera>())) ForgetMainCamera();
+}
+
 void Scene::AddToLists(Component& c) {
+  NoteCameraChange(c);
   if (c.type().hasFrameHook) frameList_.Add(c);
   if (c.type().hasIkHook) ikList_.Add(c);
   if (c.type().hasSceneEndHook) sceneEndList_.Add(c);
@@ -67,6 +73,8 @@ void Scene::AddToLists(Component& c) {
 }
 
 void Scene::RemoveFromLists(Component& c) {
+  // Removal reorders the list, so even a dead camera's can change which live one comes first.
+  NoteCameraChange(c);
   if (c.type().hasFrameHook) frameList_.Remove(c);
   if (c.type().hasIkHook) ikList_.Remove(c);
   if (c.type().hasSceneEndHook) sceneEndList_.Remove(c);
@@ -89,6 +97,7 @@ void Scene::CreateComponent(Component& c) {
 }
 
 void Scene::UpdateLiveness(Component& c) {
+  NoteCameraChange(c);
   const bool live = c.IsLive();
   if (live == c.live_) return;
   c.live_ = live;

@@ -13,6 +13,7 @@
 
 namespace pq {
 
+class Camera;
 class Engine;
 class Template;
 
@@ -112,6 +113,15 @@ class Scene {
     return out;
   }
 
+  // The answer Camera::Main gave last, kept until a camera is added, removed, comes to life or stops,
+  // or any object's tag changes: it is asked hundreds of times a frame and changes almost never.
+  struct KeptCamera {
+    bool known = false;
+    Camera* camera = nullptr;
+  };
+  KeptCamera& keptMainCamera() { return keptMainCamera_; }
+  void ForgetMainCamera() { keptMainCamera_.known = false; }
+
   const std::vector<Node*>& roots() const { return roots_; }
   // Parked pooled copies are not counted: to the game they are gone.
   size_t objectCount() const { return objects_.size() - parkedCount_; }
@@ -143,6 +153,7 @@ class Scene {
   void AddToLists(Component& c);
   void RemoveFromLists(Component& c);
   void CreateComponent(Component& c);
+  void NoteCameraChange(const Component& c);
   void UpdateLiveness(Component& c);
   void QueueStart(Component& c);
   void FreeComponent(Component& c);
@@ -186,6 +197,7 @@ class Scene {
   size_t parkedCount_ = 0;
   CopyContext reviveMap_;  // kept, so that bringing a copy back allocates nothing
   uint64_t nextSerial_ = 1;
+  KeptCamera keptMainCamera_;
 };
 
 }  // namespace pq

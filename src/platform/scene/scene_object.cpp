@@ -18,6 +18,12 @@ SceneObject::~SceneObject() {
   engine_->registry().Unregister(*this);
 }
 
+void SceneObject::SetTag(std::string tag) {
+  tag_ = std::move(tag);
+  // Which camera is the main one goes by tag.
+  if (inScene_) engine_->scene().ForgetMainCamera();
+}
+
 void SceneObject::SetLayer(int layer) {
   const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
   if (clamped == layer_) return;
@@ -55,6 +61,7 @@ Component& SceneObject::AddComponent(const TypeInfo& type) {
   if (!type.create) throw std::logic_error("cannot create a component of abstract type " + type.name);
   std::unique_ptr<Component> c = type.create();
   c->object_ = this;
+  c->node_ = &node_;
   c->type_ = &type;
   engine_->registry().Register(*c);
   Component& added = *c;
@@ -64,6 +71,13 @@ Component& SceneObject::AddComponent(const TypeInfo& type) {
 }
 
 Component* SceneObject::FindComponent(const TypeInfo& type) const {
+  // Most types asked for have no subtypes, and for them the first of that very type is the answer:
+  // one comparison a component instead of a climb of each one's chain of bases.
+  if (!type.hasSubtypes) {
+    for (const auto& c : components_)
+      if (c->type_ == &type) return c.get();
+    return nullptr;
+  }
   for (const auto& c : components_)
     if (c->type().IsA(type)) return c.get();
   return nullptr;

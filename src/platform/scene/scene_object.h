@@ -23,7 +23,7 @@ class SceneObject final : public EngineObject {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   // 0..31; the physics world's collision matrix and query masks work on it.
   int layer() const { return layer_; }

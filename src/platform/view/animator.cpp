@@ -221,18 +221,23 @@ void Animator::Enter(std::string_view state) {
   SolveIk();
 }
 
+namespace {
+template <class List>
+auto* FindFloat(List& floats, std::string_view name) {
+  for (auto& entry : floats)
+    if (entry.first == name) return &entry.second;
+  return static_cast<decltype(&floats.front().second)>(nullptr);
+}
+}  // namespace
+
 void Animator::SetFloat(std::string_view name, float value) {
-  auto it = floats_.find(name);
-  if (it == floats_.end()) {
-    floats_.emplace(std::string(name), value);
-  } else {
-    it->second = value;
-  }
+  if (float* kept = FindFloat(floats_, name)) *kept = value;
+  else floats_.emplace_back(std::string(name), value);
 }
 
 float Animator::GetFloat(std::string_view name) const {
-  auto it = floats_.find(name);
-  return it == floats_.end() ? 0.0f : it->second;
+  const float* kept = FindFloat(floats_, name);
+  return kept ? *kept : 0.0f;
 }
 
 void Animator::SetIkPosition(AvatarIkGoal goal, Vec3 worldPosition) {
@@ -263,8 +268,12 @@ void Animator::Advance(float dt) {
   clock_ += dt;
   if (state_ == kMoveState) {
     const float v = std::clamp(GetFloat("V"), 0.0f, kGait[std::size(kGait) - 1].v);
-    gaitV_ += (v - gaitV_) * (1 - Exp(-kGaitResponse * dt));
-    gaitPhase_ = std::fmod(gaitPhase_ + GaitAt(gaitV_).cyclesPerSecond * dt, 1.0f);
+    // Every frame has the same step and most people keep their pace, so both answers are kept
+    // for the input they came from: the same input gives the same bits.
+    if (dt != easedFor_) easedFor_ = dt, easing_ = 1 - Exp(-kGaitResponse * dt);
+    gaitV_ += (v - gaitV_) * easing_;
+    if (gaitV_ != cycledFor_) cycledFor_ = gaitV_, cycles_ = GaitAt(gaitV_).cyclesPerSecond;
+    gaitPhase_ = std::fmod(gaitPhase_ + cycles_ * dt, 1.0f);
   }
   BuildBasePose();
   SolveIk();

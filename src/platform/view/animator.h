@@ -12,9 +12,10 @@
 // limbs of the animators whose goals changed during that pass.
 
 #include <array>
-#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/scene/component.h"
@@ -136,7 +137,13 @@ class Animator : public Component {
   float clock_ = 0;      // seconds alive, for breathing
   float gaitV_ = 0;      // "V" eased towards its set value, so a sudden change does not snap limbs
   float gaitPhase_ = 0;  // cycles, [0, 1)
-  std::map<std::string, float, std::less<>> floats_;
+  float easedFor_ = -1;  // the step easing_ was worked out for (steps are never negative)
+  float easing_ = 0;     // how much of the way to a new "V" one such step goes
+  float cycledFor_ = -1;  // the eased "V" cycles_ was read for ("V" is never negative either)
+  float cycles_ = 0;     // strides a second there
+  // Set every frame by name, and an animator has one or two: a short list read front to back beats
+  // any tree or hash of the names.
+  std::vector<std::pair<std::string, float>> floats_;
   std::array<IkGoal, kIkGoalCount> ik_{};
   bool ikChanged_ = false;
   BaseInputs baseInputs_;

@@ -51,6 +51,8 @@ bool Camera::FrustumKey::operator==(const FrustumKey& o) const {
 // --- Camera --------------------------------------------------------------------------------------
 
 Camera* Camera::Main(Scene& scene) {
+  Scene::KeptCamera& kept = scene.keptMainCamera();
+  if (kept.known) return kept.camera;
   Camera* firstLive = nullptr;
   Camera* tagged = nullptr;
   scene.ForEach<Camera>([&](Camera& c) {
@@ -58,7 +60,8 @@ Camera* Camera::Main(Scene& scene) {
     if (!firstLive) firstLive = &c;
     if (c.object().CompareTag("MainCamera")) tagged = &c;
   });
-  return tagged ? tagged : firstLive;
+  kept = {true, tagged ? tagged : firstLive};
+  return kept.camera;
 }
 
 float Camera::aspect() const { return engine().screen().aspect(); }

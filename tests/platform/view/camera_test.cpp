@@ -201,6 +201,49 @@ TEST(Camera, MainPrefersTheTaggedLiveCamera) {
   EXPECT_EQ(Camera::Main(w.scene()), nullptr);
 }
 
+// The answer is kept between questions: each change that can move the lead to another camera must
+// show in the very next answer.
+TEST(Camera, MainFollowsEveryChangeOfTheLead) {
+  TestWorld w;
+  Camera& first = MakeCamera(w, {0, 0, 0}, {0, 0, 0});
+  Camera& second = MakeCamera(w, {0, 0, 0}, {0, 0, 0});
+  Camera& third = MakeCamera(w, {0, 0, 0}, {0, 0, 0});
+  SceneObject& holder = w.Create("Holder", {0, 0, 0});
+  Camera* added = nullptr;
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    std::function<Camera*()> expected;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, [&] { return &first; }},
+      {"a later camera tagged", [&] { third.object().SetTag("MainCamera"); }, [&] { return &third; }},
+      {"its tag taken off", [&] { third.object().SetTag("Untagged"); }, [&] { return &first; }},
+      {"the first disabled", [&] { first.SetEnabled(false); }, [&] { return &second; }},
+      {"the first enabled again", [&] { first.SetEnabled(true); }, [&] { return &first; }},
+      {"the first's object deactivated", [&] { first.object().SetActive(false); }, [&] { return &second; }},
+      // Taking a dead camera out of the list reorders the live ones behind it.
+      {"the dead first destroyed", [&] { w.scene().DestroyNow(first.object()); }, [&] { return &third; }},
+      {"a tagged camera added", [&] {
+         holder.SetTag("MainCamera");
+         added = &holder.AddComponent<Camera>();
+       }, [&] { return added; }},
+      {"the added camera removed at the frame's end", [&] {
+         w.scene().Destroy(*added);
+         w.Step();
+       }, [&] { return &third; }},
+      {"the rest destroyed at the frame's end", [&] {
+         w.scene().Destroy(second.object());
+         w.scene().Destroy(third.object());
+         w.Step();
+       }, [] { return nullptr; }},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    EXPECT_EQ(Camera::Main(w.scene()), c.expected()) << c.change;
+  }
+}
+
 TEST(Bounds, GrowsAndOverlaps) {
   Bounds b{{0, 0, 0}, {1, 1, 1}};
   b.Encapsulate(Bounds{{4, 0, 0}, {1, 2, 1}});
