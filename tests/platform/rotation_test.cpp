@@ -46,7 +46,11 @@ TEST(Rotation, YawAloneIsTheYawOfAllThreeAngles) {
     return std::bit_cast<uint32_t>(full) == std::bit_cast<uint32_t>(alone);
   };
   for (int i = 0; i < 2000; ++i) {
-    const Vec3 degrees(random.Range(-180.0f, 180.0f), random.Range(-720.0f, 720.0f), random.Range(-180.0f, 180.0f));
+    // One draw a statement: the angles come out in the same order on every build.
+    const float pitch = random.Range(-180.0f, 180.0f);
+    const float yaw = random.Range(-720.0f, 720.0f);
+    const float roll = random.Range(-180.0f, 180.0f);
+    const Vec3 degrees(pitch, yaw, roll);
     const Quat q = EulerToQuat(degrees);
     EXPECT_TRUE(yawOf(q)) << degrees.x << " " << degrees.y << " " << degrees.z;
     // Upright turns, as people and cars make them.

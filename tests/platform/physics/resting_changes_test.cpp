@@ -35,12 +35,19 @@ struct Street {
     seed = seed * 1664525u + 1013904223u;
     return float(seed >> 8) / float(1u << 24) * range;
   }
+  // Somewhere in a 200 m square; x is drawn before z, so every build makes the same street.
+  btDbvtVolume RandomBox(float size) {
+    const float x = Next(200);
+    const float z = Next(200);
+    return BoxAt(x, z, size);
+  }
   btDbvtVolume BoxAt(float x, float z, float size) {
     return btDbvtVolume::FromMM(btVector3(x, 0, z), btVector3(x + size, 2, z + size));
   }
   btDbvtNode* Add() {
     places.emplace_back();
-    const btDbvtVolume box = BoxAt(Next(200), Next(200), 0.5f + Next(3));
+    const float size = 0.5f + Next(3);
+    const btDbvtVolume box = RandomBox(size);
     return tree.insert(box, &places.back());
   }
   void Compare() {
@@ -74,7 +81,7 @@ TEST(RestingChangesTest, ABoxWhoseLeavesOrTheirOrderChangedIsNeverTakenAsItWas) 
     std::vector<btDbvtVolume> probes;
     std::vector<std::vector<const btDbvtNode*>> before;
     for (int i = 0; i < 400; ++i) {
-      probes.push_back(s.BoxAt(s.Next(200), s.Next(200), 3));
+      probes.push_back(s.RandomBox(3));
       before.push_back(LeavesMeeting(s.tree, probes.back()));
     }
     for (int i = 0; i < c.removed; ++i) {
@@ -84,7 +91,7 @@ TEST(RestingChangesTest, ABoxWhoseLeavesOrTheirOrderChangedIsNeverTakenAsItWas) 
     }
     for (int i = 0; i < c.added; ++i) s.leaves.push_back(s.Add());
     for (int i = 0; i < c.moved; ++i) {
-      btDbvtVolume to = s.BoxAt(s.Next(200), s.Next(200), 1);
+      btDbvtVolume to = s.RandomBox(1);
       s.tree.update(s.leaves[size_t(s.Next(float(s.leaves.size())))], to);
     }
     s.tree.optimizeIncremental(c.rebalanced);
