@@ -21,6 +21,8 @@ namespace pq {
 namespace {
 
 const std::filesystem::path kSources = std::filesystem::path(PQ_ASSETS_DIR).parent_path() / "src";
+// Tests replay seeded streets and crowds too, so their draws need one order on every build as well.
+const std::filesystem::path kTests = std::filesystem::path(PQ_ASSETS_DIR).parent_path() / "tests";
 
 // The text with comments, string and character literals blanked (newlines kept for line numbers).
 std::string CodeOnly(const std::string& text) {
@@ -105,9 +107,9 @@ std::string Read(const std::filesystem::path& file) {
   return s.str();
 }
 
-std::vector<std::filesystem::path> SourceFiles() {
+std::vector<std::filesystem::path> SourceFiles(const std::filesystem::path& root = kSources) {
   std::vector<std::filesystem::path> out;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(kSources)) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     const auto ext = e.path().extension();
     if (e.is_regular_file() && (ext == ".cpp" || ext == ".h")) out.push_back(e.path());
   }
@@ -166,8 +168,10 @@ TEST(SourceRules, TheScanSeesWhatItLooksFor) {
 
 TEST(SourceRules, NoStatementMakesTwoRandomDraws) {
   std::vector<Finding> all;
-  for (const auto& file : SourceFiles()) {
-    for (Finding& f : Scan(Read(file), std::filesystem::relative(file, kSources).string(), kDraw, 2)) all.push_back(f);
+  for (const auto& root : {kSources, kTests}) {
+    for (const auto& file : SourceFiles(root)) {
+      for (Finding& f : Scan(Read(file), std::filesystem::relative(file, root.parent_path()).string(), kDraw, 2)) all.push_back(f);
+    }
   }
   EXPECT_TRUE(all.empty()) << "draws whose order the compiler picks; make one draw per statement:" << Describe(all);
 }

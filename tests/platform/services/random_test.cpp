@@ -80,7 +80,8 @@ TEST(RandomTest, EmptyIntRangeReturnsMinWithoutDrawing) {
   Random untouched(5);
   EXPECT_EQ(random.Range(4, 4), 4);
   EXPECT_EQ(random.Range(10, -10), 10);
-  EXPECT_EQ(random.Next(), untouched.Next());
+  const uint64_t next = random.Next();
+  EXPECT_EQ(next, untouched.Next());
 }
 
 TEST(RandomTest, IntRangeIsRoughlyUniform) {
