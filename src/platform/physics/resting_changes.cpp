@@ -1,6 +1,7 @@
 #include "platform/physics/resting_changes.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pq::physics_detail {
 
@@ -13,6 +14,18 @@ int CellOf(float metres, float cell) {
   const int toward0 = int(at);
   return float(toward0) > at ? toward0 - 1 : toward0;  // the floor, without a library call
 }
+// The cells a box covers over x and z; `many` when more than `most` of them (counted in 64 bits:
+// a box as wide as the clamp covers more cells than an int holds).
+struct CellSpan {
+  int x0, x1, z0, z1;
+  bool many;
+};
+CellSpan CellsOf(const btDbvtVolume& box, float cell, int most) {
+  CellSpan s{CellOf(box.Mins().x(), cell), CellOf(box.Maxs().x(), cell), CellOf(box.Mins().z(), cell),
+             CellOf(box.Maxs().z(), cell), false};
+  s.many = int64_t(s.x1 - s.x0 + 1) * int64_t(s.z1 - s.z0 + 1) > most;
+  return s;
+}
 size_t Slot(int x, int z, size_t cells) {
   const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(z) * 19349663u;
   return h % cells;
@@ -21,25 +34,23 @@ size_t Slot(int x, int z, size_t cells) {
 
 bool RestingChanges::ChangedInCells(const btDbvtVolume& box, uint64_t since) const {
   if (everywhere_ > since) return true;
-  const int x0 = CellOf(box.Mins().x(), kCell), x1 = CellOf(box.Maxs().x(), kCell);
-  const int z0 = CellOf(box.Mins().z(), kCell), z1 = CellOf(box.Maxs().z(), kCell);
-  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMostCellsMarked) return true;
-  for (int x = x0; x <= x1; ++x)
-    for (int z = z0; z <= z1; ++z)
+  const CellSpan c = CellsOf(box, kCell, kMostCellsMarked);
+  if (c.many) return true;
+  for (int x = c.x0; x <= c.x1; ++x)
+    for (int z = c.z0; z <= c.z1; ++z)
       if (stamps_[Slot(x, z, kCells)] > since) return true;
   return false;
 }
 
 void RestingChanges::Mark(const btDbvtVolume& bounds) {
-  const int x0 = CellOf(bounds.Mins().x(), kCell), x1 = CellOf(bounds.Maxs().x(), kCell);
-  const int z0 = CellOf(bounds.Mins().z(), kCell), z1 = CellOf(bounds.Maxs().z(), kCell);
-  if ((x1 - x0 + 1) * (z1 - z0 + 1) > kMostCellsMarked) {
+  const CellSpan c = CellsOf(bounds, kCell, kMostCellsMarked);
+  if (c.many) {
     MarkAll();
     return;
   }
   const uint64_t stamp = ++clock_;
-  for (int x = x0; x <= x1; ++x)
-    for (int z = z0; z <= z1; ++z) stamps_[Slot(x, z, kCells)] = stamp;
+  for (int x = c.x0; x <= c.x1; ++x)
+    for (int z = c.z0; z <= c.z1; ++z) stamps_[Slot(x, z, kCells)] = stamp;
 }
 
 // The leaves found again keep their place when they lie on one longest run whose old places

@@ -101,7 +101,6 @@ float Batch::NearestMetres(size_t i) const {
 
 bool Batch::Wide(size_t i) const { return distances[i] >= kAfterTheRest; }
 
-
 void DrawList::Add(const BatchKey& key, const SurfaceInstance& instance, bool transparent, float distance) {
   if (key.inView) ++inView_;
   if (transparent) {
